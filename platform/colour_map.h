@@ -1,0 +1,29 @@
+// PC text attributes in terms of a terminal's colours.
+#pragma once
+
+#include <cstdint>
+
+namespace kova::platform {
+
+enum class ColourDepth : std::uint8_t { None, Eight, Sixteen, TwoFiftySix };
+
+// How one attribute is drawn: terminal colour numbers (as setaf/setab take them) and the
+// video attributes that stand in where colours are missing.
+struct TerminalColours {
+  int foreground = 7;
+  int background = 0;
+  bool bold = false;
+  bool reverse = false;
+  bool blink = false;
+};
+
+// Foreground is the low four bits, background bits 4-6, blink bit 7. PC colour order
+// (black, blue, green, cyan, red, magenta, brown, grey) is mapped to the terminal's.
+// 256 colours: the fixed entries nearest the VGA palette; 16: ANSI, bright foreground
+// in the bright set; 8: bright is bold; none: reverse video for a non-black background.
+TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth);
+
+// The depth a terminal with `colours` colours (terminfo "colors") offers.
+ColourDepth DepthForColours(int colours);
+
+}  // namespace kova::platform

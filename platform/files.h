@@ -1,0 +1,23 @@
+// Names of an issue's files, looked up in the current directory.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kova::platform {
+
+// The path to open for `name`: the exact name when it exists, else the one entry of the
+// current directory that matches it ignoring case. Nothing for an empty name, an absolute
+// one, one with a ".." component, or one that is not a regular file: a crafted index can
+// neither read outside the issue nor hang on a FIFO or a device.
+std::optional<std::string> ResolveIssueFile(std::string_view name);
+
+// True when `name` resolves to a regular file.
+bool FileExists(std::string_view name);
+
+// Opens `name` for reading, resolved as above, without blocking on special files.
+// Returns the descriptor, or -1 with errno set (ENOENT for a name that does not resolve).
+int OpenIssueFile(std::string_view name);
+
+}  // namespace kova::platform

@@ -1,0 +1,59 @@
+// A presenter without a terminal, for the tests: video memory only, input from a script.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+#include "presenter.h"
+
+namespace kova::platform {
+
+class HeadlessPresenter final : public Presenter {
+ public:
+  explicit HeadlessPresenter(int cursorRow = 25, int cursorCol = 1, bool mouse = false,
+                             bool colour = true);
+
+  // The script: keys and mouse reports, taken in order.
+  void PushKey(std::uint8_t ch);
+  void PushScan(std::uint8_t scan);
+  void PushText(std::string_view text);
+  void PushMouse(int button, bool pressed, int col, int row);
+  void PushClick(int button, int col, int row);  // press and release
+  // `waits` waits that see nothing, e.g. to keep a button held over several pauses.
+  void PushIdle(int waits = 1);
+  std::size_t Pending() const { return script_.size(); }
+
+  // What happened on the device; `shown` is the video memory as of the last flush.
+  int flushes = 0;
+  std::array<std::uint8_t, 4000> shown{};
+  bool textScreenUp = false;
+  bool mouseReportsOn = false;
+  bool shutDown = false;
+
+  StartInfo Start() override;
+  void Flush() override;
+  void EnterTextScreen() override;
+  void LeaveTextScreen() override;
+  // A wait without limit on an empty script fails the test at once; so do very many
+  // timed waits in a row with nothing to give, which only a loop waiting for input that
+  // the script never supplies would make.
+  bool WaitInput(int timeoutMs, InputEvent& event) override;
+  void StartMouseReports() override;
+  void Shutdown() override;
+  void EmergencyRestore() noexcept override {}
+
+ private:
+  [[noreturn]] void ScriptExhausted() const;
+
+  StartInfo info_;
+  struct Entry {
+    InputEvent event;
+    bool idle;
+  };
+  std::deque<Entry> script_;
+  long emptyWaits_ = 0;
+};
+
+}  // namespace kova::platform

@@ -1,0 +1,71 @@
+#include "platform/keyboard.h"
+
+#include <chrono>
+#include <deque>
+
+#include "platform/mouse.h"
+#include "platform/platform.h"
+#include "platform/process_end.h"
+
+namespace kova::platform {
+
+namespace {
+// Bytes as the PC keyboard buffer holds them: a character, or 0 and a scan code.
+std::deque<std::uint8_t> keyQueue;
+// How long KeyWaiting lets the device wait before it answers "no".
+constexpr int KeyPollMs = 5;
+}  // namespace
+
+bool PumpInput(int timeoutMs) {
+  InputEvent event;
+  if (!CurrentPresenter().WaitInput(timeoutMs, event)) return false;
+  if (event.kind == InputEvent::Kind::Key) {
+    keyQueue.push_back(event.ch);
+    if (event.ch == 0) keyQueue.push_back(event.scan);
+  } else {
+    NoteMouseEvent(event);
+  }
+  return true;
+}
+
+void ResetKeyboard() { keyQueue.clear(); }
+
+bool KeyWaiting() {
+  if (BreakPending() || !keyQueue.empty()) return true;
+  FlushNow();
+  PumpInput(KeyPollMs);
+  return BreakPending() || !keyQueue.empty();
+}
+
+std::uint8_t ReadKeyChar() {
+  for (;;) {
+    ServeBreak();
+    if (!keyQueue.empty()) {
+      std::uint8_t ch = keyQueue.front();
+      keyQueue.pop_front();
+      return ch;
+    }
+    FlushNow();
+    PumpInput(-1);
+  }
+}
+
+void WaitForInput() {
+  if (BreakPending() || !keyQueue.empty()) return;
+  FlushNow();
+  PumpInput(-1);
+}
+
+void Pause(int ms) {
+  FlushNow();
+  // Input keeps arriving during the pause, so a button released meanwhile is seen. A
+  // wait that sees nothing ends the pause: it ran out, or a signal cut it short.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || !PumpInput(static_cast<int>(left.count()))) break;
+  }
+}
+
+}  // namespace kova::platform

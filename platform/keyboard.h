@@ -1,0 +1,33 @@
+// Keys as the PC keyboard gives them: a character, or 0 followed by a scan code.
+#pragma once
+
+#include <cstdint>
+
+namespace kova::platform {
+
+namespace scan {
+constexpr std::uint8_t F1 = 59, Home = 71, Up = 72, PageUp = 73, Left = 75, Right = 77,
+                       End = 79, Down = 80, PageDown = 81, Insert = 82, Delete = 83,
+                       CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlHome = 119;
+}
+
+constexpr std::uint8_t KeyEnter = 13, KeyEscape = 27, KeyBackspace = 8;
+
+// True when a key is waiting (a pending Ctrl-Break counts as one); consumes nothing.
+// With nothing pending it blocks in the device's wait for a few milliseconds first.
+bool KeyWaiting();
+// Waits for a key and returns its character; an extended key gives 0 and then its scan
+// code at the next call. A pending Ctrl-Break ends the process here ("^C", exit 255).
+std::uint8_t ReadKeyChar();
+// Returns after `ms` milliseconds; a flush point.
+void Pause(int ms);
+
+// Blocks until a key or a mouse report is pending: the idle wait of the polling loops.
+void WaitForInput();
+
+// Internal to the platform: one input report from the device into the key queue and
+// the mouse state. Returns false when the wait ran out with nothing.
+bool PumpInput(int timeoutMs);
+void ResetKeyboard();
+
+}  // namespace kova::platform

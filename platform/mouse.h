@@ -1,0 +1,32 @@
+// The mouse as the text-mode kit sees it: presses, releases and the held state, in cells.
+#pragma once
+
+#include <cstdint>
+
+#include "presenter.h"
+
+namespace kova::platform {
+
+bool MousePresent();
+// Starts event reports (once; they stay on). Before this, no button is seen held.
+void StartMouseEvents();
+bool MouseEventsOn();
+
+void ShowMouse();
+void HideMouse();
+bool MouseVisible();
+
+// True while any button is held, as the event reports say.
+bool MouseButtonDown();
+// True when `button` (1 left, 2 right, 3 middle) was pressed since the last call; `count`
+// is the number of those presses, (col, row) the cell of the last. Without a mouse,
+// false with the results unchanged.
+bool TakeMousePress(int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row);
+// The same for releases.
+bool TakeMouseRelease(int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row);
+
+// Internal to the platform: a device report, and the state reset at start-up.
+void NoteMouseEvent(const InputEvent& event);
+void ResetMouse(bool present);
+
+}  // namespace kova::platform

@@ -1,0 +1,83 @@
+#include "platform/platform.h"
+
+#include <chrono>
+
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/process_end.h"
+#include "platform/video.h"
+
+namespace kova::platform {
+
+namespace {
+Presenter* presenter = nullptr;
+
+enum class Phase { UserScreen, TextScreen, Left };
+Phase phase = Phase::UserScreen;
+
+// What the device was last shown, so a flush point with nothing new costs nothing.
+struct Shown {
+  std::uint64_t generation = ~0ull;
+  int row = 0, col = 0;
+  CursorShape shape = CursorShape::Normal;
+  bool operator==(const Shown&) const = default;
+};
+Shown shown;
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point lastFlush;
+constexpr auto LongWorkFlushInterval = std::chrono::milliseconds(30);
+
+Shown Now() { return {VideoGeneration(), CursorRow(), CursorColumn(), CurrentCursorShape()}; }
+}  // namespace
+
+void StartPlatform(Presenter& device) {
+  ResetConsole();
+  // The handlers go in before the device is taken, so that nothing the device sets up
+  // for itself replaces them and no moment is left without them.
+  InstallProcessEndHandlers();
+  presenter = &device;
+  phase = Phase::UserScreen;
+  Presenter::StartInfo info = device.Start();
+  ResetVideo(info.cursorRow, info.cursorCol, info.colourDisplay);
+  ResetKeyboard();
+  ResetMouse(info.mousePresent);
+  ResetHeap();
+  // The screen starts as blanks, so nothing needs showing yet.
+  shown = Now();
+  lastFlush = Clock::now();
+}
+
+Presenter& CurrentPresenter() { return *presenter; }
+bool PlatformStarted() { return presenter != nullptr; }
+
+void FlushNow() {
+  if (presenter == nullptr || phase == Phase::Left) return;
+  lastFlush = Clock::now();
+  Shown current = Now();
+  if (current == shown) return;
+  presenter->Flush();
+  shown = current;
+}
+
+void FlushIfDue() {
+  if (Clock::now() - lastFlush >= LongWorkFlushInterval) FlushNow();
+}
+
+void EnterTextScreen() {
+  if (presenter == nullptr || phase != Phase::UserScreen) return;
+  presenter->EnterTextScreen();
+  phase = Phase::TextScreen;
+  shown = Now();
+}
+
+void LeaveTextScreen() {
+  if (presenter == nullptr || phase != Phase::TextScreen) return;
+  presenter->LeaveTextScreen();
+  phase = Phase::Left;
+}
+
+bool TextScreenUp() { return phase == Phase::TextScreen; }
+
+}  // namespace kova::platform

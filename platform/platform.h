@@ -1,0 +1,27 @@
+// Bringing the platform services up and choosing the device they run on.
+#pragma once
+
+#include "presenter.h"
+
+namespace kova::platform {
+
+// Starts the services on `presenter` (which must outlive the process): resets video
+// memory, keyboard, mouse and heap, takes the start-up cursor, installs the handlers that
+// put the device back whatever way the process ends.
+void StartPlatform(Presenter& presenter);
+
+// The presenter in use; only valid after StartPlatform.
+Presenter& CurrentPresenter();
+bool PlatformStarted();
+
+// A flush point for long work: shows the screen when the last flush is ~30 ms old.
+void FlushIfDue();
+// An unconditional flush point.
+void FlushNow();
+
+// The user's screen and the program's text screen (see Presenter).
+void EnterTextScreen();
+void LeaveTextScreen();
+bool TextScreenUp();
+
+}  // namespace kova::platform

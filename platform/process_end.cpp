@@ -1,0 +1,139 @@
+#include "platform/process_end.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+
+namespace kova::platform {
+
+namespace {
+
+// Console text waits here while the device shows the program's screen. A fixed buffer,
+// so a signal handler can send it without allocating.
+constexpr std::size_t HeldCapacity = 16 * 1024;
+char held[HeldCapacity];
+std::atomic<std::size_t> heldLength{0};
+
+volatile std::sig_atomic_t breakPending = 0;
+volatile std::sig_atomic_t ending = 0;
+ProcessEndHook endHook = nullptr;
+
+void WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void Hold(std::string_view text) {
+  std::size_t at = heldLength.load();
+  std::size_t n = std::min(text.size(), HeldCapacity - at);
+  std::memcpy(held + at, text.data(), n);
+  heldLength.store(at + n);
+}
+
+void SendHeldText() {
+  std::size_t length = heldLength.exchange(0);
+  WriteAll(STDERR_FILENO, held, length);
+}
+
+void OnBreak(int) { breakPending = 1; }
+
+// SIGTERM, SIGHUP, SIGQUIT: the terminal back, the held text out, exit 128 + signal.
+void OnTerminate(int sig) {
+  if (!ending) {
+    ending = 1;
+    if (PlatformStarted()) CurrentPresenter().EmergencyRestore();
+    SendHeldText();
+  }
+  ::_exit(128 + sig);
+}
+
+// A crash: the terminal back, then die of the same signal.
+void OnCrash(int sig) {
+  if (!ending) {
+    ending = 1;
+    if (PlatformStarted()) CurrentPresenter().EmergencyRestore();
+    SendHeldText();
+  }
+  std::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a Ctrl-Break must cut the device's wait short.
+  action.sa_flags = 0;
+  ::sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+void SetProcessEndHook(ProcessEndHook hook) { endHook = hook; }
+
+void EndProcess(int code) {
+  if (endHook != nullptr) endHook(code);
+  ending = 1;
+  if (PlatformStarted()) CurrentPresenter().Shutdown();
+  std::fflush(stdout);
+  SendHeldText();
+  std::exit(code);
+}
+
+void RunTimeError(int code, std::string_view place) {
+  char report[300];
+  int length = std::snprintf(report, sizeof report, "Runtime error %03d at %.*s.\n", code,
+                             static_cast<int>(place.size() > 200 ? 200 : place.size()),
+                             place.data());
+  if (length > 0) Hold(std::string_view(report, static_cast<std::size_t>(length)));
+  EndProcess(code);
+}
+
+void WriteConsole(std::string_view text) {
+  ServeBreak();
+  Hold(text);
+  // Without a device that holds the screen the text goes out at once.
+  if (!PlatformStarted()) SendHeldText();
+}
+
+std::string_view HeldConsoleText() { return {held, heldLength.load()}; }
+
+bool BreakPending() { return breakPending != 0; }
+
+void ServeBreak() {
+  if (!breakPending) return;
+  breakPending = 0;
+  ResetKeyboard();
+  WriteConsole("^C\n");
+  EndProcess(255);
+}
+
+void InstallProcessEndHandlers() {
+  Install(SIGINT, OnBreak);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) Install(sig, OnTerminate);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnCrash);
+}
+
+void ResetConsole() {
+  heldLength.store(0);
+  breakPending = 0;
+  ending = 0;
+}
+
+}  // namespace kova::platform

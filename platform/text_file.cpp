@@ -1,0 +1,90 @@
+#include "platform/text_file.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/process_end.h"
+
+namespace kova::platform {
+
+namespace {
+constexpr int CR = 0x0D, LF = 0x0A, EndOfText = 0x1A;
+}
+
+TextFile::~TextFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextFile::Open(std::string_view name) {
+  int fd = OpenIssueFile(name);
+  if (fd < 0) return false;
+  Adopt(fd);
+  return true;
+}
+
+void TextFile::Adopt(int fd) {
+  fd_ = fd;
+  memory_ = false;
+  data_ = buffer_;
+  pos_ = len_ = 0;
+}
+
+void TextFile::OpenBytes(std::string_view bytes) {
+  fd_ = -1;
+  memory_ = true;
+  data_ = reinterpret_cast<const unsigned char*>(bytes.data());
+  pos_ = 0;
+  len_ = bytes.size();
+}
+
+void TextFile::Close() {
+  if (fd_ >= 0) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) RunTimeError(errno, "TextFile::Close");
+  }
+  memory_ = false;
+  pos_ = len_ = 0;
+}
+
+bool TextFile::Fill() {
+  if (memory_ || fd_ < 0) return false;
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+    if (got > 0) {
+      pos_ = 0;
+      len_ = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) return false;
+    if (errno != EINTR) RunTimeError(errno, "TextFile::ReadLine");
+  }
+}
+
+int TextFile::Peek() {
+  if (pos_ >= len_ && !Fill()) return -1;
+  return data_[pos_];
+}
+
+bool TextFile::AtEnd() {
+  int c = Peek();
+  return c < 0 || c == EndOfText;
+}
+
+Text TextFile::ReadLine() {
+  Text line;
+  for (;;) {
+    int c = Peek();
+    if (c < 0 || c == EndOfText) break;  // the 0x1A stays: the file is at its end
+    Take();
+    if (c == CR) {
+      if (Peek() == LF) Take();
+      break;
+    }
+    if (line.size() < MaxTextLength) line.push_back(static_cast<char>(c));
+  }
+  return line;
+}
+
+}  // namespace kova::platform

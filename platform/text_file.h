@@ -1,0 +1,50 @@
+// Text files read line by line: a line ends at CR (an LF right after it is part of the
+// line end, a lone LF is an ordinary character), lines keep their first 255 characters,
+// and 0x1A ends the text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "text.h"
+
+namespace kova::platform {
+
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
+  // Opens an issue file by name (see files.h); false with errno set on failure.
+  bool Open(std::string_view name);
+  // Reads from a descriptor the caller opened; the file takes it over.
+  void Adopt(int fd);
+  // Reads from bytes in memory (tests, fuzzing); the bytes must outlive the file.
+  void OpenBytes(std::string_view bytes);
+  // Closes; a failed close is a run-time error.
+  void Close();
+  bool IsOpen() const { return fd_ >= 0 || memory_; }
+
+  // The next line, without its line end; empty once the file is at its end. A read error
+  // is a run-time error.
+  Text ReadLine();
+  // True when no character remains or the next one is 0x1A.
+  bool AtEnd();
+
+ private:
+  // The next byte without taking it, or -1 at the physical end of the file.
+  int Peek();
+  void Take() { ++pos_; }
+  bool Fill();
+
+  int fd_ = -1;
+  bool memory_ = false;
+  const unsigned char* data_ = nullptr;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  unsigned char buffer_[8192];
+};
+
+}  // namespace kova::platform

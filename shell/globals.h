@@ -1,0 +1,19 @@
+// The shell's state shared by the whole program.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace kova::shell {
+
+// A 4000-byte screen image on the heap, or null for none.
+using ScreenImage = std::uint8_t*;
+
+extern std::uint16_t ChosenArticle;
+extern bool QuitRequested;
+extern platform::Text WelcomeText;
+extern ScreenImage TitleImage;
+extern ScreenImage SavedScreen;
+
+}  // namespace kova::shell

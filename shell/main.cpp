@@ -1,0 +1,18 @@
+// KOVA: a full-screen reader for electronic newsletter issues.
+#include <cstdio>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/terminal_presenter.h"
+#include "shell/program.h"
+
+int main() {
+  // Lives until the process ends: every way out goes through the platform.
+  static kova::platform::Presenter* terminal = kova::platform::MakeTerminalPresenter().release();
+  if (!terminal) {
+    std::fputs("kova: standard input and output must be a terminal.\n", stderr);
+    return 1;
+  }
+  kova::platform::StartPlatform(*terminal);
+  kova::shell::RunKova();
+}

@@ -1,0 +1,28 @@
+// The message line: the one row through which the program speaks to the user.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace kova::shell {
+
+// The text of the next paint, markup included; at most 255 characters.
+extern platform::Text MessageLine;
+// The row of the next paint; a paint above the bottom row moves it to the bottom row.
+extern std::uint8_t MessageRow;
+
+constexpr std::uint8_t PlainAttr = 0x1F;      // white on blue
+constexpr std::uint8_t HighlightAttr = 0x1E;  // yellow on blue
+constexpr std::uint8_t MarkedAttr = 0x10;     // black on blue
+
+// Stores `text` into MessageLine, cut to 255 characters.
+void SetMessageLine(std::string_view text);
+
+// Paints MessageLine on MessageRow as a blue bar across the 80 columns: "^" highlights
+// up to the next blank, "~" highlights one character, a byte above 128 (but the shade
+// blocks 176-178) shows the next character in black on blue. On the bottom row the heap's
+// free total in KiB ends in column 80.
+void PaintMessageLine();
+
+}  // namespace kova::shell

@@ -1,0 +1,56 @@
+#include "shell/program.h"
+
+#include "index/article_menu.h"
+#include "index/index_file.h"
+#include "platform/mouse.h"
+#include "platform/process_end.h"
+#include "platform/video.h"
+#include "shell/globals.h"
+#include "shell/message_line.h"
+#include "shell/screen_images.h"
+
+namespace kova::shell {
+
+namespace {
+
+void StartUp() {
+  SetMessageLine(Banner);
+  const int cursorRow = platform::CursorRow();
+  MessageRow = static_cast<std::uint8_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
+  PaintMessageLine();
+  // Taken after the banner, so the screen put back at the end shows it.
+  SaveScreen(SavedScreen);
+  platform::HideCursor();
+  index::ArticleCount = 0;
+  ChosenArticle = 0;
+  TitleImage = nullptr;
+  QuitRequested = false;
+  index::LoadIndex();
+}
+
+void MainLoop() {
+  while (!QuitRequested) {
+    ShowTitleImage();
+    SetMessageLine(WelcomeText);
+    PaintMessageLine();
+    index::ShowArticleMenu();
+  }
+}
+
+[[noreturn]] void ShutDown() {
+  platform::ShowCursor();
+  platform::SetConsoleColours(7, 0);
+  platform::HideMouse();
+  RestoreScreen(SavedScreen);
+  platform::EndProcess(0);
+}
+
+}  // namespace
+
+void RunKova() {
+  StartUp();
+  MainLoop();
+  ShutDown();
+}
+
+}  // namespace kova::shell

@@ -1,0 +1,48 @@
+// Test fixtures: the platform on the headless presenter, and an issue directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/headless_presenter.h"
+
+namespace kova::testing {
+
+// Thrown by the process-end hook, so a test gets control back where the program would
+// have ended.
+struct ProcessEnded {
+  int code;
+};
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  explicit HeadlessTest(int cursorRow = 25, bool mouse = false) : device(cursorRow, 1, mouse) {}
+  void SetUp() override;
+
+  // Runs `body` and gives the exit code it ended the process with; fails the test when
+  // it returned instead.
+  int ExitCodeOf(const std::function<void()>& body);
+
+  // The characters of a screen row, and its attributes as two hex digits a cell.
+  static std::string RowText(int row);
+  static std::string RowAttrs(int row);
+
+  platform::HeadlessPresenter device;
+};
+
+// A fresh directory, made the current one for the test.
+class IssueDirTest : public HeadlessTest {
+ protected:
+  explicit IssueDirTest(int cursorRow = 25, bool mouse = false) : HeadlessTest(cursorRow, mouse) {}
+  void SetUp() override;
+  void TearDown() override;
+  void WriteFile(const std::string& name, const std::string& bytes);
+
+  std::filesystem::path dir;
+  std::filesystem::path previousDir;
+};
+
+}  // namespace kova::testing

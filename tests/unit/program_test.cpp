@@ -1,0 +1,90 @@
+#include "shell/program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "headless.h"
+#include "platform/process_end.h"
+#include "platform/video.h"
+
+namespace kova {
+namespace {
+
+std::string RowOf(const std::array<std::uint8_t, 4000>& screen, int row, bool attrs = false) {
+  std::string out;
+  for (int col = 1; col <= 80; ++col) out.push_back(static_cast<char>(screen[platform::CellOffset(row, col) + attrs]));
+  return out;
+}
+
+const std::string ShownBanner = "KOVA Newsletter Viewer v1.0 | Written by the KOVA developers";
+const std::string LightGreyRow = [] {
+  std::string attrs;
+  for (int col = 1; col <= 80; ++col) attrs += "07";
+  return attrs;
+}();
+const std::string Index = "10,5\r\n\r\nHeader\r\n^Hello reader\r\nA.TXT;First\r\n";
+
+// The whole program on the headless device, from start-up to the end of the process.
+class RunFromRow : public testing::IssueDirTest, public ::testing::WithParamInterface<int> {
+ protected:
+  RunFromRow() : IssueDirTest(GetParam()) {}
+};
+
+TEST_P(RunFromRow, BannerAboveTheCursorAndUserScreenBackAfterEscape) {
+  const int bannerRow = GetParam() >= 2 ? GetParam() - 1 : 1;
+  WriteFile("KOVA.DAT", Index);
+  device.PushKey('x');  // not Escape: the menu step goes on waiting
+  device.PushKey(27);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 0);
+
+  // While the program waited, it showed its own screen: the user's copy and the welcome bar.
+  EXPECT_EQ(RowOf(device.shown, bannerRow), ShownBanner + std::string(20, ' '));
+  EXPECT_EQ(RowOf(device.shown, 25), "Hello reader" + std::string(63, ' ') + "4092k");
+  // At the end the copy of the user's screen is back: blank but for the banner.
+  for (int row = 1; row <= 25; ++row) {
+    std::string expected = row == bannerRow ? ShownBanner + std::string(20, ' ') : std::string(80, ' ');
+    EXPECT_EQ(RowText(row), expected) << "row " << row;
+    if (row != bannerRow) {
+      EXPECT_EQ(RowAttrs(row), LightGreyRow) << "row " << row;
+    }
+  }
+  EXPECT_FALSE(device.textScreenUp);
+  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::Normal);
+  EXPECT_EQ(platform::ConsoleAttribute(), 0x07);
+  EXPECT_EQ(device.Pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CursorRows, RunFromRow, ::testing::Values(1, 2, 10, 25));
+
+using ProgramRun = testing::IssueDirTest;
+
+TEST_F(ProgramRun, TitleImageBehindTheWelcomeBar) {
+  std::array<std::uint8_t, 4000> image;
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i % 251);
+  WriteFile("TITLE.BIN", std::string(image.begin(), image.end()));
+  WriteFile("KOVA.DAT", "10,5\r\nTITLE.BIN\r\nHeader\r\nWelcome\r\n");
+  device.PushKey(27);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 0);
+  EXPECT_EQ(std::memcmp(device.shown.data(), image.data(), 24 * 160), 0);
+  EXPECT_EQ(RowOf(device.shown, 25), "Welcome" + std::string(68, ' ') + "4088k");
+}
+
+TEST_F(ProgramRun, MissingIndexEndsWithFive) {
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 5);
+  EXPECT_EQ(platform::HeldConsoleText().substr(0, 54),
+            "The required data file, KOVA.DAT, could not be found.\n");
+}
+
+TEST_F(ProgramRun, CtrlBreakEndsAtTheNextKeyRead) {
+  WriteFile("KOVA.DAT", Index);
+  device.PushKey('x');
+  std::raise(SIGINT);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 255);
+  EXPECT_EQ(platform::HeldConsoleText(), "^C\n");
+  EXPECT_EQ(device.Pending(), 1u) << "the waiting key is never read";
+}
+
+}  // namespace
+}  // namespace kova

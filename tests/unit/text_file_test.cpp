@@ -1,0 +1,85 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <vector>
+
+#include "headless.h"
+#include "platform/process_end.h"
+
+namespace kova {
+namespace {
+
+using testing::IssueDirTest;
+
+std::vector<std::string> ReadAll(platform::TextFile& file) {
+  std::vector<std::string> lines;
+  while (!file.AtEnd()) lines.push_back(file.ReadLine());
+  return lines;
+}
+
+struct LinesCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class TextLines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(TextLines, FromMemory) {
+  platform::TextFile file;
+  file.OpenBytes(GetParam().bytes);
+  EXPECT_EQ(ReadAll(file), GetParam().lines);
+  EXPECT_EQ(file.ReadLine(), "") << "reading at the end gives an empty line";
+}
+
+const std::string Long300 = std::string(255, 'a') + std::string(45, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TextLines,
+    ::testing::Values(
+        LinesCase{"Empty", "", {}},
+        LinesCase{"CrLf", "A\r\nB\r\n", {"A", "B"}},
+        LinesCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}},
+        LinesCase{"LoneCr", "A\rB", {"A", "B"}},
+        LinesCase{"LoneLfIsACharacter", "A\nB\n", {"A\nB\n"}},
+        LinesCase{"LfCrIsCharacterThenEnd", "A\n\rB", {"A\n", "B"}},
+        LinesCase{"TwoLineEndsGiveEmptyLast", "A\r\n\r\n", {"A", ""}},
+        LinesCase{"CrCrLf", "A\r\r\nB", {"A", "", "B"}},
+        LinesCase{"LongLineCutRestSkipped", Long300 + "\r\nnext\r\n",
+                  {std::string(255, 'a'), "next"}},
+        LinesCase{"CtrlZEndsInsideLine", "one\r\nse\x1Avenxx\r\n", {"one", "se"}},
+        LinesCase{"CtrlZFirst", "\x1A" "A\r\n", {}},
+        LinesCase{"CtrlZAfterLineEnd", "A\r\n\x1A", {"A"}},
+        LinesCase{"NulAndHighBytesKept", std::string("a\0\xFF\x80", 4) + "\r\n",
+                  {std::string("a\0\xFF\x80", 4)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IssueDirTest, LineEndsAcrossTheReadBuffer) {
+  // Line ends that straddle the reader's 8 KiB buffer, and a long line that does.
+  std::string bytes;
+  bytes += std::string(8191, 'x') + "\r\n";             // CR last in the buffer, LF first in the next
+  bytes += std::string(20000, 'y') + "\r\n" + "end";  // a long line skipped across buffers
+  WriteFile("LINES.TXT", bytes);
+  platform::TextFile file;
+  ASSERT_TRUE(file.Open("LINES.TXT"));
+  EXPECT_EQ(ReadAll(file), (std::vector<std::string>{std::string(255, 'x'),
+                                                     std::string(255, 'y'), "end"}));
+  file.Close();
+}
+
+TEST_F(IssueDirTest, ReadErrorIsARunTimeError) {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  platform::TextFile file;
+  file.Adopt(fd);
+  EXPECT_EQ(ExitCodeOf([&] { file.ReadLine(); }), EISDIR);
+  EXPECT_NE(platform::HeldConsoleText().find("Runtime error 021 at "), std::string::npos)
+      << platform::HeldConsoleText();
+}
+
+}  // namespace
+}  // namespace kova
