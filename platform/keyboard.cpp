@@ -51,9 +51,14 @@ std::uint8_t ReadKeyChar() {
 }
 
 void WaitForInput() {
-  if (BreakPending() || !keyQueue.empty()) return;
-  FlushNow();
-  PumpInput(-1);
+  // A mouse report that came in since the last wait is news for the waiter, even when a
+  // key-polling call took it in.
+  static std::uint64_t mouseReportsSeen = 0;
+  if (!BreakPending() && keyQueue.empty() && MouseReportCount() == mouseReportsSeen) {
+    FlushNow();
+    PumpInput(-1);
+  }
+  mouseReportsSeen = MouseReportCount();
 }
 
 void Pause(int ms) {

@@ -22,7 +22,8 @@ std::uint8_t ReadKeyChar();
 // Returns after `ms` milliseconds; a flush point.
 void Pause(int ms);
 
-// Blocks until a key or a mouse report is pending: the idle wait of the polling loops.
+// Blocks until a key is waiting or a mouse report has come in since the last call: the
+// idle wait of the polling loops.
 void WaitForInput();
 
 // Internal to the platform: one input report from the device into the key queue and

@@ -13,6 +13,7 @@ struct ButtonLog {
   std::uint8_t row = 0;
 };
 
+std::uint64_t reports = 0;
 bool present = false;
 bool eventsOn = false;
 bool visible = false;
@@ -56,6 +57,10 @@ bool MouseButtonDown() {
   return false;
 }
 
+bool MouseButtonHeld(int button) {
+  return eventsOn && button >= 1 && button <= Buttons && held[button - 1];
+}
+
 bool TakeMousePress(int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row) {
   return Take(presses, button, count, col, row);
 }
@@ -64,9 +69,12 @@ bool TakeMouseRelease(int button, std::uint16_t& count, std::uint8_t& col, std::
   return Take(releases, button, count, col, row);
 }
 
+std::uint64_t MouseReportCount() { return reports; }
+
 void NoteMouseEvent(const InputEvent& event) {
   if (!eventsOn || event.button < 1 || event.button > Buttons) return;
   int b = event.button - 1;
+  ++reports;
   held[b] = event.pressed;
   ButtonLog& entry = event.pressed ? presses[b] : releases[b];
   if (entry.count < 0xFFFF) ++entry.count;

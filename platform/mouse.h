@@ -18,12 +18,17 @@ bool MouseVisible();
 
 // True while any button is held, as the event reports say.
 bool MouseButtonDown();
+// True while `button` (1 left, 2 right, 3 middle) is held.
+bool MouseButtonHeld(int button);
 // True when `button` (1 left, 2 right, 3 middle) was pressed since the last call; `count`
 // is the number of those presses, (col, row) the cell of the last. Without a mouse,
 // false with the results unchanged.
 bool TakeMousePress(int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row);
 // The same for releases.
 bool TakeMouseRelease(int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row);
+
+// Counts the mouse reports noted so far, so a waiter can tell that one came in.
+std::uint64_t MouseReportCount();
 
 // Internal to the platform: a device report, and the state reset at start-up.
 void NoteMouseEvent(const InputEvent& event);

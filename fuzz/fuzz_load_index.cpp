@@ -1,0 +1,167 @@
+// Arbitrary bytes as the index file of a private issue directory, read by LoadIndex.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "index/index_file.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/process_end.h"
+#include "platform/text_file.h"
+#include "platform/video.h"
+#include "shell/globals.h"
+
+using kova::fuzz::Require;
+namespace idx = kova::index;
+namespace pf = kova::platform;
+
+namespace {
+
+std::string issueDir;
+
+// Files the index may name as its title image: the right size, one byte more, too short,
+// empty, a directory and a FIFO (which must not be opened, or the load would hang).
+const struct {
+  const char* name;
+  std::size_t size;
+} ImageFiles[] = {{"TITLE.BIN", 4000}, {"LONG.BIN", 4001}, {"SHORT.BIN", 3999}, {"EMPTY.BIN", 0}};
+
+std::string ImageBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  return bytes;
+}
+
+void WriteFile(const char* name, std::string_view bytes) {
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Require(fd >= 0, "cannot create a file in the issue directory");
+  Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "short write");
+  Require(::close(fd) == 0, "close");
+}
+
+void RemoveIssueDir() {
+  for (const auto& file : ImageFiles) ::unlink(file.name);
+  ::unlink(idx::IndexFileName);
+  ::unlink("PIPE.BIN");
+  ::rmdir("PICS");
+  if (::chdir("/") == 0) ::rmdir(issueDir.c_str());
+}
+
+void MakeIssueDir() {
+  char dirTemplate[] = "/tmp/kova-fuzz-index-XXXXXX";
+  Require(::mkdtemp(dirTemplate) != nullptr, "mkdtemp");
+  issueDir = dirTemplate;
+  Require(::chdir(issueDir.c_str()) == 0, "chdir");
+  for (const auto& file : ImageFiles) WriteFile(file.name, ImageBytes(file.size));
+  Require(::mkdir("PICS", 0755) == 0, "mkdir");
+  Require(::mkfifo("PIPE.BIN", 0644) == 0, "mkfifo");
+  std::atexit(RemoveIssueDir);
+}
+
+// An end of the process leaves behind what the real exit would have closed; close the
+// descriptors that still point into the issue directory.
+void CloseIssueDescriptors() {
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  while (dirent* entry = ::readdir(fds)) {
+    int fd = std::atoi(entry->d_name);
+    char target[4096];
+    ssize_t n = ::readlink((std::string("/proc/self/fd/") + entry->d_name).c_str(), target, sizeof target);
+    if (fd > 2 && n > 0 && std::string_view(target, n).starts_with(issueDir + "/")) ::close(fd);
+  }
+  ::closedir(fds);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The entry count the loop must reach: one per line after the fourth, at least 1 and at
+// most 50, with the lines counted by the text-file reader itself.
+int ExpectedArticleCount(std::string_view bytes) {
+  pf::TextFile file;
+  file.OpenBytes(bytes);
+  int lines = 0;
+  while (!file.AtEnd()) {
+    file.ReadLine();
+    ++lines;
+  }
+  return std::clamp(lines - 4, 1, idx::MaxArticles);
+}
+
+// Over-long values in every field, so that a field the load leaves alone fails its bound.
+void ResetGlobals() {
+  if (kova::shell::TitleImage != nullptr) pf::HeapGive(kova::shell::TitleImage, pf::ScreenBlockBytes);
+  kova::shell::TitleImage = nullptr;
+  pf::ResetHeap();
+  pf::ResetConsole();
+  const std::string stale(pf::MaxTextLength + 1, '?');
+  idx::MenuLeft = idx::MenuTop = -32768;
+  idx::TitleImageName = idx::MenuHeader = kova::shell::WelcomeText = stale;
+  for (auto& entry : idx::ArticleTable) entry.FileName = entry.Title = stale;
+  idx::ArticleCount = 0;
+}
+
+void CheckLoaded(std::string_view bytes) {
+  Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles, "ArticleCount outside 1..50");
+  Require(idx::ArticleCount == ExpectedArticleCount(bytes), "ArticleCount is not the number of article lines");
+  for (int n = 1; n <= idx::ArticleCount; ++n) {
+    Require(idx::ArticleTable[n].FileName.size() <= idx::FileNameBound, "FileName longer than 12");
+    Require(idx::ArticleTable[n].Title.size() <= idx::TitleBound, "Title longer than 60");
+  }
+  Require(idx::TitleImageName.size() <= pf::MaxTextLength, "TitleImageName longer than 255");
+  Require(idx::MenuHeader.size() <= pf::MaxTextLength, "MenuHeader longer than 255");
+  Require(kova::shell::WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
+
+  if (kova::shell::TitleImage == nullptr) {
+    Require(!pf::FileExists(idx::TitleImageName), "an existing title image was not loaded");
+    Require(pf::HeapFreeTotal() == pf::HeapBudget, "heap taken without a title image");
+    return;
+  }
+  auto path = pf::ResolveIssueFile(idx::TitleImageName);
+  Require(path.has_value(), "a title image was loaded for a name that does not resolve");
+  std::string file = FileBytes(*path);
+  Require(file.size() >= pf::ScreenImageBytes &&
+              std::memcmp(kova::shell::TitleImage, file.data(), pf::ScreenImageBytes) == 0,
+          "the title image is not the first 4000 bytes of its file");
+  Require(pf::HeapFreeTotal() == pf::HeapBudget - pf::ScreenBlockBytes, "the heap lost more than the image");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kova::fuzz::StartHeadlessPlatform();
+  MakeIssueDir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes = kova::fuzz::AsText(data, size);
+  ResetGlobals();
+  WriteFile(idx::IndexFileName, bytes);
+  try {
+    idx::LoadIndex();
+    CheckLoaded(bytes);
+  } catch (const kova::fuzz::ProcessEnded& end) {
+    // The one defined end an index in an existing file can lead to: a short title image.
+    Require(end.code == 100, "LoadIndex ended the process with a code other than 100");
+    auto path = pf::ResolveIssueFile(idx::TitleImageName);
+    Require(path.has_value() && FileBytes(*path).size() < pf::ScreenImageBytes,
+            "exit 100 without a short title image");
+    CloseIssueDescriptors();
+  }
+  return 0;
+}

@@ -1,0 +1,95 @@
+// Arbitrary text as the message line, painted on any row with any free-memory figure.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/heap.h"
+#include "platform/video.h"
+#include "shell/message_line.h"
+
+using kova::fuzz::Require;
+namespace pf = kova::platform;
+namespace sh = kova::shell;
+
+namespace {
+
+constexpr int BottomRow = pf::TextRows;
+
+// A screen whose every attribute is one the bar never uses, so each cell the paint
+// misses or strays onto shows.
+void FillScreen() {
+  for (std::size_t cell = 0; cell < pf::ScreenImageBytes / 2; ++cell) {
+    pf::VideoMemory[cell * 2] = static_cast<std::uint8_t>(cell * 31);
+    pf::VideoMemory[cell * 2 + 1] = static_cast<std::uint8_t>(0x40 | (cell & 0x0F));
+  }
+}
+
+bool CellChanged(const std::uint8_t* before, int row, int col) {
+  int at = pf::CellOffset(row, col);
+  return std::memcmp(before + at, pf::VideoMemory + at, 2) != 0;
+}
+
+bool IsBarAttr(std::uint8_t attr) {
+  return attr == sh::PlainAttr || attr == sh::HighlightAttr || attr == sh::MarkedAttr;
+}
+
+// No "^", no "~" and no byte above 128: every character shows as itself, in 0x1F.
+bool IsPlain(const std::string& text) {
+  for (char c : text)
+    if (c == '^' || c == '~' || pf::Byte(c) > 128) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kova::fuzz::StartHeadlessPlatform();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const std::uint8_t row = input.ConsumeIntegral<std::uint8_t>();
+  pf::ResetHeap(input.ConsumeIntegralInRange<std::size_t>(0, pf::HeapBudget));
+  const std::string text = pf::CutText(input.ConsumeRemainingBytesAsString());
+
+  FillScreen();
+  std::uint8_t before[pf::ScreenImageBytes];
+  std::memcpy(before, pf::VideoMemory, sizeof before);
+  sh::MessageRow = row;
+  sh::SetMessageLine(text);
+  try {
+    sh::PaintMessageLine();
+  } catch (const kova::fuzz::ProcessEnded&) {
+    Require(false, "painting ended the process");
+  }
+
+  Require(sh::MessageLine == text, "the paint changed MessageLine");
+  Require(sh::MessageRow == (row < BottomRow ? BottomRow : row), "MessageRow is not the bottom row after the paint");
+
+  const std::string figure = std::to_string(pf::HeapFreeTotal() / 1024) + "k";
+  const int figureCol = 81 - static_cast<int>(figure.size());
+  const bool onScreen = row >= 1 && row <= BottomRow;
+  for (int r = 1; r <= BottomRow; ++r) {
+    for (int c = 1; c <= pf::ScreenColumns; ++c) {
+      const bool inFigure = row >= BottomRow && r == BottomRow && c >= figureCol;
+      if (inFigure) {
+        Require(pf::CellChar(r, c) == pf::Byte(figure[c - figureCol]) && pf::CellAttr(r, c) == sh::PlainAttr,
+                "the free-memory figure is not at the end of the bottom row in 0x1F");
+      } else if (onScreen && r == row) {
+        Require(IsBarAttr(pf::CellAttr(r, c)), "a cell of the bar is not in 0x1F, 0x1E or 0x10");
+        if (IsPlain(text)) {
+          const std::uint8_t shown = c <= static_cast<int>(text.size()) ? pf::Byte(text[c - 1]) : ' ';
+          Require(pf::CellChar(r, c) == shown && pf::CellAttr(r, c) == sh::PlainAttr,
+                  "plain text is not shown as itself in 0x1F");
+        }
+      } else {
+        Require(!CellChanged(before, r, c), "a cell outside the painted row changed");
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,117 @@
+#include "platform/terminal_user_screen.h"
+
+#include <climits>
+#include <cwchar>
+
+#include "platform/cp437.h"
+#include "platform/terminal_caps.h"
+#include "platform/terminal_glyphs.h"
+
+namespace kova::platform {
+
+void UserScreenPainter::Reset(const Placement& placement, ColourDepth depth, bool utf8) {
+  for (std::size_t i = 0; i < shown_.size(); i += 2) {
+    shown_[i] = ' ';
+    shown_[i + 1] = 0x07;
+  }
+  placement_ = placement;
+  depth_ = depth;
+  utf8_ = utf8;
+  scrollsAtLastCell_ = terminal::Flag("am") && !terminal::Flag("xenl");
+  lineDrawing_.fill(0);
+  if (const char* acsc = terminal::Cap("acsc"); acsc && terminal::Cap("smacs")) {
+    for (; acsc[0] && acsc[1]; acsc += 2) {
+      auto key = static_cast<unsigned char>(acsc[0]);
+      if (key < lineDrawing_.size()) lineDrawing_[key] = acsc[1];
+    }
+  }
+}
+
+void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std::string& out) {
+  const std::size_t start = out.size();
+  attr_ = -1;
+  lineDrawingOn_ = false;
+  int atRow = 0, atCol = 0;  // where the terminal cursor is after the last glyph; 0 unknown
+  for (int r = 1; r <= TextRows; ++r) {
+    const int row = r + placement_.rowOffset;
+    if (row < 1 || row > rows) continue;
+    for (int c = 1; c <= ScreenColumns && c <= cols; ++c) {
+      const int off = CellOffset(r, c);
+      if (video[off] == shown_[off] && video[off + 1] == shown_[off + 1]) continue;
+      if (row == rows && c == cols && scrollsAtLastCell_) continue;
+      if (out.size() == start && placement_.cursorRow == 0) {
+        terminal::Append(out, terminal::Cap("sc"));
+      }
+      if (row != atRow || c != atCol) MoveTo(row, c, out);
+      SetAttribute(video[off + 1], out);
+      PutGlyph(video[off], out);
+      shown_[off] = video[off];
+      shown_[off + 1] = video[off + 1];
+      // At the last column the terminal's cursor waits to wrap; never rely on it.
+      atRow = row;
+      atCol = c < cols ? c + 1 : 0;
+    }
+  }
+  if (out.size() == start) return;
+  LineDrawing(false, out);
+  terminal::Append(out, terminal::Cap("sgr0"));
+  if (placement_.cursorRow == 0) {
+    terminal::Append(out, terminal::Cap("rc"));
+  } else {
+    MoveTo(placement_.cursorRow, placement_.cursorCol, out);
+  }
+}
+
+void UserScreenPainter::MoveTo(int row, int col, std::string& out) {
+  terminal::Append(out, terminal::Param(terminal::Cap("cup"), row - 1, col - 1));
+}
+
+void UserScreenPainter::SetAttribute(std::uint8_t attr, std::string& out) {
+  if (attr_ == attr) return;
+  attr_ = attr;
+  // sgr0 may also leave the line-drawing set.
+  LineDrawing(false, out);
+  terminal::Append(out, terminal::Cap("sgr0"));
+  const TerminalColours tc = MapAttribute(attr, depth_);
+  if (tc.bold) terminal::Append(out, terminal::Cap("bold"));
+  if (tc.blink) terminal::Append(out, terminal::Cap("blink"));
+  if (tc.reverse) terminal::Append(out, terminal::Cap("rev"));
+  if (depth_ != ColourDepth::None) {
+    terminal::Append(out, terminal::Param(terminal::Cap("setaf"), tc.foreground));
+    terminal::Append(out, terminal::Param(terminal::Cap("setab"), tc.background));
+  }
+}
+
+void UserScreenPainter::LineDrawing(bool on, std::string& out) {
+  if (on == lineDrawingOn_) return;
+  lineDrawingOn_ = on;
+  terminal::Append(out, terminal::Cap(on ? "smacs" : "rmacs"));
+}
+
+void UserScreenPainter::PutGlyph(std::uint8_t b, std::string& out) {
+  if (utf8_) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(Cp437ToUnicode(b)), &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      out.push_back('?');
+    } else {
+      out.append(bytes, n);
+    }
+    return;
+  }
+  if (char letter = LineDrawingLetter(b)) {
+    if (char mapped = lineDrawing_[static_cast<unsigned char>(letter)]) {
+      LineDrawing(true, out);
+      out.push_back(mapped);
+    } else {
+      LineDrawing(false, out);
+      out.push_back(LineDrawingAscii(letter));
+    }
+    return;
+  }
+  LineDrawing(false, out);
+  out.push_back(AsciiFallback(b));
+}
+
+}  // namespace kova::platform

@@ -1,0 +1,51 @@
+// Drawing the video memory on the user's own screen, before the program's text screen
+// is up: only the cells that changed, so the rest of the user's screen stays as it is.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/colour_map.h"
+#include "platform/video.h"
+
+namespace kova::platform {
+
+class UserScreenPainter {
+ public:
+  struct Placement {
+    int rowOffset = 0;  // text row r lies on physical row r + rowOffset
+    int cursorRow = 0;  // where the terminal cursor goes back to (physical, from 1);
+    int cursorCol = 0;  // 0 when unknown: then it is saved and restored instead
+  };
+
+  // Forgets what was drawn: the screen counts as blanks in light grey. Reads the
+  // terminal's capabilities, so the terminal description must be loaded.
+  void Reset(const Placement& placement, ColourDepth depth, bool utf8);
+
+  // Appends to `out` what brings the terminal's `rows` x `cols` screen in line with
+  // `video`, followed by the cursor put back and the attributes reset; nothing when no
+  // cell differs.
+  void Paint(const std::uint8_t* video, int rows, int cols, std::string& out);
+
+ private:
+  void MoveTo(int row, int col, std::string& out);
+  void SetAttribute(std::uint8_t attr, std::string& out);
+  void PutGlyph(std::uint8_t b, std::string& out);
+  void LineDrawing(bool on, std::string& out);
+
+  std::array<std::uint8_t, ScreenImageBytes> shown_{};
+  Placement placement_;
+  ColourDepth depth_ = ColourDepth::None;
+  bool utf8_ = true;
+  // Terminals that scroll on writing the bottom-right cell.
+  bool scrollsAtLastCell_ = false;
+  // The terminal's characters for the line-drawing letters; 0 where it has none.
+  std::array<char, 128> lineDrawing_{};
+
+  // Terminal state while painting.
+  int attr_ = -1;
+  bool lineDrawingOn_ = false;
+};
+
+}  // namespace kova::platform

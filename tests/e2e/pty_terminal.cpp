@@ -1,0 +1,324 @@
+#include "pty_terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include <vterm.h>
+
+namespace kova::e2e {
+
+namespace {
+
+// A deadlock guard: every screen the tests wait for comes in well under this.
+constexpr long long kPatienceMs = 5000;
+// Output counts as finished once the program has been silent this long.
+constexpr int kSettleMs = 50;
+
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void WriteAll(int fd, const char* bytes, std::size_t len) {
+  while (len > 0) {
+    const ssize_t n = write(fd, bytes, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // the program is gone; nothing is listening
+    }
+    bytes += n;
+    len -= static_cast<std::size_t>(n);
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Control bytes of the raw output made readable: "\e[6n" and so on.
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0x1B) {
+      out += "\\e";
+    } else if (b < 0x20 || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+}  // namespace
+
+struct PtyTerminal::Callbacks {
+  // The emulator's answers (the cursor position report, ...) are what the program reads.
+  static void Output(const char* bytes, std::size_t len, void* user) {
+    auto* self = static_cast<PtyTerminal*>(user);
+    if (self->master_ >= 0) WriteAll(self->master_, bytes, len);
+  }
+
+  static int TermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<PtyTerminal*>(user);
+    switch (prop) {
+      case VTERM_PROP_ALTSCREEN: self->altScreen_ = value->boolean; break;
+      case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean; break;
+      case VTERM_PROP_MOUSE: self->mouseMode_ = value->number; break;
+      default: break;
+    }
+    return 1;
+  }
+
+  static constexpr VTermScreenCallbacks kScreen = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = TermProp,
+      .bell = nullptr,
+      .resize = nullptr,
+      .sb_pushline = nullptr,
+      .sb_popline = nullptr,
+  };
+};
+
+PtyTerminal::PtyTerminal(int cols, int rows) : cols_(cols), rows_(rows) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, Callbacks::Output, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen_, &Callbacks::kScreen, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (child_ > 0 && !reaped_) {
+    kill(child_, SIGKILL);
+    waitpid(child_, &waitStatus_, 0);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vt_);
+}
+
+void PtyTerminal::FeedEmulator(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void PtyTerminal::Start(const std::filesystem::path& dir) {
+  // Everything the child needs is built before the fork.
+  const std::string binary = KOVA_BINARY;
+  const std::string where = dir.string();
+  std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                  "HOME=" + where, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  const pid_t pid = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid == 0) {
+    // The test runner's signal set-up is not the program's.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    if (chdir(where.c_str()) == 0) execve(argv[0], argv, envp.data());
+    const char* why = std::strerror(errno);
+    WriteAll(2, "cannot run the program: ", 24);
+    WriteAll(2, why, std::strlen(why));
+    _exit(127);
+  }
+  if (pid < 0) {
+    ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+    closed_ = true;
+    return;
+  }
+  child_ = pid;
+}
+
+void PtyTerminal::Send(std::string_view bytes) {
+  if (master_ >= 0) WriteAll(master_, bytes.data(), bytes.size());
+}
+
+void PtyTerminal::Signal(int sig) {
+  if (child_ > 0 && !reaped_) kill(child_, sig);
+}
+
+bool PtyTerminal::Pump(int timeoutMs) {
+  if (closed_ || master_ < 0) return false;
+  pollfd p{master_, POLLIN, 0};
+  const int ready = poll(&p, 1, timeoutMs);
+  if (ready <= 0) return false;
+  char buf[65536];
+  const ssize_t n = read(master_, buf, sizeof buf);
+  if (n > 0) {
+    transcript_.append(buf, static_cast<std::size_t>(n));
+    vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+    return true;
+  }
+  if (n == 0 || errno != EINTR) closed_ = true;  // EIO: every slave descriptor is closed
+  return false;
+}
+
+void PtyTerminal::Settle(long long deadlineMs) {
+  while (NowMs() < deadlineMs && Pump(kSettleMs)) {
+  }
+}
+
+bool PtyTerminal::Reap(bool block) {
+  if (reaped_) return true;
+  if (child_ <= 0) return false;
+  const pid_t r = waitpid(child_, &waitStatus_, block ? 0 : WNOHANG);
+  if (r == child_) reaped_ = true;
+  return reaped_;
+}
+
+testing::AssertionResult PtyTerminal::WaitFor(const std::function<bool()>& condition,
+                                              std::string_view what) {
+  const long long deadline = NowMs() + kPatienceMs;
+  for (;;) {
+    if (condition()) {
+      Settle(deadline);
+      return testing::AssertionSuccess();
+    }
+    const bool idle = !Pump(20);
+    if (closed_ || (idle && Reap(false))) {
+      Settle(deadline);
+      if (condition()) return testing::AssertionSuccess();
+      Reap(false);
+      return testing::AssertionFailure()
+             << "the program ended (" << (reaped_ ? DescribeStatus(waitStatus_) : "running")
+             << ") before the screen showed " << what << "\n"
+             << Dump();
+    }
+    if (NowMs() >= deadline) {
+      return testing::AssertionFailure()
+             << "the screen did not show " << what << " within " << kPatienceMs << " ms\n"
+             << Dump();
+    }
+  }
+}
+
+testing::AssertionResult PtyTerminal::WaitExit(ExitStatus& status) {
+  const long long deadline = NowMs() + kPatienceMs;
+  // Drain first, so the last screen is complete, then collect the status.
+  while (!closed_ && NowMs() < deadline) {
+    if (!Pump(20) && Reap(false)) break;
+  }
+  while (!Reap(false) && NowMs() < deadline) usleep(2000);
+  if (!reaped_) {
+    return testing::AssertionFailure()
+           << "the program did not end within " << kPatienceMs << " ms\n"
+           << Dump();
+  }
+  Settle(deadline);
+  status = ExitStatus{};
+  if (WIFEXITED(waitStatus_)) {
+    status.exited = true;
+    status.code = WEXITSTATUS(waitStatus_);
+  } else if (WIFSIGNALED(waitStatus_)) {
+    status.signal = WTERMSIG(waitStatus_);
+  }
+  return testing::AssertionSuccess();
+}
+
+Cell PtyTerminal::CellAt(int row, int col) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+  Cell out;
+  out.ch = c.chars[0] != 0 ? static_cast<char32_t>(c.chars[0]) : U' ';
+  out.width = c.width;
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_INDEXED(&c.fg))
+    out.fgIndex = c.fg.indexed.idx;
+  if (!VTERM_COLOR_IS_DEFAULT_BG(&c.bg) && VTERM_COLOR_IS_INDEXED(&c.bg))
+    out.bgIndex = c.bg.indexed.idx;
+  VTermColor fg = c.fg, bg = c.bg;
+  vterm_screen_convert_color_to_rgb(screen_, &fg);
+  vterm_screen_convert_color_to_rgb(screen_, &bg);
+  out.fg = Rgb{fg.rgb.red, fg.rgb.green, fg.rgb.blue};
+  out.bg = Rgb{bg.rgb.red, bg.rgb.green, bg.rgb.blue};
+  out.bold = c.attrs.bold;
+  out.blink = c.attrs.blink;
+  out.reverse = c.attrs.reverse;
+  return out;
+}
+
+std::string PtyTerminal::Text(int row, int col, int count) const {
+  std::string out;
+  for (int c = col; c < col + count && c <= cols_; ++c) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
+    if (cell.chars[0] == 0) {
+      out += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+      AppendUtf8(out, static_cast<char32_t>(cell.chars[i]));
+  }
+  return out;
+}
+
+int PtyTerminal::CursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int PtyTerminal::CursorCol() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+std::string PtyTerminal::Dump() const {
+  std::string out = "--- " + std::string(altScreen_ ? "alternate" : "normal") +
+                    " screen, cursor at row " + std::to_string(CursorRow()) + " col " +
+                    std::to_string(CursorCol()) + (cursorVisible_ ? " (visible)" : " (hidden)") +
+                    ", mouse mode " + std::to_string(mouseMode_) + "\n";
+  for (int r = 1; r <= rows_; ++r) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%2d|", r);
+    out += label + RowText(r) + "|\n";
+  }
+  constexpr std::size_t kTail = 1500;
+  const std::string_view all = transcript_;
+  out += "--- last output: " + Escaped(all.size() > kTail ? all.substr(all.size() - kTail) : all);
+  return out + "\n";
+}
+
+}  // namespace kova::e2e

@@ -1,0 +1,107 @@
+// A terminal for end-to-end tests: the program runs on a pseudo-terminal whose output
+// drives a libvterm emulator, and the emulator's answers go back as the terminal's.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace kova::e2e {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// One emulator cell as a test reads it.
+struct Cell {
+  char32_t ch = U' ';  // an erased cell reads as a blank
+  int width = 1;
+  int fgIndex = -1;  // palette index; -1 for the default colour or a direct RGB colour
+  int bgIndex = -1;
+  Rgb fg, bg;  // the colours as shown, from the emulator's palette
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+struct ExitStatus {
+  bool exited = false;  // ended by exit or _exit, with `code`
+  int code = -1;
+  int signal = 0;       // else the signal that killed it
+};
+
+class PtyTerminal {
+ public:
+  explicit PtyTerminal(int cols = 80, int rows = 25);
+  ~PtyTerminal();  // a child still running is killed and reaped
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
+
+  // Bytes straight into the emulator, as if earlier programs had written them: the
+  // user's screen before the program starts.
+  void FeedEmulator(std::string_view bytes);
+
+  // Runs the program in `dir` with a clean environment.
+  void Start(const std::filesystem::path& dir);
+
+  // Bytes typed at the terminal.
+  void Send(std::string_view bytes);
+  void Signal(int sig);
+
+  // Feeds output until `condition` holds and the output has paused; fails with a dump of
+  // the screen when it does not hold within a few seconds or the program ends first.
+  testing::AssertionResult WaitFor(const std::function<bool()>& condition,
+                                   std::string_view what);
+  // Feeds output until the program has ended and the pty is drained.
+  testing::AssertionResult WaitExit(ExitStatus& status);
+
+  // Rows and columns from 1.
+  Cell CellAt(int row, int col) const;
+  // The glyphs of `count` cells from (row, col) as UTF-8, erased cells as blanks.
+  std::string Text(int row, int col, int count) const;
+  std::string RowText(int row) const { return Text(row, 1, cols_); }
+  int CursorRow() const;
+  int CursorCol() const;
+
+  bool AltScreen() const { return altScreen_; }
+  bool CursorVisible() const { return cursorVisible_; }
+  int MouseMode() const { return mouseMode_; }  // VTERM_PROP_MOUSE_*, 0 when off
+
+  // Screen text, cursor, modes and the tail of the raw output, for failure messages.
+  std::string Dump() const;
+
+ private:
+  struct Callbacks;  // libvterm's hooks into this object
+  bool Pump(int timeoutMs);  // true when output arrived
+  void Settle(long long deadlineMs);
+  bool Reap(bool block);
+
+  int cols_, rows_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1;
+  pid_t child_ = -1;
+  bool closed_ = false;  // the master reported end of output
+  bool reaped_ = false;
+  int waitStatus_ = 0;
+  bool altScreen_ = false;
+  bool cursorVisible_ = true;
+  int mouseMode_ = 0;
+  std::string transcript_;  // everything the program wrote
+};
+
+}  // namespace kova::e2e

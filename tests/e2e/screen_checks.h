@@ -1,0 +1,64 @@
+// What the end-to-end tests share: the user's screen put up before the program starts,
+// the program's fixed texts and colours, and checks over the emulator's screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pty_terminal.h"
+
+namespace kova::e2e {
+
+// The 256-colour palette entries the program shows the PC colours with.
+inline constexpr int kBlack = 16;
+inline constexpr int kBlue = 19;
+inline constexpr int kBrown = 130;
+inline constexpr int kLightGrey = 145;
+inline constexpr int kYellow = 227;
+inline constexpr int kWhite = 231;
+
+// The banner as shown: "KOVA" and the "K" of the credit highlighted.
+inline constexpr char kBannerShown[] =
+    "KOVA Newsletter Viewer v1.0 | Written by the KOVA developers";
+inline constexpr int kBannerCreditK = 46;
+
+// Free memory on the welcome bar: the 4 MiB heap, less one 4000-byte block for the copy
+// of the user's screen, and one more when a title image is loaded.
+inline constexpr char kFreeNoTitle[] = "4092k";
+inline constexpr char kFreeWithTitle[] = "4088k";
+
+// Lines already on the terminal when the program starts. Each row's text is distinct,
+// so a lost, moved or repainted row shows; some rows are in green. The cursor's row
+// holds only a prompt up to the cursor, as after a command was typed.
+struct UserScreen {
+  std::vector<std::string> lines;  // index 0 is row 1
+  std::vector<bool> green;
+  int cursorRow = 1;
+  int cursorCol = 1;
+};
+UserScreen MakeUserScreen(int rows, int cursorRow, int cursorCol);
+void PaintUserScreen(PtyTerminal& term, const UserScreen& user);
+
+// The row holds the user's line in its colours.
+testing::AssertionResult RowIsUsers(const PtyTerminal& term, const UserScreen& user, int row);
+// Every row but those in `except` holds the user's line.
+testing::AssertionResult UserRowsIntact(const PtyTerminal& term, const UserScreen& user,
+                                        const std::vector<int>& except);
+// The row holds the banner bar in its colours, across all 80 columns.
+testing::AssertionResult RowIsBanner(const PtyTerminal& term, int row);
+// Normal screen, cursor visible, mouse reports off.
+testing::AssertionResult TerminalPutBack(const PtyTerminal& term);
+// Foreground and background palette entries of one cell.
+testing::AssertionResult CellColours(const PtyTerminal& term, int row, int col, int fg, int bg);
+
+// The program's text screen is up: the alternate screen with the welcome bar's figure.
+testing::AssertionResult WaitForWelcomeBar(PtyTerminal& term, const std::string& figure);
+
+// A small index: the menu below row 13 (clear of the cells the tests read), the given
+// title image, one article.
+std::vector<std::string> SimpleIndex(const std::string& titleImage = "",
+                                     const std::string& welcome = "^Welcome to ~issue 3");
+
+}  // namespace kova::e2e

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "platform/colour_map.h"
+
+namespace kova::platform {
+namespace {
+
+struct ColourCase {
+  std::uint8_t attr;
+  ColourDepth depth;
+  TerminalColours expected;
+};
+
+const char* DepthName(ColourDepth d) {
+  switch (d) {
+    case ColourDepth::None: return "none";
+    case ColourDepth::Eight: return "8";
+    case ColourDepth::Sixteen: return "16";
+    case ColourDepth::TwoFiftySix: return "256";
+  }
+  return "?";
+}
+
+using D = ColourDepth;
+// {foreground, background, bold, reverse, blink}
+const ColourCase ColourCases[] = {
+    // 256 colours: the cube entries nearest the VGA palette.
+    {0x07, D::TwoFiftySix, {145, 16, false, false, false}},   // light grey on black
+    {0x1F, D::TwoFiftySix, {231, 19, false, false, false}},   // white on blue
+    {0x06, D::TwoFiftySix, {130, 16, false, false, false}},   // brown
+    {0x08, D::TwoFiftySix, {59, 16, false, false, false}},    // dark grey #555555
+    {0x0E, D::TwoFiftySix, {227, 16, false, false, false}},   // yellow #FFFF55
+    {0x0C, D::TwoFiftySix, {203, 16, false, false, false}},   // light red #FF5555
+    {0x42, D::TwoFiftySix, {34, 124, false, false, false}},   // green on red
+    {0x70, D::TwoFiftySix, {16, 145, false, false, false}},   // black on grey
+    {0xF0, D::TwoFiftySix, {16, 145, false, false, true}},    // the top bit is blink
+    // 16 colours: ANSI order, bright foreground in the bright set.
+    {0x07, D::Sixteen, {7, 0, false, false, false}},
+    {0x1F, D::Sixteen, {15, 4, false, false, false}},
+    {0x31, D::Sixteen, {4, 6, false, false, false}},          // blue on cyan
+    {0x46, D::Sixteen, {3, 1, false, false, false}},          // brown on red
+    {0x0C, D::Sixteen, {9, 0, false, false, false}},
+    {0x09, D::Sixteen, {12, 0, false, false, false}},
+    {0x65, D::Sixteen, {5, 3, false, false, false}},          // magenta on brown
+    {0x8E, D::Sixteen, {11, 0, false, false, true}},
+    // 8 colours: bright is bold.
+    {0x07, D::Eight, {7, 0, false, false, false}},
+    {0x0F, D::Eight, {7, 0, true, false, false}},
+    {0x1E, D::Eight, {3, 4, true, false, false}},
+    {0x08, D::Eight, {0, 0, true, false, false}},
+    {0x34, D::Eight, {1, 6, false, false, false}},
+    {0x9C, D::Eight, {1, 4, true, false, true}},
+    // No colour: reverse video for a bar on any background but black.
+    {0x07, D::None, {7, 0, false, false, false}},
+    {0x70, D::None, {7, 0, false, true, false}},
+    {0x1F, D::None, {7, 0, true, true, false}},
+    {0x0F, D::None, {7, 0, true, false, false}},
+    {0x80, D::None, {7, 0, false, false, true}},
+};
+
+TEST(ColourMap, AttributesAtEveryDepth) {
+  for (const ColourCase& c : ColourCases) {
+    TerminalColours got = MapAttribute(c.attr, c.depth);
+    SCOPED_TRACE(testing::Message() << "attr 0x" << std::hex << int(c.attr) << std::dec
+                                    << " at depth " << DepthName(c.depth));
+    if (c.depth != D::None) {
+      EXPECT_EQ(got.foreground, c.expected.foreground);
+      EXPECT_EQ(got.background, c.expected.background);
+    }
+    EXPECT_EQ(got.bold, c.expected.bold);
+    EXPECT_EQ(got.reverse, c.expected.reverse);
+    EXPECT_EQ(got.blink, c.expected.blink);
+  }
+}
+
+TEST(ColourMap, BlackIsAlwaysDrawnAsBlack) {
+  // Colour 0 on a 256-colour terminal is the user's theme; 16 is the cube's true black.
+  for (int attr = 0; attr < 256; ++attr) {
+    TerminalColours tc = MapAttribute(static_cast<std::uint8_t>(attr), D::TwoFiftySix);
+    EXPECT_GE(tc.foreground, 16);
+    EXPECT_LE(tc.foreground, 231);
+    EXPECT_GE(tc.background, 16);
+    EXPECT_LE(tc.background, 231);
+  }
+}
+
+TEST(ColourMap, TheSixteenPcColoursStayDistinct) {
+  for (D depth : {D::Sixteen, D::TwoFiftySix}) {
+    for (int a = 0; a < 16; ++a) {
+      for (int b = a + 1; b < 16; ++b) {
+        EXPECT_NE(MapAttribute(static_cast<std::uint8_t>(a), depth).foreground,
+                  MapAttribute(static_cast<std::uint8_t>(b), depth).foreground)
+            << DepthName(depth) << ": colours " << a << " and " << b;
+      }
+    }
+  }
+}
+
+TEST(ColourMap, DepthFromColourCount) {
+  const struct {
+    int colours;
+    ColourDepth depth;
+  } cases[] = {{-1, D::None},       {0, D::None},         {2, D::None},
+               {8, D::Eight},       {15, D::Eight},       {16, D::Sixteen},
+               {88, D::Sixteen},    {256, D::TwoFiftySix}, {16777216, D::TwoFiftySix}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DepthForColours(c.colours), c.depth) << c.colours << " colours";
+  }
+}
+
+}  // namespace
+}  // namespace kova::platform

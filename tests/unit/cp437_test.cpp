@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/terminal_glyphs.h"
+
+namespace kova::platform {
+namespace {
+
+struct GlyphCase {
+  std::uint8_t byte;
+  char32_t glyph;
+};
+
+// Bytes whose glyph is easy to get wrong: the control range drawn as pictures, the
+// places where CP437 differs from Latin-1, and both ends of the table.
+constexpr GlyphCase GlyphCases[] = {
+    {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0A, U'\u25D9'},
+    {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x18, U'\u2191'}, {0x1F, U'\u25BC'},
+    {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'},
+    {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xB2, U'\u2593'},
+    {0xB3, U'\u2502'}, {0xCD, U'\u2550'}, {0xD5, U'\u2552'}, {0xDB, U'\u2588'},
+    {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xFB, U'\u221A'}, {0xFE, U'\u25A0'},
+    {0xFF, U'\u00A0'},
+};
+
+TEST(Cp437, BytesShowTheirPcGlyphs) {
+  for (const GlyphCase& c : GlyphCases) {
+    EXPECT_EQ(Cp437ToUnicode(c.byte), c.glyph) << "byte 0x" << std::hex << int(c.byte);
+  }
+}
+
+TEST(Cp437, NoGlyphIsAControlCharacter) {
+  for (int b = 0; b < 256; ++b) {
+    char32_t u = Cp437ToUnicode(static_cast<std::uint8_t>(b));
+    EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u <= 0x9F)) << "byte 0x" << std::hex << b;
+  }
+}
+
+TEST(Cp437, EveryGlyphLeadsBackToItsByte) {
+  // 0x00 shows as a blank, which is the space's glyph.
+  EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(0x00)), 0x20);
+  for (int b = 1; b < 256; ++b) {
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(b))), b)
+        << "byte 0x" << std::hex << b;
+  }
+}
+
+TEST(Cp437, TypedCharacters) {
+  const struct {
+    char32_t typed;
+    int byte;
+  } cases[] = {
+      {U'\u0001', 0x01},  // Ctrl-A stays a control, not the smiley's byte by chance
+      {U'\r', 0x0D},      {U'\x1b', 0x1B}, {U'\x7f', 0x7F},   {U'a', 'a'},
+      {U'\u00E9', 0x82},  // é
+      {U'\u00A0', 0xFF},  {U'\u03B2', 0xE1},  // Greek beta typed for the sharp s
+      {U'\u20AC', -1},    // €
+      {U'\u00C0', -1},    // À: Latin-1, not in CP437
+      {U'\u2603', -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UnicodeToCp437(c.typed), c.byte) << "U+" << std::hex << unsigned(c.typed);
+  }
+}
+
+TEST(Cp437, EveryGlyphTakesOneColumn) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (int b = 0; b < 256; ++b) {
+    wchar_t w = static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+    EXPECT_EQ(wcwidth(w), 1) << "byte 0x" << std::hex << b;
+  }
+  std::setlocale(LC_CTYPE, "C");
+}
+
+TEST(Cp437, LineDrawingFallback) {
+  const struct {
+    std::uint8_t byte;
+    char letter;
+  } cases[] = {
+      {0xB3, 'x'}, {0xBA, 'x'}, {0xC4, 'q'}, {0xCD, 'q'}, {0xDA, 'l'}, {0xC9, 'l'},
+      {0xD5, 'l'}, {0xBF, 'k'}, {0xBB, 'k'}, {0xC0, 'm'}, {0xD3, 'm'}, {0xD9, 'j'},
+      {0xBC, 'j'}, {0xC3, 't'}, {0xC7, 't'}, {0xB4, 'u'}, {0xB9, 'u'}, {0xC1, 'v'},
+      {0xD0, 'v'}, {0xC2, 'w'}, {0xD1, 'w'}, {0xC5, 'n'}, {0xCE, 'n'}, {0xD8, 'n'},
+      {0xB0, 'a'}, {0xB2, 'a'}, {0xDB, '0'},
+      // Neighbours that are not lines.
+      {0xAF, 0},   {0xDC, 0},   {0xDF, 0},   {0x41, 0},   {0x00, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LineDrawingLetter(c.byte), c.letter) << "byte 0x" << std::hex << int(c.byte);
+  }
+  EXPECT_EQ(LineDrawingAscii('q'), '-');
+  EXPECT_EQ(LineDrawingAscii('x'), '|');
+  EXPECT_EQ(LineDrawingAscii('l'), '+');
+}
+
+TEST(Cp437, AsciiFallbackNeverSendsAControlByte) {
+  EXPECT_EQ(AsciiFallback('A'), 'A');
+  EXPECT_EQ(AsciiFallback(0x00), ' ');
+  EXPECT_EQ(AsciiFallback(0xFF), ' ');
+  EXPECT_EQ(AsciiFallback(0x82), '?');
+  for (int b = 0; b < 256; ++b) {
+    char c = AsciiFallback(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte 0x" << std::hex << b;
+  }
+}
+
+}  // namespace
+}  // namespace kova::platform

@@ -1,0 +1,426 @@
+#include "platform/pick_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
+
+namespace kova {
+namespace {
+
+using platform::PickExitCommand;
+
+// Distinct colours, so every cell tells which part of the window drew it.
+const platform::PickColours Colours = {0x07, 0x0A, 0x0B, 0x1F, 0x05, 0x0F};
+constexpr int Left = 10, Top = 5, Right = Left + 60, Bottom = Top + 10;
+
+platform::Text Item(std::uint16_t n) { return std::to_string(n) + ". Item " + std::to_string(n); }
+
+// A key of a script: a character, or 0 and a scan code.
+struct Key {
+  std::uint8_t ch;
+  std::uint8_t scan = 0;
+};
+Key Ch(std::uint8_t ch) { return {ch}; }
+Key Sc(std::uint8_t scan) { return {0, scan}; }
+const Key Enter = Ch(13), Escape = Ch(27), Up = Sc(platform::scan::Up),
+          Down = Sc(platform::scan::Down), PgUp = Sc(platform::scan::PageUp),
+          PgDn = Sc(platform::scan::PageDown), Home = Sc(platform::scan::Home),
+          End = Sc(platform::scan::End);
+
+std::vector<Key> Times(int n, Key key) { return std::vector<Key>(static_cast<std::size_t>(n), key); }
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class PickListTest : public testing::HeadlessTest {
+ protected:
+  explicit PickListTest(bool mouse = false) : HeadlessTest(25, mouse) {}
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    platform::PickSearchMode = 1;
+  }
+
+  void Push(const std::vector<Key>& keys) {
+    for (const Key& key : keys) key.ch ? device.PushKey(key.ch) : device.PushScan(key.scan);
+  }
+
+  bool Pick(std::uint16_t count, const char* header = "Header", int left = Left, int top = Top) {
+    platform::PickSearchMode = 1;
+    platform::PickColumns = 1;
+    platform::UseVerticalPickOrder();
+    platform::PickMouseOn();
+    choice = 1;
+    return platform::PickList(Item, count, static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(top),
+                              static_cast<std::uint8_t>(left + 60), static_cast<std::uint8_t>(top + 10),
+                              true, Colours, header, choice);
+  }
+
+  // The item shown in the first item row, read off the screen as the list left it.
+  static int FirstShown(const std::array<std::uint8_t, 4000>& screen, int top = Top) {
+    std::string row;
+    for (int col = Left + 1; col < Left + 5; ++col) row.push_back(static_cast<char>(screen[platform::CellOffset(top + 1, col)]));
+    return std::stoi(row);
+  }
+  static std::string Cells(const std::array<std::uint8_t, 4000>& screen, int row, int col, int count, bool attrs = false) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<char>(screen[platform::CellOffset(row, col + i) + attrs]));
+    return out;
+  }
+
+  std::uint16_t choice = 0;
+};
+
+struct MoveCase {
+  const char* name;
+  int count;
+  std::vector<Key> keys;  // Enter or Escape is added when the script does not end the pick
+  int choice;
+  int firstShown;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class PickMoves : public PickListTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(PickMoves, EndOnTheRightItem) {
+  const MoveCase& c = GetParam();
+  Push(c.keys + std::vector<Key>{Enter});
+  ASSERT_TRUE(Pick(static_cast<std::uint16_t>(c.count)));
+  EXPECT_EQ(choice, c.choice);
+  EXPECT_EQ(PickExitCommand, platform::pick::Choose);
+  EXPECT_EQ(FirstShown(device.shown), c.firstShown) << "first item shown when Enter came";
+  EXPECT_EQ(device.Pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PickMoves,
+    ::testing::Values(
+        MoveCase{"OneItemStays", 1, {Up, Down, PgUp, PgDn, Home, End}, 1, 1},
+        MoveCase{"FiveUpWraps", 5, {Up}, 5, 1},
+        MoveCase{"FiveDownWraps", 5, Times(5, Down), 1, 1},
+        MoveCase{"FivePageDownThenWrap", 5, {PgDn, PgDn}, 1, 1},
+        MoveCase{"FivePageUpGoesFirstThenWraps", 5, {Down, Down, PgUp, PgUp}, 5, 1},
+        MoveCase{"NineUpWraps", 9, {Up}, 9, 1},
+        MoveCase{"TenUpAtTopDoesNothing", 10, {Up, PgUp}, 1, 1},
+        MoveCase{"TenPageDown", 10, {PgDn}, 10, 2},
+        MoveCase{"TwentyDownNineScrollsOne", 20, Times(9, Down), 10, 2},
+        MoveCase{"TwentyEndThenDownDoesNothing", 20, {End, Down, PgDn}, 20, 12},
+        MoveCase{"TwentyPageDowns", 20, {PgDn, PgDn}, 19, 11},
+        MoveCase{"TwentyPageDownToLast", 20, {PgDn, PgDn, PgDn}, 20, 12},
+        MoveCase{"TwentyPageUpShowsFirst", 20, {End, PgUp}, 11, 11},
+        MoveCase{"TwentyPageUpsToTop", 20, {End, PgUp, PgUp, PgUp}, 1, 1},
+        MoveCase{"TwentyUpFromFirstRowScrolls", 20, {End, PgUp, Up}, 10, 10},
+        MoveCase{"TwentyHome", 20, {End, Home}, 1, 1},
+        MoveCase{"ArrowsLeftRight", 20, {Sc(platform::scan::Right), Sc(platform::scan::Right),
+                                         Sc(platform::scan::Left)}, 2, 1},
+        MoveCase{"ControlUpDown", 20, {Ch(24), Ch(26), Ch(4), Ch(5), Ch(23), Ch(19), Ch(4)}, 2, 1},
+        MoveCase{"ControlPages", 20, {Ch(3), Ch(3), Ch(18)}, 10, 10},
+        MoveCase{"CtrlQThenCAndR", 20, {Ch(17), Ch('c')}, 20, 12},
+        MoveCase{"CtrlQThenCtrlR", 20, {Ch(17), Ch('C'), Ch(17), Ch(18)}, 1, 1},
+        MoveCase{"CtrlQThenOtherDoesNothing", 20, {Ch(17), Ch('x'), Ch(17), Sc(72)}, 1, 1},
+        MoveCase{"OtherKeysDoNothing", 20, {Sc(platform::scan::F1), Ch(127), Ch(200), Ch(1)}, 1, 1},
+        MoveCase{"TypeOneTwo", 20, {Ch('1'), Ch('2')}, 12, 4},
+        MoveCase{"TypeTwoThenX", 20, {Ch('2'), Ch('x'), Ch('3')}, 3, 1},
+        MoveCase{"TypeThreeFromFive", 30, {Down, Down, Down, Down, Ch('3')}, 30, 22},
+        MoveCase{"TypedTextEmptiedByAKey", 20, {Ch('1'), Down, Ch('2')}, 2, 1},
+        MoveCase{"TypeNumberAndTitle", 20, {Ch('1'), Ch('0'), Ch('.'), Ch(' '), Ch('i')}, 10, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PickListTest, TypeAheadIgnoresCase) {
+  auto fruit = [](std::uint16_t n) {
+    static const char* names[] = {"", "apple", "  Banana", "cherry"};
+    return platform::Text(names[n]);
+  };
+  Push({Ch('C'), Enter});
+  ASSERT_TRUE(platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  EXPECT_EQ(choice, 3);
+  Push({Ch('b'), Enter});
+  ASSERT_TRUE(platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  EXPECT_EQ(choice, 2) << "leading blanks of the item do not count";
+}
+
+TEST_F(PickListTest, EscapeLeavesWithTheHighlightedItem) {
+  Push({Down, Down, Escape});
+  ASSERT_TRUE(Pick(5));
+  EXPECT_EQ(PickExitCommand, platform::pick::Leave);
+  EXPECT_EQ(platform::PickExitKey, 27);
+  EXPECT_EQ(choice, 3);
+}
+
+TEST_F(PickListTest, WindowCellsAndRestoreAfterwards) {
+  platform::FillAt(2000, '.', 1, 1, 0x4E);
+  platform::MoveCursor(7, 33);
+  platform::SetCursorShape(platform::CursorShape::Block);
+  const std::array<std::uint8_t, 4000> before = [] {
+    std::array<std::uint8_t, 4000> s;
+    platform::CopyScreenTo(s.data());
+    return s;
+  }();
+  Push({Down, Enter});
+  ASSERT_TRUE(Pick(3, "Contents"));
+  const auto& s = device.shown;
+  // Frame: three items give rows 5 to 9.
+  EXPECT_EQ(Cells(s, Top, Left, 1), "\xD5");
+  EXPECT_EQ(Cells(s, Top, Right, 1), "\xB8");
+  EXPECT_EQ(Cells(s, Top + 4, Left, 1), "\xD4");
+  EXPECT_EQ(Cells(s, Top + 4, Right, 1), "\xBE");
+  EXPECT_EQ(Cells(s, Top + 4, Left + 1, 59), std::string(59, '\xCD'));
+  EXPECT_EQ(Cells(s, Top + 2, Left, 1) + Cells(s, Top + 2, Right, 1), "\xB3\xB3");
+  EXPECT_EQ(Cells(s, Top + 4, Left, 61, true), std::string(61, '\x0A'));
+  EXPECT_EQ(Cells(s, Top + 5, Left, 1), ".") << "the window shrinks to its items";
+  // Header of 8 characters at Left + (61 - 8) / 2.
+  EXPECT_EQ(Cells(s, Top, Left + 26, 8), "Contents");
+  EXPECT_EQ(Cells(s, Top, Left + 26, 8, true), std::string(8, '\x0B'));
+  EXPECT_EQ(Cells(s, Top, Left + 25, 1), "\xCD");
+  // Items padded to 59 columns, the bar on item 2.
+  EXPECT_EQ(Cells(s, Top + 1, Left + 1, 59), "1. Item 1" + std::string(50, ' '));
+  EXPECT_EQ(Cells(s, Top + 2, Left + 1, 59, true), std::string(59, '\x1F'));
+  EXPECT_EQ(Cells(s, Top + 3, Left + 1, 59, true), std::string(59, '\x07'));
+  EXPECT_EQ(device.shown[0], '.');
+  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::Block);
+  EXPECT_EQ(platform::CursorRow(), 7);
+  EXPECT_EQ(platform::CursorColumn(), 33);
+  std::array<std::uint8_t, 4000> after;
+  platform::CopyScreenTo(after.data());
+  EXPECT_EQ(after, before) << "the cells under the window come back";
+}
+
+TEST_F(PickListTest, CursorHiddenWhileUp) {
+  Push({Enter});
+  ASSERT_TRUE(Pick(1));
+  // The only flush came while the list waited for its key.
+  EXPECT_EQ(device.flushes, 1);
+  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::Normal);
+}
+
+struct HeaderCase {
+  std::string header;
+  int col;
+  std::string shown;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.header.size() << " characters"; }
+
+class PickHeader : public PickListTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(PickHeader, CutAndCentred) {
+  Push({Enter});
+  ASSERT_TRUE(Pick(1, GetParam().header.c_str()));
+  const std::string& shown = GetParam().shown;
+  EXPECT_EQ(Cells(device.shown, Top, GetParam().col, static_cast<int>(shown.size())), shown);
+  EXPECT_EQ(Cells(device.shown, Top, GetParam().col - 1, 1), GetParam().col == Left + 1 ? "\xD5" : "\xCD");
+  EXPECT_EQ(Cells(device.shown, Top, GetParam().col + static_cast<int>(shown.size()), 1),
+            shown.size() == 59 ? "\xB8" : "\xCD");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, PickHeader,
+    ::testing::Values(HeaderCase{"0123456789", Left + 25, "0123456789"},
+                      HeaderCase{std::string(70, 'h'), Left + 1, std::string(59, 'h')},
+                      HeaderCase{"^Not ~markup @4x", Left + 22, "^Not ~markup @4x"}));
+
+TEST_F(PickListTest, LongItemIsCut) {
+  // Items come from the item-text routine; a long one loses its end at column 59.
+  auto longItem = [](std::uint16_t) { return platform::Text(70, 'x'); };
+  Push({Enter});
+  ASSERT_TRUE(platform::PickList(longItem, 1, Left, Top, Right, Bottom, true, Colours, "", choice));
+  EXPECT_EQ(Cells(device.shown, Top + 1, Left + 1, 60), std::string(59, 'x') + "\xB3");
+  EXPECT_EQ(Cells(device.shown, Top, Left + 1, 59), std::string(59, '\xCD')) << "empty header";
+}
+
+TEST_F(PickListTest, ScrollMarkWithoutMouse) {
+  Push(Times(9, Down) + std::vector<Key>{Enter});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13), " \x18\x19 for more ");
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13, true), std::string(13, '\x0A'));
+
+  Push({Enter});
+  ASSERT_TRUE(Pick(10));
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13), "  \x19 for more ");
+  Push({End, Enter});
+  ASSERT_TRUE(Pick(10));
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13), " \x18  for more ");
+
+  Push({Enter});
+  ASSERT_TRUE(Pick(9));
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 59), std::string(59, '\xCD')) << "no mark for 9";
+}
+
+TEST_F(PickListTest, TypedTextInTheBottomBorder) {
+  Push({Ch('1'), Ch('2'), Enter});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 5), " 12 \xCD");
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 5, true), "\x0B\x0B\x0B\x0B\x0A");
+
+  Push({Ch('2'), Ch('x'), Enter});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 16), std::string(16, '\xCD')) << "a miss empties it";
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 16, true), std::string(16, '\x0A'));
+  EXPECT_EQ(choice, 2);
+
+  Push(Times(4, Ch('1')) + std::vector<Key>{Enter});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(choice, 11) << "1 and 11 match, 111 misses and leaves the bar, 1 starts anew at 11";
+}
+
+TEST_F(PickListTest, TypedTextHoldsSixteen) {
+  auto items = [](std::uint16_t n) { return platform::Text(n == 1 ? "ABCDEFGHIJKLMNOP-" : "ABCDEFGHIJKLMNOPQ"); };
+  for (char c : std::string("abcdefghijklmnopq")) Push({Ch(static_cast<std::uint8_t>(c))});
+  Push({Enter});
+  ASSERT_TRUE(platform::PickList(items, 5, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  EXPECT_EQ(choice, 1) << "a 17th character is not added, so the search keeps matching item 1";
+  EXPECT_EQ(Cells(device.shown, Top + 6, Left + 1, 16), " ABCDEFGHIJKLMNO");
+}
+
+TEST_F(PickListTest, WindowOffTheScreenIsClipped) {
+  platform::FillAt(2000, '.', 1, 1, 0x07);
+  Push({Down, Enter});
+  ASSERT_TRUE(Pick(12, "Header", 40, 20));
+  EXPECT_EQ(choice, 2);
+  EXPECT_EQ(Cells(device.shown, 20, 40, 1), "\xD5");
+  EXPECT_EQ(Cells(device.shown, 25, 41, 10), "5. Item 5 ");
+  EXPECT_EQ(Cells(device.shown, 22, 80, 1, true), "\x1F") << "the bar reaches column 80";
+  EXPECT_EQ(Cells(device.shown, 23, 1, 1) + Cells(device.shown, 23, 1, 1, true), ".\x07")
+      << "nothing runs on into the next row";
+}
+
+TEST_F(PickListTest, CannotOpenReturnsFalseAndChangesNothing) {
+  platform::PickExitCommand = 77;
+  choice = 4;
+  EXPECT_FALSE(platform::PickList(Item, 0, Left, Top, Right, Bottom, true, Colours, "", choice));
+  EXPECT_FALSE(platform::PickList(Item, 5, 250, Top, static_cast<std::uint8_t>(250 + 60), Bottom, true,
+                                  Colours, "", choice));
+  EXPECT_EQ(choice, 4);
+  EXPECT_EQ(platform::PickExitCommand, 77);
+  EXPECT_EQ(device.flushes, 0);
+}
+
+TEST_F(PickListTest, MoveHookSeesEveryPass) {
+  static std::vector<int> seen;
+  platform::PickMoveHook = [](std::uint16_t item) { seen.push_back(item); };
+  Push({Down, Down, Up, Enter});
+  ASSERT_TRUE(Pick(5));
+  EXPECT_EQ(seen, (std::vector<int>{2, 3, 2}));
+  platform::PickMoveHook = nullptr;
+}
+
+class PickMouse : public PickListTest {
+ protected:
+  PickMouse() : PickListTest(true) {}
+  void Click(int button, int col, int row) { device.PushClick(button, col, row); }
+};
+
+TEST_F(PickMouse, ClickMovesThenSecondClickChooses) {
+  Click(1, Left + 5, Top + 4);
+  device.PushIdle();
+  Click(1, Left + 20, Top + 4);
+  ASSERT_TRUE(Pick(5));
+  EXPECT_EQ(choice, 4);
+  EXPECT_EQ(PickExitCommand, platform::pick::Choose);
+  EXPECT_TRUE(device.mouseReportsOn);
+}
+
+TEST_F(PickMouse, ClicksThatDoNothing) {
+  Click(1, Left + 59, Top + 3);   // last column of the interior
+  Click(1, Left, Top + 3);        // left border
+  Click(1, Left + 5, Top + 7);    // below the items
+  Click(3, Left + 5, Top + 3);    // middle button
+  Click(1, Right, Top + 2);       // right border of a list that does not scroll
+  device.PushMouse(1, true, Left + 5, Top + 3);  // a press alone is not a click
+  device.PushIdle();
+  Push({Enter});
+  ASSERT_TRUE(Pick(5));
+  EXPECT_EQ(choice, 1);
+}
+
+TEST_F(PickMouse, RightButtonLeaves) {
+  Push({Down});
+  Click(2, 1, 1);
+  ASSERT_TRUE(Pick(5));
+  EXPECT_EQ(PickExitCommand, platform::pick::Leave);
+  EXPECT_EQ(choice, 2);
+}
+
+TEST_F(PickMouse, BothButtonsTogetherAreHelp) {
+  device.PushMouse(1, true, Left + 5, Top + 2);
+  device.PushMouse(2, true, Left + 5, Top + 2);
+  device.PushMouse(1, false, Left + 5, Top + 2);
+  device.PushMouse(2, false, Left + 5, Top + 2);
+  Push({Enter});
+  ASSERT_TRUE(Pick(5));
+  EXPECT_EQ(PickExitCommand, platform::pick::Choose) << "the chord neither leaves nor moves";
+  EXPECT_EQ(choice, 1);
+}
+
+TEST_F(PickMouse, CornersAndSlider) {
+  Push({Enter});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(Cells(device.shown, Top, Right, 1), "\x18");
+  EXPECT_EQ(Cells(device.shown, Top + 10, Right, 1), "\x19");
+  EXPECT_EQ(Cells(device.shown, Top + 1, Right, 1), "\xB2");
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13), std::string(13, '\xCD')) << "no text mark";
+
+  // Item 11 of 20: slider at row Top + 1 + (10 * 8) / 19 = Top + 5.
+  Push({Times(10, Down) + std::vector<Key>{Enter}});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(Cells(device.shown, Top + 5, Right, 1), "\xB2");
+  EXPECT_EQ(Cells(device.shown, Top + 1, Right, 1), "\xB3") << "the old slider row is put back";
+  EXPECT_EQ(Cells(device.shown, Top + 5, Right, 1, true), "\x0A");
+}
+
+TEST_F(PickMouse, CornerClicksAndSliderClick) {
+  Click(1, Right, Top + 10);  // down corner
+  Click(1, Right, Top + 10);
+  Click(1, Right, Top);       // up corner
+  Push({Enter});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(choice, 2);
+
+  Click(1, Right, Top + 9);   // the slider's last row: the last item
+  Push({Enter});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(choice, 20);
+  EXPECT_EQ(FirstShown(device.shown), 12);
+
+  Click(1, Right, Top + 5);   // row 5 of 9: the first item whose slider stands there
+  Push({Enter});
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(choice, 11);
+  EXPECT_EQ(Cells(device.shown, Top + 5, Right, 1), "\xB2");
+}
+
+TEST_F(PickMouse, ClickOnAScrolledListPicksTheShownItem) {
+  Push({End});
+  Click(1, Left + 3, Top + 1);
+  Click(1, Left + 3, Top + 1);
+  ASSERT_TRUE(Pick(20));
+  EXPECT_EQ(choice, 12);
+}
+
+TEST_F(PickMouse, PressesDoNotOutliveThePick) {
+  Click(1, Left + 3, Top + 2);
+  Click(1, Left + 3, Top + 2);
+  ASSERT_TRUE(Pick(5));
+  std::uint16_t count;
+  std::uint8_t col, row;
+  EXPECT_FALSE(platform::TakeMousePress(1, count, col, row));
+}
+
+TEST_F(PickMouse, ClickOutsideTheScreenDoesNothing) {
+  Click(1, 85, 22);  // inside the clipped part of the window: item 2 if it counted
+  Click(1, 43, 26);
+  device.PushIdle();
+  Push({Enter});
+  ASSERT_TRUE(Pick(20, "H", 40, 20));
+  EXPECT_EQ(choice, 1);
+}
+
+}  // namespace
+}  // namespace kova
