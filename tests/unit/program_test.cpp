@@ -67,7 +67,9 @@ TEST_F(ProgramRun, TitleImageBehindTheWelcomeBar) {
   WriteFile("KOVA.DAT", "10,5\r\nTITLE.BIN\r\nHeader\r\nWelcome\r\n");
   device.PushKey(27);
   EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 0);
-  EXPECT_EQ(std::memcmp(device.shown.data(), image.data(), 24 * 160), 0);
+  // The one-item menu at (10, 5) covers rows 5 to 7; the image shows everywhere else.
+  EXPECT_EQ(std::memcmp(device.shown.data(), image.data(), 4 * 160), 0);
+  EXPECT_EQ(std::memcmp(device.shown.data() + 7 * 160, image.data() + 7 * 160, 17 * 160), 0);
   EXPECT_EQ(RowOf(device.shown, 25), "Welcome" + std::string(68, ' ') + "4088k");
 }
 
