@@ -142,6 +142,11 @@ void PtyTerminal::Start(const std::filesystem::path& dir) {
   const std::string where = dir.string();
   std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
                                   "HOME=" + where, "PATH=/usr/bin:/bin"};
+#ifdef KOVA_LSAN_SUPPRESSIONS
+  // A sanitizer build reports leaks on the terminal at exit; the curses libraries keep
+  // their terminal descriptions to the end on purpose.
+  env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" KOVA_LSAN_SUPPRESSIONS);
+#endif
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

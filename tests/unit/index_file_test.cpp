@@ -28,6 +28,8 @@ class IndexTest : public IssueDirTest {
   }
   void Load() {
     ArticleCount = 0;
+    // A run ends before a second load; the tests load again, so the last image goes back.
+    platform::HeapGive(shell::TitleImage, platform::ScreenBlockBytes);
     shell::TitleImage = nullptr;
     index::LoadIndex();
   }
