@@ -49,6 +49,9 @@ bool TranslateKey(int status, wint_t key, const ControlKeyCodes& control, InputE
     }
     int b = UnicodeToCp437(static_cast<char32_t>(key));
     if (b <= 0) return false;
+    // A typed picture character (a typed arrow, a note) shares its byte with a control
+    // key; it must not arrive as Escape or Enter.
+    if (key >= 0x80 && (b < 0x20 || b == 0x7F)) return false;
     Character(out, static_cast<std::uint8_t>(b));
     return true;
   }

@@ -45,6 +45,13 @@ void WriteAll(const char* data, std::size_t len) {
   }
 }
 
+void DropPendingInput() {
+  char buf[256];
+  pollfd pfd{InputFd, POLLIN, 0};
+  while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) && read(InputFd, buf, sizeof buf) > 0) {
+  }
+}
+
 long NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -169,6 +176,9 @@ class TerminalPresenter final : public Presenter {
   SCREEN* screen_ = nullptr;
   ControlKeyCodes controlKeys_;
   bool mouseWanted_ = false;
+  // The cursor query went unanswered; an answer may still come in and must not be
+  // taken for keys.
+  bool lateCursorReport_ = false;
   // How each attribute byte is drawn on the text screen.
   struct CellLook {
     attr_t attrs = A_NORMAL;
@@ -191,6 +201,15 @@ Presenter::StartInfo TerminalPresenter::Start() {
   if (state_ != State::Idle) return info;
   haveSavedModes_ = tcgetattr(InputFd, &savedModes_) == 0;
   PrepareRestoreBytes();
+  if (haveSavedModes_) {
+    // Until curses takes the input, nothing typed (nor a late answer to the cursor
+    // query) may echo onto the user's screen; Ctrl-C stays a signal.
+    termios quiet = savedModes_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    tcsetattr(InputFd, TCSANOW, &quiet);
+  }
 
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const int colours = terminal::Number("colors");
@@ -215,7 +234,8 @@ Presenter::StartInfo TerminalPresenter::Start() {
   info.cursorRow = std::min(physRow, TextRows);
   placement.rowOffset = physRow - info.cursorRow;
   if (placement.cursorRow > 0) {
-    terminal::Append(restoreCursor_, terminal::Param(terminal::Cap("cup"), physRow - 1, physCol - 1));
+    terminal::Append(restoreCursor_,
+                     terminal::Param(terminal::Cap("cup"), physRow - 1, physCol - 1));
   } else {
     terminal::Append(saveCursor_, terminal::Cap("sc"));
     terminal::Append(restoreCursor_, terminal::Cap("rc"));
@@ -225,15 +245,11 @@ Presenter::StartInfo TerminalPresenter::Start() {
   return info;
 }
 
-// Asks the terminal where its cursor is (terminfo u7) and waits a little for the answer.
+// Asks the terminal where its cursor is (terminfo u7) and waits a little for the answer;
+// other input read meanwhile is dropped.
 bool TerminalPresenter::QueryCursor(int& row, int& col) {
   const char* ask = terminal::Cap("u7");
   if (ask == nullptr || !haveSavedModes_) return false;
-  termios raw = savedModes_;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(InputFd, TCSANOW, &raw) != 0) return false;
   std::string out;
   terminal::Append(out, ask);
   WriteAll(out.data(), out.size());
@@ -254,7 +270,7 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
     answer.append(buf, static_cast<std::size_t>(n));
     found = FindCursorReport(answer, row, col);
   }
-  tcsetattr(InputFd, TCSANOW, &savedModes_);
+  lateCursorReport_ = !found;
   return found;
 }
 
@@ -306,6 +322,7 @@ void TerminalPresenter::EnterTextScreen() {
 }
 
 bool TerminalPresenter::BringUpCurses() {
+  if (lateCursorReport_) DropPendingInput();
   WriteAll(saveCursor_.data(), saveCursor_.size());
   // The alternate screen comes with the first output of the curses screen.
   alternateScreenUp_ = 1;
