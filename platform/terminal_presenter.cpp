@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/colour_map.h"
 #include "platform/cp437.h"
@@ -175,6 +177,7 @@ class TerminalPresenter final : public Presenter {
 
   SCREEN* screen_ = nullptr;
   ControlKeyCodes controlKeys_;
+  std::deque<InputEvent> mouseReports_;
   bool mouseWanted_ = false;
   // The cursor query went unanswered; an answer may still come in and must not be
   // taken for keys.
@@ -479,6 +482,11 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
 
 // The next report curses has, without waiting for the terminal.
 bool TerminalPresenter::TakePending(InputEvent& event) {
+  if (!mouseReports_.empty()) {
+    event = mouseReports_.front();
+    mouseReports_.pop_front();
+    return true;
+  }
   for (;;) {
     wint_t key = 0;
     const int status = wget_wch(stdscr, &key);
@@ -488,9 +496,19 @@ bool TerminalPresenter::TakePending(InputEvent& event) {
       continue;
     }
     if (status == KEY_CODE_YES && key == KEY_MOUSE) {
+      // Reports that came in together arrive as one KEY_MOUSE; curses hands them out
+      // newest first, and a double click needs all four in their order.
+      std::vector<InputEvent> reports;
       MEVENT report{};
-      if (getmouse(&report) == OK && TranslateMouse(report, event)) return true;
-      continue;
+      while (getmouse(&report) == OK) {
+        InputEvent translated;
+        if (TranslateMouse(report, translated)) reports.push_back(translated);
+      }
+      mouseReports_.insert(mouseReports_.end(), reports.rbegin(), reports.rend());
+      if (mouseReports_.empty()) continue;
+      event = mouseReports_.front();
+      mouseReports_.pop_front();
+      return true;
     }
     if (TranslateKey(status, key, controlKeys_, event)) return true;
   }

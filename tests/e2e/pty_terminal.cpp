@@ -184,6 +184,47 @@ void PtyTerminal::Signal(int sig) {
   if (child_ > 0 && !reaped_) kill(child_, sig);
 }
 
+// This libvterm takes only the first mode of "ESC [ ? a ; b h", and curses switches the
+// mouse on with exactly such a pair: give it one sequence per mode. A sequence cut off at
+// the end of a read waits for the rest.
+std::string PtyTerminal::SplitPrivateModes(std::string_view bytes) {
+  std::string in = std::move(unsplit_);
+  in.append(bytes);
+  unsplit_.clear();
+  std::string out;
+  for (std::size_t i = 0; i < in.size();) {
+    if (in.compare(i, 3, "\x1b[?") != 0) {
+      if (in[i] == '\x1b' && in.size() - i < 3 && std::string_view("\x1b[?").starts_with(std::string_view(in).substr(i))) {
+        unsplit_ = in.substr(i);
+        break;
+      }
+      out.push_back(in[i++]);
+      continue;
+    }
+    std::size_t end = i + 3;
+    while (end < in.size() && ((in[end] >= '0' && in[end] <= '9') || in[end] == ';')) ++end;
+    if (end == in.size()) {
+      unsplit_ = in.substr(i);
+      break;
+    }
+    const char final = in[end];
+    const std::string params = in.substr(i + 3, end - i - 3);
+    if ((final == 'h' || final == 'l') && params.find(';') != std::string::npos) {
+      std::size_t start = 0;
+      while (start <= params.size()) {
+        std::size_t semi = params.find(';', start);
+        if (semi == std::string::npos) semi = params.size();
+        out += "\x1b[?" + params.substr(start, semi - start) + final;
+        start = semi + 1;
+      }
+    } else {
+      out.append(in, i, end + 1 - i);
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
 bool PtyTerminal::Pump(int timeoutMs) {
   if (closed_ || master_ < 0) return false;
   pollfd p{master_, POLLIN, 0};
@@ -193,7 +234,8 @@ bool PtyTerminal::Pump(int timeoutMs) {
   const ssize_t n = read(master_, buf, sizeof buf);
   if (n > 0) {
     transcript_.append(buf, static_cast<std::size_t>(n));
-    vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+    const std::string bytes = SplitPrivateModes(std::string_view(buf, static_cast<std::size_t>(n)));
+    vterm_input_write(vt_, bytes.data(), bytes.size());
     return true;
   }
   if (n == 0 || errno != EINTR) closed_ = true;  // EIO: every slave descriptor is closed

@@ -87,6 +87,7 @@ class PtyTerminal {
  private:
   struct Callbacks;  // libvterm's hooks into this object
   bool Pump(int timeoutMs);  // true when output arrived
+  std::string SplitPrivateModes(std::string_view bytes);
   void Settle(long long deadlineMs);
   bool Reap(bool block);
 
@@ -102,6 +103,7 @@ class PtyTerminal {
   bool cursorVisible_ = true;
   int mouseMode_ = 0;
   std::string transcript_;  // everything the program wrote
+  std::string unsplit_;     // the start of a mode sequence cut off by a read
 };
 
 }  // namespace kova::e2e

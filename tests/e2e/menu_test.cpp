@@ -1,0 +1,350 @@
+// The article menu on the terminal: its framed window over the title image, the moves of
+// its bar by key, type-ahead and mouse, choosing, and leaving.
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "issue_dir.h"
+#include "menu_checks.h"
+#include "pty_terminal.h"
+#include "screen_checks.h"
+
+namespace kova::e2e {
+namespace {
+
+// Twelve titles: a comma inside one, and two of 60 characters that the window cuts,
+// one of them behind a two-digit number.
+const std::vector<std::string> kTitles = {
+    "From the editor",
+    "News, events and dates",
+    "Ten years of the club: a long look back by its founding crew",
+    "Letters",
+    "Club meetings",
+    "Swap shop",
+    "Modem corner",
+    "Reviews",
+    "Puzzle page",
+    "Programming tips for the new compiler, with worked examples.",
+    "Members",
+    "Next issue",
+};
+
+MenuLayout Layout(int left, int top, std::string header, int count) {
+  return MenuLayout{left, top, std::move(header),
+                    std::vector<std::string>(kTitles.begin(), kTitles.begin() + count)};
+}
+
+std::string Times(std::string_view key, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += key;
+  return out;
+}
+
+std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter - '@')); }
+
+// A title image whose cells differ from their neighbours in letter and colour, so any
+// cell the menu wrongly covers or fails to put back shows.
+struct ImageCell {
+  char ch;
+  int fg, bg;
+};
+constexpr int kImageAttrs[] = {0x1E, 0x6F, 0x07};
+constexpr int kImageFg[] = {kYellow, kWhite, kLightGrey};
+constexpr int kImageBg[] = {kBlue, kBrown, kBlack};
+
+ImageCell ImageAt(int row, int col) {
+  const int kind = (row + col) % 3;
+  return {static_cast<char>('A' + (row * 7 + col) % 26), kImageFg[kind], kImageBg[kind]};
+}
+
+std::string TitleImage() {
+  std::string image;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      image += ImageAt(row, col).ch;
+      image += static_cast<char>(kImageAttrs[(row + col) % 3]);
+    }
+  }
+  return image;
+}
+
+testing::AssertionResult ShowsImageOutside(const PtyTerminal& term, const MenuLayout& layout) {
+  // Row 25 is the welcome bar's.
+  for (int row = 1; row <= 24; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (layout.Covers(row, col)) continue;
+      const ImageCell want = ImageAt(row, col);
+      const Cell cell = term.CellAt(row, col);
+      if (cell.ch != static_cast<char32_t>(want.ch) || cell.fgIndex != want.fg ||
+          cell.bgIndex != want.bg) {
+        return testing::AssertionFailure()
+               << "cell (" << row << ", " << col << ") outside the window shows '"
+               << term.Text(row, col, 1) << "' " << cell.fgIndex << " on " << cell.bgIndex
+               << ", not the image's '" << want.ch << "' " << want.fg << " on " << want.bg;
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+void Leave(PtyTerminal& term, std::string_view how) {
+  term.Send(how);
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_TRUE(status.exited) << "signal " << status.signal;
+  EXPECT_EQ(status.code, 0);
+  EXPECT_TRUE(TerminalPutBack(term));
+}
+
+// ---- the window at 10,5 with twelve articles over a title image
+
+TEST(MenuWindowTest, FramedWindowOverTheTitleImage) {
+  const MenuLayout layout = Layout(10, 5, "In issue 7", 12);
+  IssueDir issue;
+  issue.WriteIndex(layout.IndexLines("TITLE.BIN"));
+  issue.WriteFile("TITLE.BIN", TitleImage());
+  PtyTerminal term;
+  term.Start(issue.Path());
+  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeWithTitle));
+  ASSERT_TRUE(WaitForMenu(term, layout, {}));
+
+  // The places worked out by hand, so a slip in the layout's own arithmetic shows too.
+  struct Glyph {
+    int row, col;
+    char32_t ch;
+  };
+  const Glyph glyphs[] = {
+      {5, 10, U'\u2552'},  {5, 70, U'\u2191'}, {15, 10, U'\u2558'}, {15, 70, U'\u2193'},
+      {5, 11, U'\u2550'},  {5, 34, U'\u2550'}, {5, 35, U'I'},       {5, 44, U'7'},
+      {5, 45, U'\u2550'},  {5, 69, U'\u2550'}, {15, 11, U'\u2550'}, {15, 69, U'\u2550'},
+      {6, 10, U'\u2502'},  {14, 10, U'\u2502'}, {6, 70, U'\u2593'}, {7, 70, U'\u2502'},
+      {14, 70, U'\u2502'}, {6, 11, U'1'},      {14, 11, U'9'},
+  };
+  for (const Glyph& g : glyphs) {
+    EXPECT_EQ(static_cast<int>(term.CellAt(g.row, g.col).ch), static_cast<int>(g.ch))
+        << "at row " << g.row << " col " << g.col;
+    const bool border = g.row == 5 || g.row == 15 || g.col == 10 || g.col == 70;
+    if (border) {
+      EXPECT_TRUE(CellColours(term, g.row, g.col, kWhite, kBlack));
+    }
+  }
+  EXPECT_EQ(term.Text(5, 35, 10), "In issue 7");
+  EXPECT_TRUE(CellColours(term, 6, 11, kWhite, kBlue)) << "the bar";
+  EXPECT_EQ(term.CellAt(6, 69).bgIndex, kBlue) << "the bar spans the interior";
+  EXPECT_TRUE(CellColours(term, 7, 11, kLightGrey, kBlack)) << "an item";
+  // 3. and the title's first 56 characters; its last four never reach the border.
+  EXPECT_EQ(term.Text(8, 11, 60), "3. " + kTitles[2].substr(0, 56) + "\u2502");
+
+  EXPECT_TRUE(ShowsImageOutside(term, layout)) << term.Dump();
+  EXPECT_NE(term.MouseMode(), 0) << "mouse reports off while the menu is up";
+  EXPECT_FALSE(term.CursorVisible());
+  if (HasFailure()) ADD_FAILURE() << term.Dump();
+  Leave(term, kKeyEscape);
+}
+
+// ---- windows of other sizes and places
+
+struct ShapeCase {
+  const char* name;
+  MenuLayout layout;
+  bool noArticleLines;  // the index ends after its four setting lines
+  int headerCol;        // where the header's first character stands; 0 for none
+  int bottomRow;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuShapeTest : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(MenuShapeTest, WindowFitsItsItemsAndEscapeLeaves) {
+  const ShapeCase& c = GetParam();
+  std::vector<std::string> lines = c.layout.IndexLines("");
+  if (c.noArticleLines) lines.resize(4);
+  IssueDir issue;
+  issue.WriteIndex(lines);
+  PtyTerminal term;
+  const UserScreen user = MakeUserScreen(25, 25, 1);
+  PaintUserScreen(term, user);
+  term.Start(issue.Path());
+  ASSERT_TRUE(term.WaitFor([&] { return term.AltScreen(); }, "the text screen"));
+  ASSERT_TRUE(WaitForMenu(term, c.layout, {}));
+
+  EXPECT_EQ(c.layout.Bottom(), c.bottomRow);
+  EXPECT_EQ(static_cast<int>(term.CellAt(c.bottomRow, c.layout.left).ch), 0x2558);
+  if (c.headerCol > 0) {
+    const std::string header = c.layout.header.substr(0, 59);
+    EXPECT_EQ(term.Text(c.layout.top, c.headerCol, static_cast<int>(header.size())), header);
+  } else {
+    EXPECT_EQ(term.Text(c.layout.top, c.layout.left + 1, 59), Times("\u2550", 59));
+  }
+  // The text screen starts blank: nothing stands below or beside the window. Row 24
+  // holds the banner, row 25 the welcome bar.
+  if (c.bottomRow < 23) {
+    EXPECT_EQ(term.RowText(c.bottomRow + 1), std::string(80, ' '));
+  }
+  if (c.layout.left > 1) {
+    EXPECT_EQ(term.Text(c.layout.top, 1, c.layout.left - 1), std::string(c.layout.left - 1, ' '));
+  }
+  if (HasFailure()) ADD_FAILURE() << term.Dump();
+
+  Leave(term, kKeyEscape);
+  EXPECT_TRUE(RowIsBanner(term, 24));
+  EXPECT_TRUE(UserRowsIntact(term, user, {24}));
+}
+
+// 74 characters; a comma would end the header's field.
+const std::string kLongHeader =
+    "Contents of the spring issue with all the regular columns and two new ones";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MenuShapeTest,
+    testing::Values(
+        // Three rows, the one item under the bar, no scroll marks, a plain top border.
+        ShapeCase{"OneArticle", Layout(5, 3, "", 1), false, 0, 5},
+        // One empty entry: "1. " and blanks.
+        ShapeCase{"NoArticleLines", MenuLayout{5, 3, "", {""}}, true, 0, 5},
+        // All nine fit: plain corners, no slider.
+        ShapeCase{"NineArticles", Layout(1, 1, "Contents", 9), false, 27, 11},
+        // One more than fits: the arrows and slider, the right border in column 80 and
+        // the bottom border over the welcome bar's row; the header cut to 59.
+        ShapeCase{"TenArticlesAtTheEdge", Layout(20, 15, kLongHeader, 10), false, 21, 25}),
+    [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+// ---- single inputs and short runs of them, each from a freshly opened menu
+
+struct InputCase {
+  const char* name;
+  int count;
+  std::string input;
+  MenuState after;
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuInputTest : public testing::TestWithParam<InputCase> {};
+
+// Where an input should change nothing, a later one that moves the bar tells the two
+// apart: the state after it differs from the one a wrong move would give.
+TEST_P(MenuInputTest, MovesTheBar) {
+  const InputCase& c = GetParam();
+  const MenuLayout layout = Layout(10, 5, "In issue 7", c.count);
+  IssueDir issue;
+  issue.WriteIndex(layout.IndexLines(""));
+  PtyTerminal term;
+  term.Start(issue.Path());
+  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
+  ASSERT_TRUE(WaitForMenu(term, layout, {}));
+  term.Send(c.input);
+  EXPECT_TRUE(WaitForMenu(term, layout, c.after));
+  Leave(term, kKeyEscape);
+}
+
+const std::string kDown = kKeyDown, kUp = kKeyUp, kEnd = kKeyEnd;
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MenuInputTest,
+    testing::Values(
+        InputCase{"DownNineTimesScrollsByOne", 12, Times(kKeyDown, 9), {2, 10}},
+        InputCase{"DownOnLastDoesNotWrap", 12, kEnd + kDown + kUp, {4, 11}},
+        InputCase{"UpOnFirstDoesNotWrap", 12, kUp + kDown, {1, 2}},
+        InputCase{"RightAndLeftActAsDownAndUp", 12,
+                  std::string(kKeyRight) + kKeyRight + kKeyLeft, {1, 2}},
+        InputCase{"CtrlXAndCtrlE", 12, Ctrl('X') + Ctrl('X') + Ctrl('X') + Ctrl('E'), {1, 3}},
+        InputCase{"CtrlCPagesDownToTheLastRow", 12, Ctrl('C'), {2, 10}},
+        InputCase{"PageDownStopsAtTheLastItem", 12, Ctrl('C') + Ctrl('C'), {4, 12}},
+        InputCase{"CtrlRPagesUpToTheFirstRow", 12, Ctrl('C') + Ctrl('C') + Ctrl('R'), {3, 3}},
+        InputCase{"PageUpWithItemOneShownGoesToIt", 12,
+                  kDown + kDown + kKeyPageUp + kDown, {1, 2}},
+        InputCase{"PageDownOnLastDoesNothing", 12, kEnd + kKeyPageDown + kUp, {4, 11}},
+        InputCase{"HomeAfterEnd", 12, kEnd + kKeyHome + kDown, {1, 2}},
+        InputCase{"CtrlQCGoesToLast", 12, Ctrl('Q') + "C", {4, 12}},
+        InputCase{"CtrlQCtrlRGoesToFirst", 12, kEnd + Ctrl('Q') + Ctrl('R') + kDown, {1, 2}},
+        InputCase{"CtrlQLowerRGoesToFirst", 12, kEnd + Ctrl('Q') + "r" + kDown, {1, 2}},
+        InputCase{"F1DoesNothing", 12, kKeyF1 + kDown, {1, 2}},
+        // Type-ahead: digits find items by number, from the highlighted item on.
+        InputCase{"TypingTwelve", 12, "12", {4, 12, "12"}},
+        InputCase{"MissStartsTheTypedTextAfresh", 12, "2x1", {2, 10, "1"}},
+        InputCase{"KeyEmptiesTheTypedText", 12, "3" + kDown, {1, 4}},
+        // No viewer yet: the choice ends the pick and the menu opens afresh.
+        InputCase{"EnterReopensOnItemOne", 12, kDown + kDown + kKeyEnter + kDown, {1, 2}},
+        // The mouse.
+        InputCase{"ClickOnTheSliderColumn", 12, LeftClick(70, 10), {1, 7}},
+        InputCase{"ClickOutsideTheWindowDoesNothing", 12, LeftClick(5, 8) + kDown, {1, 2}},
+        InputCase{"MiddleClickDoesNothing", 12, MiddleClick(20, 9) + kDown, {1, 2}},
+        // Both clicks reach the program in one read, as a quick double click does over a
+        // slow link or while the program is busy.
+        InputCase{"DoubleClickChooses", 12, LeftClick(30, 8) + LeftClick(30, 8) + kDown, {1, 2}},
+        InputCase{"ClickOnTheHighlightedItemChooses", 12,
+                  kDown + kDown + LeftClick(30, 8) + kDown, {1, 2}},
+        // All items fit: the moves wrap at the ends.
+        InputCase{"FitUpOnFirstWraps", 5, kUp, {1, 5}},
+        InputCase{"FitDownOnLastWraps", 5, kEnd + kDown + kDown, {1, 2}},
+        InputCase{"FitPageUpOnFirstWraps", 5, kKeyPageUp, {1, 5}},
+        InputCase{"FitPageDownOnLastWraps", 5, kEnd + kKeyPageDown + kDown, {1, 2}},
+        InputCase{"OneItemStaysHighlighted", 1,
+                  kUp + kDown + kKeyPageUp + kKeyPageDown + "1", {1, 1, "1"}}),
+    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// ---- one whole run: keys, type-ahead, clicks, a choice, and the right button to leave
+
+TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
+  const MenuLayout layout = Layout(10, 5, "In issue 7", 12);
+  IssueDir issue;
+  issue.WriteIndex(layout.IndexLines(""));
+  PtyTerminal term;
+  const UserScreen user = MakeUserScreen(25, 20, 3);
+  PaintUserScreen(term, user);
+  term.Start(issue.Path());
+  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
+  ASSERT_TRUE(WaitForMenu(term, layout, {}));
+  EXPECT_NE(term.MouseMode(), 0) << "mouse reports off while the menu is up";
+
+  // Item rows are 6 to 14; the arrows stand in column 70 on rows 5 and 15.
+  struct Step {
+    const char* what;
+    std::string input;
+    MenuState after;
+  };
+  const Step steps[] = {
+      {"Down", kKeyDown, {1, 2}},
+      {"Down", kKeyDown, {1, 3}},
+      {"Down", kKeyDown, {1, 4}},
+      {"Page Down", kKeyPageDown, {4, 12}},
+      {"Home", kKeyHome, {1, 1}},
+      {"1", "1", {1, 1, "1"}},
+      {"1 again: item 11, shown in the last row", "1", {3, 11, "11"}},
+      {"click on row 8", LeftClick(20, 8), {3, 5}},
+      {"click on row 12", LeftClick(45, 12), {3, 9}},
+      {"click in the interior's last column, then on the down arrow",
+       LeftClick(69, 7) + LeftClick(70, 15), {3, 10}},
+      {"down arrow", LeftClick(70, 15), {3, 11}},
+      {"down arrow, scrolling", LeftClick(70, 15), {4, 12}},
+      {"up arrow", LeftClick(70, 5), {4, 11}},
+      {"click on row 7, in the interior's first column", LeftClick(11, 7), {4, 5}},
+      {"a second click there chooses item 5; the menu opens afresh", LeftClick(11, 7), {1, 1}},
+      {"Down after the choice", kKeyDown, {1, 2}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    term.Send(step.input);
+    ASSERT_TRUE(WaitForMenu(term, layout, step.after));
+  }
+
+  term.Send(RightClick(40, 10));
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_TRUE(status.exited) << "signal " << status.signal;
+  EXPECT_EQ(status.code, 0);
+  EXPECT_TRUE(TerminalPutBack(term));
+  EXPECT_TRUE(RowIsBanner(term, 19)) << term.Dump();
+  EXPECT_TRUE(UserRowsIntact(term, user, {19}));
+  EXPECT_EQ(term.CursorRow(), 20);
+  EXPECT_EQ(term.CursorCol(), 3);
+}
+
+}  // namespace
+}  // namespace kova::e2e
