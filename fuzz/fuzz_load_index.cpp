@@ -29,7 +29,17 @@ namespace pf = kova::platform;
 
 namespace {
 
+// The issue directory, and the directory the fuzzer was started in, where its corpus and
+// artefact paths are relative to.
 std::string issueDir;
+int issueDirFd = -1;
+int startDirFd = -1;
+
+// The current directory is the issue directory while it lives.
+struct InIssueDir {
+  InIssueDir() { Require(::fchdir(issueDirFd) == 0, "fchdir to the issue directory"); }
+  ~InIssueDir() { Require(::fchdir(startDirFd) == 0, "fchdir back"); }
+};
 
 // Files the index may name as its title image: the right size, one byte more, too short,
 // empty, a directory and a FIFO (which must not be opened, or the load would hang).
@@ -52,18 +62,24 @@ void WriteFile(const char* name, std::string_view bytes) {
 }
 
 void RemoveIssueDir() {
-  for (const auto& file : ImageFiles) ::unlink(file.name);
-  ::unlink(idx::IndexFileName);
-  ::unlink("PIPE.BIN");
-  ::rmdir("PICS");
-  if (::chdir("/") == 0) ::rmdir(issueDir.c_str());
+  {
+    InIssueDir here;
+    for (const auto& file : ImageFiles) ::unlink(file.name);
+    ::unlink(idx::IndexFileName);
+    ::unlink("PIPE.BIN");
+    ::rmdir("PICS");
+  }
+  ::rmdir(issueDir.c_str());
 }
 
 void MakeIssueDir() {
   char dirTemplate[] = "/tmp/kova-fuzz-index-XXXXXX";
   Require(::mkdtemp(dirTemplate) != nullptr, "mkdtemp");
   issueDir = dirTemplate;
-  Require(::chdir(issueDir.c_str()) == 0, "chdir");
+  issueDirFd = ::open(dirTemplate, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  startDirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Require(issueDirFd >= 0 && startDirFd >= 0, "open the directories");
+  InIssueDir here;
   for (const auto& file : ImageFiles) WriteFile(file.name, ImageBytes(file.size));
   Require(::mkdir("PICS", 0755) == 0, "mkdir");
   Require(::mkfifo("PIPE.BIN", 0644) == 0, "mkfifo");
@@ -102,7 +118,8 @@ int ExpectedArticleCount(std::string_view bytes) {
   return std::clamp(lines - 4, 1, idx::MaxArticles);
 }
 
-// Over-long values in every field, so that a field the load leaves alone fails its bound.
+// Stale values in every field; the texts over-long, so that one the load leaves alone
+// fails its bound.
 void ResetGlobals() {
   if (kova::shell::TitleImage != nullptr) pf::HeapGive(kova::shell::TitleImage, pf::ScreenBlockBytes);
   kova::shell::TitleImage = nullptr;
@@ -151,6 +168,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes = kova::fuzz::AsText(data, size);
   ResetGlobals();
+  InIssueDir here;
   WriteFile(idx::IndexFileName, bytes);
   try {
     idx::LoadIndex();
