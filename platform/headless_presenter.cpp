@@ -60,6 +60,7 @@ Presenter::StartInfo HeadlessPresenter::Start() { return info_; }
 void HeadlessPresenter::Flush() {
   ++flushes;
   CopyScreenTo(shown.data());
+  shownCursor = CurrentCursorShape();
 }
 void HeadlessPresenter::EnterTextScreen() { textScreenUp = true; }
 void HeadlessPresenter::LeaveTextScreen() { textScreenUp = false; }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "presenter.h"
+#include "video.h"
 
 namespace kova::platform {
 
@@ -28,6 +29,7 @@ class HeadlessPresenter final : public Presenter {
   // What happened on the device; `shown` is the video memory as of the last flush.
   int flushes = 0;
   std::array<std::uint8_t, 4000> shown{};
+  CursorShape shownCursor = CursorShape::Normal;
   bool textScreenUp = false;
   bool mouseReportsOn = false;
   bool shutDown = false;

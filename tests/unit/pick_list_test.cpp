@@ -195,9 +195,8 @@ TEST_F(PickListTest, WindowCellsAndRestoreAfterwards) {
 TEST_F(PickListTest, CursorHiddenWhileUp) {
   Push({Enter});
   ASSERT_TRUE(Pick(1));
-  // The only flush came while the list waited for its key.
-  EXPECT_EQ(device.flushes, 1);
-  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::Normal);
+  EXPECT_EQ(device.shownCursor, platform::CursorShape::Hidden) << "while the list waited";
+  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::Normal) << "afterwards";
 }
 
 struct HeaderCase {
