@@ -30,11 +30,6 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // The regular files of the current directory whose names match `name` ignoring case,
 // first in byte order so the choice does not depend on the directory's order.
 std::optional<std::string> CaseInsensitiveMatch(const std::string& name) {
@@ -57,8 +52,9 @@ std::optional<std::string> ResolveIssueFile(std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
   if (LeavesDirectory(name)) return std::nullopt;
   std::string path(name);
-  if (Exists(path)) {
-    if (IsRegularFile(path)) return path;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return path;
     return std::nullopt;
   }
   if (path.find('/') != std::string::npos) return std::nullopt;

@@ -33,10 +33,6 @@ void HeadlessPresenter::PushScan(std::uint8_t scan) {
   script_.push_back({e, false});
 }
 
-void HeadlessPresenter::PushText(std::string_view text) {
-  for (char c : text) PushKey(static_cast<std::uint8_t>(c));
-}
-
 void HeadlessPresenter::PushMouse(int button, bool pressed, int col, int row) {
   InputEvent e;
   e.kind = InputEvent::Kind::MouseButton;

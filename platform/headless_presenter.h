@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <string_view>
 
 #include "presenter.h"
 #include "video.h"
@@ -19,7 +18,6 @@ class HeadlessPresenter final : public Presenter {
   // The script: keys and mouse reports, taken in order.
   void PushKey(std::uint8_t ch);
   void PushScan(std::uint8_t scan);
-  void PushText(std::string_view text);
   void PushMouse(int button, bool pressed, int col, int row);
   void PushClick(int button, int col, int row);  // press and release
   // `waits` waits that see nothing, e.g. to keep a button held over several pauses.

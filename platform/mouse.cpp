@@ -44,8 +44,6 @@ void StartMouseEvents() {
   eventsOn = true;
 }
 
-bool MouseEventsOn() { return eventsOn; }
-
 void ShowMouse() { visible = present; }
 void HideMouse() { visible = false; }
 bool MouseVisible() { return visible; }

@@ -10,7 +10,6 @@ namespace kova::platform {
 bool MousePresent();
 // Starts event reports (once; they stay on). Before this, no button is seen held.
 void StartMouseEvents();
-bool MouseEventsOn();
 
 void ShowMouse();
 void HideMouse();

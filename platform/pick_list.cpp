@@ -29,12 +29,9 @@ constexpr int LeftButton = 1, RightButton = 2;
 
 enum class Command { None, Up, Down, PageUp, PageDown, First, Last, Choose, Leave, Help };
 
-// One cell, dropped when it lies off the screen: a window placed partly off the screen
-// is drawn clipped, and nothing is written outside video memory.
-void Put(int row, int col, std::uint8_t ch, std::uint8_t attr) {
-  if (CellOffset(row, col) < 0) return;
-  WriteAt(std::string_view(reinterpret_cast<const char*>(&ch), 1), row, col, attr);
-}
+// Cells off the screen are dropped: a window placed partly off the screen is drawn
+// clipped, and nothing is written outside video memory.
+void Put(int row, int col, std::uint8_t ch, std::uint8_t attr) { PutCell(row, col, ch, attr); }
 
 void PutText(int row, int col, std::string_view text, std::uint8_t attr) {
   for (std::size_t i = 0; i < text.size(); ++i) Put(row, col + static_cast<int>(i), Byte(text[i]), attr);

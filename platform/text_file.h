@@ -25,7 +25,6 @@ class TextFile {
   void OpenBytes(std::string_view bytes);
   // Closes; a failed close is a run-time error.
   void Close();
-  bool IsOpen() const { return fd_ >= 0 || memory_; }
 
   // The next line, without its line end; empty once the file is at its end. A read error
   // is a run-time error.

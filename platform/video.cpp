@@ -43,6 +43,14 @@ void WriteAt(std::string_view text, int row, int col, std::uint8_t attr) {
   ++generation;
 }
 
+void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
+  int off = CellOffset(row, col);
+  if (off < 0) return;
+  VideoMemory[off] = ch;
+  VideoMemory[off + 1] = attr;
+  ++generation;
+}
+
 void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr) {
   long cell = LinearCell(row, col);
   for (std::uint16_t i = 0; i < count && cell < CellCount; ++i) PutCell(cell++, ch, attr);

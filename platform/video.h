@@ -29,6 +29,8 @@ std::uint8_t CellAttr(int row, int col);
 // Characters fill consecutive cells from (row, col), running on into the next row at the
 // row's end; cells past the end of video memory are dropped.
 void WriteAt(std::string_view text, int row, int col, std::uint8_t attr);
+// One cell; nothing when (row, col) lies off the screen.
+void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr);
 // `count` cells from (row, col) get `ch` in `attr`, with the same run-on rule.
 void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr);
 

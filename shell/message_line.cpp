@@ -25,10 +25,7 @@ bool IsShadeBlock(std::uint8_t c) { return c >= 176 && c <= 178; }
 class BarWriter {
  public:
   explicit BarWriter(int row) : row_(row) {}
-  void Put(std::uint8_t ch, std::uint8_t attr) {
-    if (col_ <= LastColumn) platform::WriteAt(std::string(1, static_cast<char>(ch)), row_, col_, attr);
-    ++col_;
-  }
+  void Put(std::uint8_t ch, std::uint8_t attr) { platform::PutCell(row_, col_++, ch, attr); }
   void FillRest(std::uint8_t attr) {
     if (col_ <= LastColumn)
       platform::FillAt(static_cast<std::uint16_t>(LastColumn + 1 - col_), ' ', row_, col_, attr);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "issue_dir.h"
 #include "pty_terminal.h"
 
 namespace kova::e2e {
@@ -60,5 +61,22 @@ testing::AssertionResult WaitForWelcomeBar(PtyTerminal& term, const std::string&
 // title image, one article.
 std::vector<std::string> SimpleIndex(const std::string& titleImage = "",
                                      const std::string& welcome = "^Welcome to ~issue 3");
+
+// kova started on a simple index over a user's screen with the cursor at (row, col),
+// waiting in its menu for what the test does next.
+class WaitingProgramTest : public testing::Test {
+ protected:
+  WaitingProgramTest(int cursorRow, int cursorCol) : user(MakeUserScreen(25, cursorRow, cursorCol)) {}
+  void SetUp() override {
+    issue.WriteIndex(SimpleIndex());
+    PaintUserScreen(term, user);
+    term.Start(issue.Path());
+    ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
+  }
+
+  UserScreen user;
+  IssueDir issue;
+  PtyTerminal term;
+};
 
 }  // namespace kova::e2e

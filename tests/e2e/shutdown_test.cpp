@@ -9,20 +9,11 @@
 namespace kova::e2e {
 namespace {
 
-class ShutdownTest : public testing::Test {
+// The cursor stands after a prompt, not in column 1, so a cursor put back to the start
+// of its row shows.
+class ShutdownTest : public WaitingProgramTest {
  protected:
-  void SetUp() override {
-    issue.WriteIndex(SimpleIndex());
-    PaintUserScreen(term, user);
-    term.Start(issue.Path());
-    ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
-  }
-
-  // The cursor stands after a prompt, not in column 1, so a cursor put back to the
-  // start of its row shows.
-  UserScreen user = MakeUserScreen(25, 12, 7);
-  IssueDir issue;
-  PtyTerminal term;
+  ShutdownTest() : WaitingProgramTest(12, 7) {}
 };
 
 TEST_F(ShutdownTest, EscapePutsTheUsersScreenBack) {

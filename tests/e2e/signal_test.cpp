@@ -18,14 +18,9 @@ namespace {
 constexpr int kCursorRow = 10;
 constexpr int kCursorCol = 7;
 
-class SignalTest : public testing::Test {
+class SignalTest : public WaitingProgramTest {
  protected:
-  void SetUp() override {
-    issue.WriteIndex(SimpleIndex());
-    PaintUserScreen(term, user);
-    term.Start(issue.Path());
-    ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
-  }
+  SignalTest() : WaitingProgramTest(kCursorRow, kCursorCol) {}
 
   ExitStatus EndWith(int sig) {
     term.Signal(sig);
@@ -33,10 +28,6 @@ class SignalTest : public testing::Test {
     EXPECT_TRUE(term.WaitExit(status));
     return status;
   }
-
-  UserScreen user = MakeUserScreen(25, kCursorRow, kCursorCol);
-  IssueDir issue;
-  PtyTerminal term;
 };
 
 struct EndSignal {
