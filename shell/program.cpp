@@ -8,6 +8,7 @@
 #include "shell/globals.h"
 #include "shell/message_line.h"
 #include "shell/screen_images.h"
+#include "viewer/article_viewer.h"
 
 namespace kova::shell {
 
@@ -34,6 +35,7 @@ void MainLoop() {
     SetMessageLine(WelcomeText);
     PaintMessageLine();
     index::ShowArticleMenu();
+    if (!QuitRequested) viewer::ViewArticle();
   }
 }
 

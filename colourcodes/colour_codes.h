@@ -1,0 +1,26 @@
+// "@X" colour codes in article lines: "@X" and two hex digits set the attribute of the
+// text after them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace kova::colourcodes {
+
+// Where a coded write ended: the column after its last character and the attribute then
+// in force, so a caller can fill the rest of the row in the line's last colour.
+struct CodedEnd {
+  int col;
+  std::uint8_t attr;
+};
+
+// Writes `text` on screen row `row` from column `col` (1 to 80), starting in `attr` and
+// obeying its codes. Nothing is written past column 80. Note the order: column first.
+CodedEnd WriteCoded(std::string_view text, int col, int row, std::uint8_t attr);
+
+// `text` without its codes. A code formed by a deletion is removed too.
+platform::Text StripCodes(std::string_view text);
+
+}  // namespace kova::colourcodes

@@ -1,0 +1,129 @@
+#include "viewer/article_viewer.h"
+
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/strings.h"
+#include "viewer/article_loader.h"
+#include "viewer/line_store.h"
+#include "viewer/page_display.h"
+#include "viewer/print.h"
+#include "viewer/scroll_rules.h"
+#include "viewer/search.h"
+
+namespace kova::viewer {
+
+namespace {
+
+using ScrollRule = LineNumber (*)(LineNumber top, LineNumber count);
+
+void Apply(ViewerState& state, ScrollRule rule) { state.TopLine = rule(state.TopLine, state.LineCount); }
+
+void SearchAgainFromHit(ViewerState& state) {
+  state.SearchAgain = true;
+  SearchArticle(state);
+  state.SearchAgain = false;
+}
+
+// Each step moves a line and repaints; the button may be released during the pause.
+void ScrollWhileHeld(ViewerState& state, ScrollRule rule) {
+  do {
+    Apply(state, rule);
+    PaintPage(state);
+    ShowPosition(state);
+    platform::Pause(10);
+  } while (platform::MouseButtonDown());
+}
+
+// A left press is served before a key that came in the same turn; the key stays
+// waiting for the next pass.
+void WaitForCommand(ViewerState& state) {
+  for (;;) {
+    if (platform::TakeMousePress(1, state.MousePresses, state.MouseCol, state.MouseRow))
+      state.MouseHit = true;
+    if (state.MouseHit || platform::KeyWaiting()) return;
+    platform::WaitForInput();
+  }
+}
+
+ScrollRule ScrollRuleFor(std::uint8_t scan) {
+  namespace scan_code = platform::scan;
+  switch (scan) {
+    case scan_code::Up: return LineUp;
+    case scan_code::Down: return LineDown;
+    case scan_code::PageUp: return PageUp;
+    case scan_code::PageDown: return PageDown;
+    case scan_code::Home: return Top;
+    case scan_code::End: return Bottom;
+    default: return nullptr;
+  }
+}
+
+void KeyCommand(ViewerState& state) {
+  state.LastKey = platform::UpperCase(platform::ReadKeyChar());
+  switch (state.LastKey) {
+    case 'S':
+      SearchArticle(state);
+      break;
+    case 'A':
+      SearchAgainFromHit(state);
+      break;
+    case 'P':
+      PrintArticle(state);
+      break;
+    case 0:
+      state.LastKey = platform::ReadKeyChar();
+      if (ScrollRule rule = ScrollRuleFor(state.LastKey)) Apply(state, rule);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void MouseCommand(ViewerState& state) {
+  const int col = state.MouseCol;
+  switch (state.MouseRow) {
+    case 1:
+      ScrollWhileHeld(state, LineUp);
+      break;
+    case 24:
+      ScrollWhileHeld(state, LineDown);
+      break;
+    case 25:
+      if (PageUpZone.Holds(col))
+        Apply(state, PageUp);
+      else if (PageDownZone.Holds(col))
+        Apply(state, PageDown);
+      else if (SearchZone.Holds(col))
+        SearchArticle(state);
+      else if (AgainZone.Holds(col))
+        SearchAgainFromHit(state);
+      else if (PrintZone.Holds(col))
+        PrintArticle(state);
+      break;
+    default:
+      break;
+  }
+}
+
+void ViewArticle() {
+  ViewerState state;
+  LoadArticle(state);
+  PaintPage(state);
+  state.CommandBar = CommandBarText;
+  do {
+    ShowPosition(state);
+    WaitForCommand(state);
+    if (state.MouseHit) {
+      MouseCommand(state);
+      state.MouseHit = false;
+    } else {
+      KeyCommand(state);
+    }
+    PaintPage(state);
+  } while (state.LastKey != platform::KeyEscape);
+  ReleaseLines(state.LineCount);
+}
+
+}  // namespace kova::viewer

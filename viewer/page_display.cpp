@@ -1,0 +1,81 @@
+#include "viewer/page_display.h"
+
+#include <string>
+
+#include "colourcodes/colour_codes.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
+#include "shell/message_line.h"
+#include "viewer/line_store.h"
+
+namespace kova::viewer {
+
+namespace {
+
+constexpr int TextRowCount = 24;
+constexpr std::size_t Width = platform::ScreenColumns;
+constexpr std::size_t PositionWidth = 20;
+
+void PaintBlankRow(int row) { platform::FillAt(Width, ' ', row, 1, DefaultAttr); }
+
+void PaintHitRow(int row, std::string_view line) {
+  platform::Text plain = colourcodes::StripCodes(line);
+  plain.resize(Width, ' ');
+  platform::WriteAt(plain, row, 1, HitAttr);
+}
+
+void PaintCodedRow(int row, std::string_view line) {
+  // The blanks after the line take the attribute in force at its end, so a line whose
+  // last code sets a background ends in a band of that colour.
+  const std::size_t visible = colourcodes::StripCodes(line).size();
+  platform::Text text(line);
+  if (visible < Width) text.append(Width - visible, ' ');
+  const colourcodes::CodedEnd end =
+      colourcodes::WriteCoded(platform::CutText(text), 1, row, DefaultAttr);
+  // An incomplete code at the end eats blanks, and a long coded line leaves no room for
+  // them in a text: what is left of the row is still painted.
+  if (end.col <= static_cast<int>(Width))
+    platform::FillAt(static_cast<std::uint16_t>(Width + 1 - end.col), ' ', row, end.col, end.attr);
+}
+
+}  // namespace
+
+void PaintPage(const ViewerState& state) {
+  platform::HideMouse();
+  for (int row = 1; row <= TextRowCount; ++row) {
+    const std::int64_t n = std::int64_t{state.TopLine} + row;
+    if (n < 1 || n > state.LineCount) {
+      PaintBlankRow(row);
+    } else if (n == state.HitLine) {
+      PaintHitRow(row, LineText(static_cast<std::uint16_t>(n)));
+    } else {
+      PaintCodedRow(row, LineText(static_cast<std::uint16_t>(n)));
+    }
+  }
+  platform::ShowMouse();
+}
+
+void ShowPosition(ViewerState& state) {
+  const std::int32_t count = state.LineCount;
+  state.PositionText.clear();
+  if (count >= 26)
+    state.PositionText =
+        "   Line " + std::to_string(state.TopLine) + " of " + std::to_string(count - 25);
+
+  // The end test comes first: on a 26-line article both hold and the end marker wins.
+  std::string_view marker;
+  if (state.TopLine + 25 == count)
+    marker = "  ^* End of file ^*";
+  else if (state.TopLine == 1)
+    marker = "  ^* Top of file ^*";
+
+  platform::Text line = state.CommandBar;
+  if (state.PositionText.size() < PositionWidth)
+    line.append(PositionWidth - state.PositionText.size(), ' ');
+  line += state.PositionText;
+  line += marker;
+  shell::SetMessageLine(line);
+  shell::PaintMessageLine();
+}
+
+}  // namespace kova::viewer

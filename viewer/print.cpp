@@ -1,0 +1,7 @@
+#include "viewer/print.h"
+
+namespace kova::viewer {
+
+void PrintArticle(ViewerState&) {}
+
+}  // namespace kova::viewer

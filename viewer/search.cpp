@@ -1,0 +1,7 @@
+#include "viewer/search.h"
+
+namespace kova::viewer {
+
+void SearchArticle(ViewerState&) {}
+
+}  // namespace kova::viewer

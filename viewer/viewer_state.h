@@ -1,0 +1,43 @@
+// The record every viewer operation works on while one article is open.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/text.h"
+#include "platform/text_file.h"
+
+namespace kova::viewer {
+
+// "^", the arrows up, down, right and left (code page 437 0x18-0x1B), then the words;
+// the markup takes no column, so the words stand in the columns of the zones below.
+inline constexpr std::string_view CommandBarText =
+    "^\x18\x19\x1A\x1B ^PgUp ^PgDn  ~Search  ~Again  ~Print ";
+
+// Columns of the command bar's clickable words on row 25.
+struct Zone {
+  int first;
+  int last;
+  bool Holds(int col) const { return col >= first && col <= last; }
+};
+inline constexpr Zone PageUpZone{6, 9}, PageDownZone{11, 14}, SearchZone{17, 22},
+    AgainZone{25, 29}, PrintZone{32, 36};
+
+struct ViewerState {
+  platform::TextFile ArticleFile;  // open only while the article loads
+  bool SearchAgain = false;        // true while Again runs the search
+  bool MouseHit = false;           // a left press was taken during this wait
+  std::uint16_t LineCount = 0;     // lines loaded, 1 to 10000 after the load
+  std::uint16_t HitLine = 0;       // line of the last search hit; 0 for none
+  std::uint16_t MousePresses = 0;
+  std::uint8_t MouseCol = 0;
+  std::uint8_t MouseRow = 0;
+  // The line just above the first text row: row r shows line TopLine + r.
+  std::int32_t TopLine = 1;
+  std::uint8_t LastKey = 255;  // last key, upper-cased; after an extended key its scan code
+  platform::Text CommandBar;
+  platform::Text PositionText;
+  platform::Text SearchText;
+};
+
+}  // namespace kova::viewer
