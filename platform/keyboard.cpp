@@ -14,6 +14,7 @@ namespace {
 std::deque<std::uint8_t> keyQueue;
 // How long KeyWaiting lets the device wait before it answers "no".
 constexpr int KeyPollMs = 5;
+bool insertState = false;
 }  // namespace
 
 bool PumpInput(int timeoutMs) {
@@ -28,7 +29,13 @@ bool PumpInput(int timeoutMs) {
   return true;
 }
 
-void ResetKeyboard() { keyQueue.clear(); }
+void ResetKeyboard() {
+  keyQueue.clear();
+  insertState = false;
+}
+
+bool KeyboardInsertState() { return insertState; }
+void SetKeyboardInsertState(bool on) { insertState = on; }
 
 bool KeyWaiting() {
   if (BreakPending() || !keyQueue.empty()) return true;

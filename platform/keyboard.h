@@ -26,6 +26,10 @@ void Pause(int ms);
 // idle wait of the polling loops.
 void WaitForInput();
 
+// The keyboard's insert-state flag: off at start, kept for the line editor to set.
+bool KeyboardInsertState();
+void SetKeyboardInsertState(bool on);
+
 // Internal to the platform: one input report from the device into the key queue and
 // the mouse state. Returns false when the wait ran out with nothing.
 bool PumpInput(int timeoutMs);
