@@ -31,6 +31,7 @@ class HeadlessPresenter final : public Presenter {
   bool textScreenUp = false;
   bool mouseReportsOn = false;
   bool shutDown = false;
+  int bells = 0;
 
   StartInfo Start() override;
   void Flush() override;
@@ -40,6 +41,7 @@ class HeadlessPresenter final : public Presenter {
   // timed waits in a row with nothing to give, which only a loop waiting for input that
   // the script never supplies would make.
   bool WaitInput(int timeoutMs, InputEvent& event) override;
+  void Bell() override { ++bells; }
   void StartMouseReports() override;
   void Shutdown() override;
   void EmergencyRestore() noexcept override {}

@@ -52,6 +52,12 @@ void StartPlatform(Presenter& device) {
 Presenter& CurrentPresenter() { return *presenter; }
 bool PlatformStarted() { return presenter != nullptr; }
 
+void SoundBell() {
+  // Console output: a pending Ctrl-Break ends the process here, as for any other.
+  ServeBreak();
+  if (presenter != nullptr && phase != Phase::Left) presenter->Bell();
+}
+
 void FlushNow() {
   if (presenter == nullptr || phase == Phase::Left) return;
   lastFlush = Clock::now();

@@ -19,6 +19,9 @@ void FlushIfDue();
 // An unconditional flush point.
 void FlushNow();
 
+// The console bell, heard at once.
+void SoundBell();
+
 // The user's screen and the program's text screen (see Presenter).
 void EnterTextScreen();
 void LeaveTextScreen();

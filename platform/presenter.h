@@ -49,6 +49,10 @@ class Presenter {
   // none came, or the wait was cut short by a signal.
   virtual bool WaitInput(int timeoutMs, InputEvent& event) = 0;
 
+  // Sounds the bell at once; nothing is drawn and the cursor does not move. A device
+  // without one does nothing.
+  virtual void Bell() {}
+
   // Starts the device's mouse event reports; only called when a mouse is present.
   virtual void StartMouseReports() = 0;
 

@@ -149,6 +149,7 @@ class TerminalPresenter final : public Presenter {
   void EnterTextScreen() override;
   void LeaveTextScreen() override;
   bool WaitInput(int timeoutMs, InputEvent& event) override;
+  void Bell() override;
   void StartMouseReports() override;
   void Shutdown() override;
   void EmergencyRestore() noexcept override;
@@ -511,6 +512,14 @@ bool TerminalPresenter::TakePending(InputEvent& event) {
       return true;
     }
     if (TranslateKey(status, key, controlKeys_, event)) return true;
+  }
+}
+
+void TerminalPresenter::Bell() {
+  if (state_ == State::TextScreen) {
+    beep();
+  } else {
+    WriteAll("\a", 1);
   }
 }
 

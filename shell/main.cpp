@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/printer.h"
 #include "platform/terminal_presenter.h"
 #include "shell/program.h"
 
@@ -15,5 +16,7 @@ int main() {
     return 1;
   }
   kova::platform::StartPlatform(*terminal);
+  // The last step of start-up; a printer that is not there shows when a line is printed.
+  kova::platform::OpenPrinterStream();
   kova::shell::RunKova();
 }

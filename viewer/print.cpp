@@ -1,7 +1,18 @@
 #include "viewer/print.h"
 
+#include "platform/platform.h"
+#include "platform/printer.h"
+#include "shell/message_line.h"
+#include "viewer/line_store.h"
+
 namespace kova::viewer {
 
-void PrintArticle(ViewerState&) {}
+void PrintArticle(ViewerState& state) {
+  shell::SetMessageLine("^Printing ... please wait.");
+  shell::PaintMessageLine();
+  // Shown before the first write, which may wait on the printer.
+  platform::FlushNow();
+  for (std::uint16_t n = 1; n <= state.LineCount; ++n) platform::PrintLine(LineText(n));
+}
 
 }  // namespace kova::viewer

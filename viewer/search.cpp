@@ -1,7 +1,83 @@
 #include "viewer/search.h"
 
+#include "platform/keyboard.h"
+#include "platform/line_editor.h"
+#include "platform/mouse.h"
+#include "platform/platform.h"
+#include "shell/message_line.h"
+#include "viewer/line_store.h"
+
 namespace kova::viewer {
 
-void SearchArticle(ViewerState&) {}
+namespace {
+
+constexpr std::string_view Prompt = "Text to search for: ";
+constexpr std::uint8_t PromptRow = 25, PromptCol = 1, SearchTextLength = 40;
+constexpr std::uint8_t PromptAttr = 0x1F, FieldAttr = 0x1E, ControlAttr = 0x00;
+constexpr std::uint8_t SearchFillChar = 250;  // a small centred dot
+constexpr int NotFoundPauseMs = 500;
+
+// Asks for a new text; false when the user cancelled.
+bool AskForText(ViewerState& state) {
+  shell::SetMessageLine("");
+  shell::PaintMessageLine();
+  state.SearchText.clear();
+  platform::EditFillChar = SearchFillChar;
+  bool escaped = false;
+  platform::EditLine(Prompt, PromptRow, PromptCol, SearchTextLength, PromptAttr, FieldAttr,
+                     ControlAttr, escaped, state.SearchText);
+  return !escaped;
+}
+
+// The first line after `after` that holds `text`, byte for byte with its codes; 0 for
+// none. The empty text is in no line.
+std::uint16_t FindLine(std::string_view text, std::uint16_t after, std::uint16_t count) {
+  if (text.empty()) return 0;
+  for (std::uint32_t n = after + 1u; n <= count; ++n)
+    if (LineText(static_cast<std::uint16_t>(n)).find(text) != std::string_view::npos)
+      return static_cast<std::uint16_t>(n);
+  return 0;
+}
+
+// Puts the hit on the first text row where the scroll bounds allow it.
+std::int32_t TopLineForHit(std::int32_t hit, std::int32_t count, std::int32_t top) {
+  if (hit + 24 < count) return hit - 1;
+  return count > 24 ? count - 25 : top;
+}
+
+// Waits for a key, which is left for the viewer's next pass, or a button. A button still
+// held from the click that ran the search does not count until it has been let go.
+void WaitAfterMiss() {
+  bool heldFromCommand = platform::MouseButtonDown();
+  for (;;) {
+    if (platform::KeyWaiting()) break;
+    const bool held = platform::MouseButtonDown();
+    if (held && !heldFromCommand) break;
+    if (!held) heldFromCommand = false;
+    platform::WaitForInput();
+  }
+}
+
+void ReportMiss(const ViewerState& state) {
+  shell::SetMessageLine("<" + state.SearchText + "> ^not ^found!  Press ^ENTER to continue.");
+  shell::PaintMessageLine();
+  platform::SoundBell();
+  WaitAfterMiss();
+  platform::Pause(NotFoundPauseMs);
+}
+
+}  // namespace
+
+void SearchArticle(ViewerState& state) {
+  if (!state.SearchAgain && !AskForText(state)) return;
+  const std::uint16_t after = state.SearchAgain ? state.HitLine : 0;
+  const std::uint16_t hit = FindLine(state.SearchText, after, state.LineCount);
+  if (hit == 0) {
+    ReportMiss(state);
+    return;
+  }
+  state.HitLine = hit;
+  state.TopLine = TopLineForHit(hit, state.LineCount, state.TopLine);
+}
 
 }  // namespace kova::viewer

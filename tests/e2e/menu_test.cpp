@@ -91,6 +91,25 @@ testing::AssertionResult ShowsImageOutside(const PtyTerminal& term, const MenuLa
   return testing::AssertionSuccess();
 }
 
+// A short article for each title, so a choice opens the viewer; the first text row
+// shows its second line.
+std::string ArticleRow(int n) { return "Article " + std::to_string(n) + ", line 2"; }
+void WriteArticles(const IssueDir& issue, const MenuLayout& layout) {
+  for (int n = 1; n <= layout.Count(); ++n)
+    issue.WriteFile("ART" + std::to_string(n) + ".TXT", "Article " + std::to_string(n) + "\r\n" + ArticleRow(n) + "\r\n");
+}
+
+// Waits for the viewer on article `n`, then leaves it with Escape.
+testing::AssertionResult LeaveViewer(PtyTerminal& term, int n) {
+  const std::string row = ArticleRow(n);
+  auto r = term.WaitFor(
+      [&] { return term.Text(25, 6, 9) == "PgUp PgDn" && term.Text(1, 1, static_cast<int>(row.size())) == row; },
+      "the viewer on article " + std::to_string(n));
+  if (!r) return r;
+  term.Send(kKeyEscape);
+  return testing::AssertionSuccess();
+}
+
 void Leave(PtyTerminal& term, std::string_view how) {
   term.Send(how);
   ExitStatus status;
@@ -221,6 +240,10 @@ struct InputCase {
   int count;
   std::string input;
   MenuState after;
+  // Set when `input` chooses an article: the article's number, and what is sent once
+  // the viewer has been left with Escape, to a menu that opened afresh.
+  int chosen = 0;
+  std::string afterViewer = {};
 };
 
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
@@ -234,11 +257,17 @@ TEST_P(MenuInputTest, MovesTheBar) {
   const MenuLayout layout = Layout(10, 5, "In issue 7", c.count);
   IssueDir issue;
   issue.WriteIndex(layout.IndexLines(""));
+  WriteArticles(issue, layout);
   PtyTerminal term;
   term.Start(issue.Path());
   ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
   ASSERT_TRUE(WaitForMenu(term, layout, {}));
   term.Send(c.input);
+  if (c.chosen != 0) {
+    ASSERT_TRUE(LeaveViewer(term, c.chosen));
+    ASSERT_TRUE(WaitForMenu(term, layout, {1, 1}));
+    term.Send(c.afterViewer);
+  }
   EXPECT_TRUE(WaitForMenu(term, layout, c.after));
   Leave(term, kKeyEscape);
 }
@@ -269,17 +298,17 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"TypingTwelve", 12, "12", {4, 12, "12"}},
         InputCase{"MissStartsTheTypedTextAfresh", 12, "2x1", {2, 10, "1"}},
         InputCase{"KeyEmptiesTheTypedText", 12, "3" + kDown, {1, 4}},
-        // No viewer yet: the choice ends the pick and the menu opens afresh.
-        InputCase{"EnterReopensOnItemOne", 12, kDown + kDown + kKeyEnter + kDown, {1, 2}},
+        // A choice opens the viewer; after it the menu opens afresh.
+        InputCase{"EnterReopensOnItemOne", 12, kDown + kDown + kKeyEnter, {1, 2}, 3, kDown},
         // The mouse.
         InputCase{"ClickOnTheSliderColumn", 12, LeftClick(70, 10), {1, 7}},
         InputCase{"ClickOutsideTheWindowDoesNothing", 12, LeftClick(5, 8) + kDown, {1, 2}},
         InputCase{"MiddleClickDoesNothing", 12, MiddleClick(20, 9) + kDown, {1, 2}},
         // Both clicks reach the program in one read, as a quick double click does over a
         // slow link or while the program is busy.
-        InputCase{"DoubleClickChooses", 12, LeftClick(30, 8) + LeftClick(30, 8) + kDown, {1, 2}},
-        InputCase{"ClickOnTheHighlightedItemChooses", 12,
-                  kDown + kDown + LeftClick(30, 8) + kDown, {1, 2}},
+        InputCase{"DoubleClickChooses", 12, LeftClick(30, 8) + LeftClick(30, 8), {1, 2}, 3, kDown},
+        InputCase{"ClickOnTheHighlightedItemChooses", 12, kDown + kDown + LeftClick(30, 8),
+                  {1, 2}, 3, kDown},
         // All items fit: the moves wrap at the ends.
         InputCase{"FitUpOnFirstWraps", 5, kUp, {1, 5}},
         InputCase{"FitDownOnLastWraps", 5, kEnd + kDown + kDown, {1, 2}},
@@ -295,6 +324,7 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
   const MenuLayout layout = Layout(10, 5, "In issue 7", 12);
   IssueDir issue;
   issue.WriteIndex(layout.IndexLines(""));
+  WriteArticles(issue, layout);
   PtyTerminal term;
   const UserScreen user = MakeUserScreen(25, 20, 3);
   PaintUserScreen(term, user);
@@ -308,6 +338,7 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
     const char* what;
     std::string input;
     MenuState after;
+    int chosen = 0;  // the article the input opens in the viewer, left with Escape
   };
   const Step steps[] = {
       {"Down", kKeyDown, {1, 2}},
@@ -325,12 +356,15 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
       {"down arrow, scrolling", LeftClick(70, 15), {4, 12}},
       {"up arrow", LeftClick(70, 5), {4, 11}},
       {"click on row 7, in the interior's first column", LeftClick(11, 7), {4, 5}},
-      {"a second click there chooses item 5; the menu opens afresh", LeftClick(11, 7), {1, 1}},
+      {"a second click there chooses item 5; the menu opens afresh", LeftClick(11, 7), {1, 1}, 5},
       {"Down after the choice", kKeyDown, {1, 2}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     term.Send(step.input);
+    if (step.chosen != 0) {
+      ASSERT_TRUE(LeaveViewer(term, step.chosen));
+    }
     ASSERT_TRUE(WaitForMenu(term, layout, step.after));
   }
 
