@@ -1,0 +1,174 @@
+// The viewer's hot paths on the headless presenter: loading the largest article, painting
+// a page, and the colour-code text operations every row goes through.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "colourcodes/colour_codes.h"
+#include "index/index_file.h"
+#include "platform/headless_presenter.h"
+#include "platform/platform.h"
+#include "platform/process_end.h"
+#include "shell/globals.h"
+#include "shell/message_line.h"
+#include "viewer/article_loader.h"
+#include "viewer/line_store.h"
+#include "viewer/page_display.h"
+#include "viewer/viewer_state.h"
+
+namespace {
+
+using namespace kova;
+
+constexpr const char* ArticleName = "LONG.TXT";
+const std::string Words = "the club met on tuesday to swap disks and talk modems ";
+
+// Line n of the long article: lengths from empty to past the 255 a line keeps, every
+// seventh line coloured.
+std::string ArticleLine(int n) {
+  std::string line;
+  const std::size_t length = static_cast<std::size_t>((n * 37) % 97);
+  if (n % 7 == 0) line = "@X1F" + std::to_string(n) + "@X07 ";
+  while (line.size() < length) line += Words.substr(static_cast<std::size_t>(n % 11), 20);
+  if (n % 50 == 0) line.append(300, '=');
+  return line;
+}
+
+// A page row crowded with codes: a colour change every word.
+std::string CodedRow(int row) {
+  static const char* codes[] = {"@X1F", "@X4E", "@X07", "@X2A", "@X6F", "@X30"};
+  std::string line;
+  for (int i = 0; line.size() < 150; ++i) line += std::string(codes[(row + i) % 6]) + "word ";
+  return line;
+}
+
+std::string PlainLine(std::size_t length) {
+  std::string line;
+  while (line.size() < length) line += Words;
+  line.resize(length);
+  return line;
+}
+
+std::string CodedLine(std::size_t length) {
+  std::string line;
+  for (int i = 0; line.size() < length; ++i) line += (i % 2 ? "@X4Eab" : "@X1Fcd");
+  line.resize(length);
+  return line;
+}
+
+// The platform on the headless presenter, and an issue directory holding the long
+// article, made the current directory. Set up once for the whole run.
+struct Environment {
+  platform::HeadlessPresenter device;
+  std::filesystem::path dir;
+
+  Environment() {
+    platform::StartPlatform(device);
+    // A bench that ends the process (a full heap, a missing file) must not pass for a
+    // fast one.
+    platform::SetProcessEndHook([](int code) {
+      std::fprintf(stderr, "viewer_bench: the process ended with exit code %d\n", code);
+      std::_Exit(code == 0 ? 1 : code);
+    });
+    std::string pattern = (std::filesystem::temp_directory_path() / "kova-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::_Exit(1);
+    dir = pattern;
+    std::ofstream out(dir / ArticleName, std::ios::binary);
+    for (int n = 1; n <= viewer::MaxLines; ++n) out << ArticleLine(n) << "\r\n";
+    out.close();
+    std::filesystem::current_path(dir);
+    index::ArticleTable[1].FileName = ArticleName;
+    shell::ChosenArticle = 1;
+  }
+  ~Environment() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+Environment& Env() {
+  static Environment env;
+  return env;
+}
+
+void BM_LoadArticle(benchmark::State& st) {
+  Env();
+  std::uintmax_t bytes = std::filesystem::file_size(ArticleName);
+  for (auto _ : st) {
+    viewer::ViewerState state;
+    viewer::LoadArticle(state);
+    benchmark::DoNotOptimize(viewer::LineStore[state.LineCount]);
+    st.PauseTiming();
+    if (state.LineCount != viewer::MaxLines) st.SkipWithError("the article did not load in full");
+    viewer::ReleaseLines(state.LineCount);
+    st.ResumeTiming();
+  }
+  st.SetItemsProcessed(st.iterations() * viewer::MaxLines);
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * bytes));
+  st.SetLabel("10000 lines, one message-line paint each");
+}
+BENCHMARK(BM_LoadArticle)->Unit(benchmark::kMillisecond);
+
+// The load repaints the message line after every line; this is that paint alone, to see
+// its share of the load.
+void BM_PaintLoadingLine(benchmark::State& st) {
+  Env();
+  shell::SetMessageLine(viewer::LoadingText);
+  for (auto _ : st) {
+    shell::PaintMessageLine();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PaintLoadingLine);
+
+// arg 0: every row full of codes; 1: plain rows, one screen write each.
+void BM_PaintPage(benchmark::State& st) {
+  Env();
+  const bool coded = st.range(0) == 0;
+  constexpr std::uint16_t Lines = 30;
+  viewer::ViewerState state;
+  for (std::uint16_t n = 1; n <= Lines; ++n)
+    viewer::TakeLine(n).Store(coded ? CodedRow(n) : PlainLine(70));
+  state.LineCount = Lines;
+  state.TopLine = 0;
+  for (auto _ : st) {
+    viewer::PaintPage(state);
+    benchmark::ClobberMemory();
+  }
+  viewer::ReleaseLines(Lines);
+  st.SetItemsProcessed(st.iterations() * 24);
+  st.SetLabel(coded ? "24 rows of @X codes" : "24 plain rows");
+}
+BENCHMARK(BM_PaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// arg 0: a 255-character line with codes; 1: without.
+void BM_StripCodes(benchmark::State& st) {
+  const bool coded = st.range(0) == 0;
+  const std::string line = coded ? CodedLine(255) : PlainLine(255);
+  for (auto _ : st) benchmark::DoNotOptimize(colourcodes::StripCodes(line));
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * line.size()));
+  st.SetLabel(coded ? "255 chars with codes" : "255 chars, no codes");
+}
+BENCHMARK(BM_StripCodes)->Arg(0)->Arg(1);
+
+// arg 0: a 255-character line with codes; 1: without. Only 80 columns are written.
+void BM_WriteCoded(benchmark::State& st) {
+  Env();
+  const bool coded = st.range(0) == 0;
+  const std::string line = coded ? CodedLine(255) : PlainLine(255);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(colourcodes::WriteCoded(line, 1, 5, viewer::DefaultAttr));
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * line.size()));
+  st.SetLabel(coded ? "255 chars with codes" : "255 chars, no codes");
+}
+BENCHMARK(BM_WriteCoded)->Arg(0)->Arg(1);
+
+}  // namespace

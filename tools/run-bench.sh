@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds KOVA with its benchmarks and prints both reports: the in-process viewer bench and
+# the terminal bench of the real kova against less.
+#   usage: tools/run-bench.sh [--check]   (--check: exit 1 when a terminal target is missed)
+# The build tree is build-bench/, or $KOVA_BENCH_BUILD_DIR.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+check=()
+for arg in "$@"; do
+  case "$arg" in
+    --check) check=(--check) ;;
+    *) echo "usage: $0 [--check]" >&2; exit 2 ;;
+  esac
+done
+build=${KOVA_BENCH_BUILD_DIR:-build-bench}
+
+bash tools/install-deps.sh
+missing=()
+for pkg in libbenchmark-dev less; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == installed ]] || missing+=("$pkg")
+done
+if ((${#missing[@]} > 0)); then
+  sudo=()
+  if ((EUID != 0)); then
+    command -v sudo >/dev/null || { echo "not root and no sudo: install ${missing[*]}" >&2; exit 1; }
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The tests are not needed here; the product's own build type keeps the figures honest.
+cmake -S . -B "$build" -DKOVA_BENCH=ON -DKOVA_TESTS=OFF
+cmake --build "$build" -j --target kova kova_viewer_bench
+
+echo "== Viewer benchmark (headless, in-process) =="
+"$build/bench/kova_viewer_bench"
+echo
+echo "== Terminal benchmark (kova and less in a pseudo-terminal) =="
+python3 bench/terminal_bench.py "$build/kova" "${check[@]}"
