@@ -36,6 +36,20 @@ void Button(InputEvent& out, int button, bool pressed, const MEVENT& report) {
 
 }  // namespace
 
+void DefineKeyVariants() {
+  const struct {
+    const char* sequence;
+    int code;
+  } variants[] = {
+      {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
+      {"\033[H", KEY_HOME},  {"\033[F", KEY_END},  {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+      {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+      {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN}, {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+  };
+  for (const auto& v : variants)
+    if (key_defined(v.sequence) == 0) define_key(v.sequence, v.code);
+}
+
 ControlKeyCodes LookUpControlKeys() {
   return {KeyCodeOf("kLFT5"), KeyCodeOf("kRIT5"), KeyCodeOf("kHOM5"), KeyCodeOf("kEND5")};
 }

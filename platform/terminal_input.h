@@ -14,6 +14,11 @@ struct ControlKeyCodes {
   int ctrlLeft = -1, ctrlRight = -1, ctrlHome = -1, ctrlEnd = -1;
 };
 // Only valid once a curses screen is up.
+// Binds the Home, End and arrow sequences of other terminal types (and of the cursor keys
+// other mode) that the terminal description lacks, so a TERM that does not quite match
+// the terminal still gives those keys instead of an Escape and stray characters.
+void DefineKeyVariants();
+
 ControlKeyCodes LookUpControlKeys();
 
 // One result of get_wch (`status` OK for a character, KEY_CODE_YES for a key code) as

@@ -341,6 +341,7 @@ bool TerminalPresenter::BringUpCurses() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  DefineKeyVariants();
   wtimeout(stdscr, 0);  // the waiting is done in poll
   set_escdelay(25);
   SetUpColours();

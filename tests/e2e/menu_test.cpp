@@ -290,6 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
                   kDown + kDown + kKeyPageUp + kDown, {1, 2}},
         InputCase{"PageDownOnLastDoesNothing", 12, kEnd + kKeyPageDown + kUp, {4, 11}},
         InputCase{"HomeAfterEnd", 12, kEnd + kKeyHome + kDown, {1, 2}},
+        // Home and End as terminals of other types send them (a TERM that does not quite
+        // match, e.g. inside a multiplexer), and the arrows in normal cursor mode.
+        InputCase{"EndAsOtherTerminalsSendIt", 12, "\x1b[4~", {4, 12}},
+        InputCase{"HomeAsOtherTerminalsSendIt", 12, kEnd + "\x1b[1~" + kDown, {1, 2}},
+        InputCase{"ArrowsInNormalCursorMode", 12, "\x1b[B\x1b[B\x1b[A", {1, 2}},
         InputCase{"CtrlQCGoesToLast", 12, Ctrl('Q') + "C", {4, 12}},
         InputCase{"CtrlQCtrlRGoesToFirst", 12, kEnd + Ctrl('Q') + Ctrl('R') + kDown, {1, 2}},
         InputCase{"CtrlQLowerRGoesToFirst", 12, kEnd + Ctrl('Q') + "r" + kDown, {1, 2}},
