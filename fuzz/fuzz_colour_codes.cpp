@@ -1,0 +1,156 @@
+// Arbitrary text written with its "@X" colour codes on any row and column, and stripped
+// of them, each checked against a small model of the code rules kept here.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colourcodes/colour_codes.h"
+#include "fuzz_support.h"
+#include "platform/text.h"
+#include "platform/video.h"
+
+using kova::fuzz::Require;
+namespace cc = kova::colourcodes;
+namespace pf = kova::platform;
+
+namespace {
+
+constexpr int LastColumn = pf::ScreenColumns;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The attribute of a code from what follows its "@X": the next two characters, or fewer
+// at the end of the text.
+std::uint8_t ModelAttribute(std::string_view after) {
+  if (after.size() >= 2) {
+    const int hi = HexDigit(after[0]), lo = HexDigit(after[1]);
+    if (hi >= 0 && lo >= 0) return static_cast<std::uint8_t>(hi * 16 + lo);
+    if (after[0] == '$' && lo >= 0) return static_cast<std::uint8_t>(lo);
+    return 0;
+  }
+  if (after.size() == 1 && HexDigit(after[0]) >= 0) return static_cast<std::uint8_t>(HexDigit(after[0]));
+  return 0;  // nothing left, a lone "$" or a lone non-digit
+}
+
+struct Cell {
+  std::uint8_t ch;
+  std::uint8_t attr;
+};
+
+struct Model {
+  std::vector<Cell> cells;  // every visible character, before the cut at column 80
+  std::uint8_t endAttr;
+};
+
+// One pass, left to right: a code takes "@X" and up to two more characters and writes
+// nothing; every other character is one cell.
+Model ModelWrite(std::string_view text, std::uint8_t attr) {
+  Model model{{}, attr};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '@' && i + 1 < text.size() && text[i + 1] == 'X') {
+      const std::string_view after = text.substr(i + 2, 2);
+      model.endAttr = ModelAttribute(after);
+      i += 2 + after.size();
+    } else {
+      model.cells.push_back({pf::Byte(text[i]), model.endAttr});
+      ++i;
+    }
+  }
+  return model;
+}
+
+// Deletes the first "@X" and the two characters after it, searching again from the start
+// each time, until none is left.
+std::string ModelStrip(std::string text) {
+  for (;;) {
+    const std::size_t at = text.find("@X");
+    if (at == std::string::npos) return text;
+    text = text.substr(0, at) + text.substr(at + 4 > text.size() ? text.size() : at + 4);
+  }
+}
+
+// A screen with no two neighbouring cells alike, so a stray or missed write shows.
+void FillScreen() {
+  for (std::size_t cell = 0; cell < pf::ScreenImageBytes / 2; ++cell) {
+    pf::VideoMemory[cell * 2] = static_cast<std::uint8_t>(cell * 37 + 11);
+    pf::VideoMemory[cell * 2 + 1] = static_cast<std::uint8_t>(cell * 13 + 5);
+  }
+}
+
+void CheckWrite(std::string_view text, int col, int row, std::uint8_t attr) {
+  // The text a call can be given holds at most 255 characters.
+  const Model model = ModelWrite(pf::CutText(text), attr);
+  FillScreen();
+  std::uint8_t before[pf::ScreenImageBytes];
+  std::memcpy(before, pf::VideoMemory, sizeof before);
+
+  const cc::CodedEnd end = cc::WriteCoded(text, col, row, attr);
+
+  const int shown = static_cast<int>(model.cells.size()) < LastColumn + 1 - col
+                        ? static_cast<int>(model.cells.size())
+                        : LastColumn + 1 - col;
+  Require(end.col == col + shown, "CodedEnd.col is not the column after the last cell written");
+  Require(end.attr == model.endAttr, "CodedEnd.attr is not the attribute in force at the end");
+  for (int r = 1; r <= pf::TextRows; ++r) {
+    for (int c = 1; c <= LastColumn; ++c) {
+      const int at = pf::CellOffset(r, c);
+      if (r == row && c >= col && c < col + shown) {
+        const Cell& want = model.cells[c - col];
+        Require(pf::CellChar(r, c) == want.ch, "a cell does not hold the model's character");
+        Require(pf::CellAttr(r, c) == want.attr, "a cell is not in the model's attribute");
+      } else if (r == row && c < col) {
+        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0, "a cell before the column was written");
+      } else if (r == row) {
+        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0, "a cell past the text's end was written");
+      } else {
+        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0, "a cell on another row was written");
+      }
+    }
+  }
+}
+
+void CheckStrip(std::string_view text) {
+  const pf::Text stripped = cc::StripCodes(text);
+  const std::string cut = pf::CutText(text);
+  Require(stripped.find("@X") == pf::Text::npos, "StripCodes left an \"@X\"");
+  Require(stripped.size() <= pf::MaxTextLength, "StripCodes returned more than 255 characters");
+  if (cut.find("@X") == std::string::npos)
+    Require(stripped == cut, "a text without codes did not come back unchanged");
+  Require(stripped == ModelStrip(cut), "StripCodes differs from deleting the first code again and again");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kova::fuzz::StartHeadlessPlatform();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  // 80 and 23 share no factor, so the byte's residues pair columns with varied rows; rows
+  // 1 and 25 stay free to show a write that runs on.
+  const int col = 1 + data[0] % LastColumn;
+  const int row = 2 + data[0] % 23;
+  const std::uint8_t attr = data[1];
+  const std::string_view text = kova::fuzz::AsText(data + 2, size - 2);
+  try {
+    CheckWrite(text, col, row, attr);
+    CheckStrip(text);
+    if (text.size() > pf::MaxTextLength) {
+      CheckWrite(text.substr(0, pf::MaxTextLength), col, row, attr);
+      CheckStrip(text.substr(0, pf::MaxTextLength));
+    }
+  } catch (const kova::fuzz::ProcessEnded&) {
+    Require(false, "a colour-code operation ended the process");
+  }
+  return 0;
+}

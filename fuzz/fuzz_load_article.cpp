@@ -1,0 +1,241 @@
+// Arbitrary bytes as the chosen article's file in a private issue directory, loaded into
+// the line store, painted at the page's edges and given back to the heap.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "index/index_file.h"
+#include "platform/heap.h"
+#include "platform/process_end.h"
+#include "platform/video.h"
+#include "shell/globals.h"
+#include "shell/message_line.h"
+#include "viewer/article_loader.h"
+#include "viewer/line_store.h"
+#include "viewer/page_display.h"
+#include "viewer/viewer_state.h"
+
+using kova::fuzz::Require;
+namespace pf = kova::platform;
+namespace vw = kova::viewer;
+
+namespace {
+
+constexpr const char* ArticleName = "ARTICLE.TXT";
+constexpr char CR = 0x0D, LF = 0x0A, EndOfText = 0x1A;
+
+// An input that starts with this byte is a pattern: the rest, with a CR after it, is
+// repeated until the file has more lines than the store can take.
+constexpr std::uint8_t RepeatMarker = 0xA5;
+// The pattern is cut short: the load repaints the message line after every line, so the
+// file must stay small to keep such a run near a tenth of a second. Long lines are the
+// short inputs' business; here it is the 10000-line limit and the reader's buffer refills.
+constexpr std::size_t PatternBound = 64;
+
+std::string issueDir;
+int issueDirFd = -1;
+int startDirFd = -1;
+
+struct InIssueDir {
+  InIssueDir() { Require(::fchdir(issueDirFd) == 0, "fchdir to the issue directory"); }
+  ~InIssueDir() { Require(::fchdir(startDirFd) == 0, "fchdir back"); }
+};
+
+void WriteFile(const char* name, std::string_view bytes) {
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Require(fd >= 0, "cannot create a file in the issue directory");
+  Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "short write");
+  Require(::close(fd) == 0, "close");
+}
+
+void RemoveIssueDir() {
+  {
+    InIssueDir here;
+    ::unlink(ArticleName);
+  }
+  ::rmdir(issueDir.c_str());
+}
+
+void MakeIssueDir() {
+  char dirTemplate[] = "/tmp/kova-fuzz-article-XXXXXX";
+  Require(::mkdtemp(dirTemplate) != nullptr, "mkdtemp");
+  issueDir = dirTemplate;
+  issueDirFd = ::open(dirTemplate, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  startDirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Require(issueDirFd >= 0 && startDirFd >= 0, "open the directories");
+  std::atexit(RemoveIssueDir);
+}
+
+std::string ArticleBytes(std::string_view input) {
+  if (input.empty() || pf::Byte(input.front()) != RepeatMarker) return std::string(input);
+  std::string pattern(input.substr(1, PatternBound));
+  pattern.push_back(CR);
+  // Every CR of the pattern ends exactly one line, so this many copies pass the limit.
+  const auto ends = static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), CR));
+  const std::size_t copies = (vw::MaxLines + ends) / ends;
+  std::string bytes;
+  bytes.reserve(pattern.size() * copies);
+  for (std::size_t i = 0; i < copies; ++i) bytes += pattern;
+  return bytes;
+}
+
+// The lines of `bytes` by the text-file rules, found a span at a time and kept apart from
+// the reader under test: the text ends at its first 0x1A, a CR (with an LF right after
+// it) ends a line, a line keeps its first 255 characters, and the end test follows each
+// line.
+std::vector<std::string> ReferenceLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(EndOfText));
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  do {
+    const std::size_t cr = bytes.find(CR, pos);
+    const std::size_t end = cr == std::string_view::npos ? bytes.size() : cr;
+    lines.emplace_back(bytes.substr(pos, std::min(end - pos, pf::MaxTextLength)));
+    pos = end == bytes.size() ? end : end + 1;
+    if (end < bytes.size() && pos < bytes.size() && bytes[pos] == LF) ++pos;
+  } while (pos < bytes.size() && lines.size() < vw::MaxLines);
+  return lines;
+}
+
+std::string WithoutCodes(std::string text) {
+  for (std::size_t at; (at = text.find("@X")) != std::string::npos;)
+    text.erase(at, std::min<std::size_t>(4, text.size() - at));
+  return text;
+}
+
+void FillScreen(std::uint8_t seed) {
+  for (std::size_t cell = 0; cell < pf::ScreenImageBytes / 2; ++cell) {
+    pf::VideoMemory[cell * 2] = static_cast<std::uint8_t>(cell * 37 + seed);
+    pf::VideoMemory[cell * 2 + 1] = static_cast<std::uint8_t>(cell * 13 + seed * 3);
+  }
+}
+
+bool RowIs(int row, std::string_view chars, std::uint8_t attr) {
+  const std::uint8_t* cell = pf::VideoMemory + pf::CellOffset(row, 1);
+  for (std::size_t c = 0; c < pf::ScreenColumns; ++c, cell += 2) {
+    const std::uint8_t want = c < chars.size() ? pf::Byte(chars[c]) : ' ';
+    if (cell[0] != want || cell[1] != attr) return false;
+  }
+  return true;
+}
+
+// Paints twice over two different screens: a cell of rows 1 to 24 the paint leaves alone
+// shows as a difference, and row 25 must keep what was there.
+void CheckPage(const vw::ViewerState& state, const std::vector<std::string>& lines) {
+  FillScreen(1);
+  vw::PaintPage(state);
+  std::uint8_t first[pf::ScreenImageBytes];
+  std::memcpy(first, pf::VideoMemory, sizeof first);
+  FillScreen(2);
+  std::uint8_t before[pf::ScreenImageBytes];
+  std::memcpy(before, pf::VideoMemory, sizeof before);
+  vw::PaintPage(state);
+
+  const std::size_t textBytes = (pf::TextRows - 1) * pf::ScreenColumns * 2;
+  Require(std::memcmp(first, pf::VideoMemory, textBytes) == 0, "a cell of the text rows was left unpainted");
+  Require(std::memcmp(before + textBytes, pf::VideoMemory + textBytes, pf::ScreenImageBytes - textBytes) == 0,
+          "PaintPage wrote on the message row");
+
+  for (int row = 1; row < pf::TextRows; ++row) {
+    const std::int64_t n = std::int64_t{state.TopLine} + row;
+    if (n < 1 || n > state.LineCount) {
+      Require(RowIs(row, "", vw::DefaultAttr), "a row outside the article is not 80 blanks in 0x07");
+      continue;
+    }
+    const std::string& line = lines[n - 1];
+    if (n == state.HitLine) {
+      Require(RowIs(row, WithoutCodes(line), vw::HitAttr), "the hit row is not its plain line in 0x20");
+    } else if (line.find("@X") == std::string::npos) {
+      Require(RowIs(row, line, vw::DefaultAttr), "a line without codes is not shown as itself in 0x07");
+    }
+  }
+}
+
+// Two bytes of the input from `at`, or 0 where it is shorter.
+std::uint16_t InputWord(std::string_view input, std::size_t at) {
+  if (at > input.size() || input.size() - at < 2) return 0;
+  return static_cast<std::uint16_t>(pf::Byte(input[at]) << 8 | pf::Byte(input[at + 1]));
+}
+
+void CheckLoad(std::string_view input, const std::string& bytes) {
+  const std::vector<std::string> lines = ReferenceLines(bytes);
+  const std::size_t freeBefore = pf::HeapFreeTotal();
+  const int spareFd = ::dup(0);  // the lowest free descriptor: the load must leave it free
+  ::close(spareFd);
+
+  vw::ViewerState state;
+  vw::LoadArticle(state);
+
+  Require(state.LineCount >= 1 && state.LineCount <= vw::MaxLines, "LineCount outside 1..10000");
+  Require(state.LineCount == lines.size(), "LineCount is not the number of lines of the file");
+  for (std::uint16_t n = 1; n <= state.LineCount; ++n)
+    Require(vw::LineText(n) == lines[n - 1], "a stored line differs from the file's line");
+  Require(pf::HeapFreeTotal() == freeBefore - std::size_t{state.LineCount} * pf::LineBlockBytes,
+          "the load did not take one 256-byte block per line");
+  Require(kova::shell::MessageLine == vw::LoadingText, "the loading text is not left on the message line");
+  const int nextFd = ::dup(0);
+  ::close(nextFd);
+  Require(nextFd == spareFd, "the article file was left open");
+
+  const std::int32_t count = state.LineCount;
+  // From the input's last two bytes, a top line anywhere from a page before the article
+  // to a page after it; from its second and third, a hit line within the article.
+  const std::uint16_t lastWord = InputWord(input, input.size() < 2 ? 0 : input.size() - 2);
+  const std::int32_t inputTop = static_cast<std::int32_t>(lastWord % (count + 48)) - 24;
+  const std::uint16_t inputHit = static_cast<std::uint16_t>(1 + InputWord(input, 1) % count);
+  state.CommandBar = vw::CommandBarText;
+  const std::int32_t tops[] = {0, 1, count - 25, inputTop};
+  for (std::size_t i = 0; i < std::size(tops); ++i) {
+    const std::int32_t top = tops[i];
+    // Small articles repeat top lines, and a hit off the page paints as no hit: each
+    // page is painted once.
+    if (std::find(tops, tops + i, top) != tops + i) continue;
+    const bool hitShown = inputHit > top && inputHit <= top + 24;
+    for (const std::uint16_t hit : {std::uint16_t{0}, inputHit}) {
+      if (hit != 0 && !hitShown) continue;
+      state.TopLine = top;
+      state.HitLine = hit;
+      CheckPage(state, lines);
+      vw::ShowPosition(state);
+    }
+  }
+
+  vw::ReleaseLines(state.LineCount);
+  Require(pf::HeapFreeTotal() == freeBefore, "ReleaseLines did not give the heap back exactly");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kova::fuzz::StartHeadlessPlatform();
+  MakeIssueDir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input = kova::fuzz::AsText(data, size);
+  const std::string bytes = ArticleBytes(input);
+  pf::ResetHeap();
+  kova::index::ArticleTable[1].FileName = ArticleName;
+  kova::shell::ChosenArticle = 1;
+  kova::shell::MessageRow = pf::TextRows;
+  InIssueDir here;
+  WriteFile(ArticleName, bytes);
+  try {
+    CheckLoad(input, bytes);
+  } catch (const kova::fuzz::ProcessEnded& end) {
+    std::fprintf(stderr, "exit code %d\n", end.code);
+    Require(false, "loading or painting an existing article ended the process");
+  }
+  return 0;
+}
