@@ -4,10 +4,6 @@
 
 #include <string_view>
 
-#ifndef KOVA_PRINTER_DEVICE
-#define KOVA_PRINTER_DEVICE "/dev/lp0"
-#endif
-
 namespace kova::platform {
 
 // Opens `device` for writing (a relative path is taken in the current directory). Never
@@ -15,7 +11,7 @@ namespace kova::platform {
 // a device that is not ready. A failure is not reported here: it is remembered and shows
 // at the first PrintLine. Also ignores SIGPIPE, so a printer pipe that lost its reader
 // fails the write instead of killing the process.
-void OpenPrinterStream(const char* device = KOVA_PRINTER_DEVICE);
+void OpenPrinterStream(const char* device);
 
 // Sends the line's bytes unchanged and CR LF in one write, waiting for the printer. When
 // the write fails, or the open did, the process ends with run-time error

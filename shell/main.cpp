@@ -17,6 +17,6 @@ int main() {
   }
   kova::platform::StartPlatform(*terminal);
   // The last step of start-up; a printer that is not there shows when a line is printed.
-  kova::platform::OpenPrinterStream();
+  kova::platform::OpenPrinterStream(KOVA_PRINTER_DEVICE);
   kova::shell::RunKova();
 }
