@@ -1,0 +1,85 @@
+// The article viewer as the end-to-end tests expect to see it: fixture articles whose
+// rows say which line they hold, the command bar with its position text and marker, and
+// an issue whose menu opens the article with Enter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "issue_dir.h"
+#include "menu_checks.h"
+#include "pty_terminal.h"
+
+namespace kova::e2e {
+
+// The most lines the viewer loads; lines after these are ignored.
+inline constexpr int kMaxArticleLines = 10000;
+
+// `count` numbered lines: "Line 007 " and a run of letters of a length that differs from
+// line to line, so a row holding the wrong line, or a line cut or shifted, shows.
+struct Article {
+  int count = 0;
+
+  std::string Line(int n) const;
+  std::string Bytes() const;  // every line ended by CR LF
+  int Loaded() const { return count < kMaxArticleLines ? count : kMaxArticleLines; }
+};
+
+// The free-memory figure while `lines` lines are loaded: the 4 MiB heap less the copy of
+// the user's screen and one 256-byte block per line, in whole KiB.
+std::string ViewerFigure(int lines);
+
+enum class Marker { None, Top, End };
+
+// What the viewer's message line shows besides the fixed command words.
+struct BarState {
+  std::string position;  // "Line 3 of 75", or empty
+  Marker marker = Marker::None;
+  std::string figure;
+};
+// The bar for `topLine` in an article of `lines` lines.
+BarState BarFor(int topLine, int lines);
+
+// Every cell of row 25: the arrows, PgUp and PgDn in yellow, the S, A and P of the
+// three words in yellow and their rest in white, the position text ending in column 57,
+// the marker's stars in yellow, the figure ending in column 80, all on blue.
+testing::AssertionResult BarShows(const PtyTerminal& term, const BarState& bar);
+
+// Text rows `first` to `last` show the lines of `topLine` (row r holds line topLine + r)
+// in light grey on black, blank rows for lines outside the article.
+testing::AssertionResult RowsShow(const PtyTerminal& term, const Article& article, int topLine,
+                                  int first = 1, int last = 24);
+
+// Rows 1-24 and the bar for `topLine`; waits until they show, then checks again once
+// output has paused, so a page passing by on its way elsewhere does not count.
+testing::AssertionResult WaitForPage(PtyTerminal& term, const Article& article, int topLine);
+
+// The line number in the shown position text, or -1 when there is none.
+int ShownTopLine(const PtyTerminal& term);
+
+// The left button's press and release as separate SGR reports, for a held button.
+std::string LeftPress(int col, int row);
+std::string LeftRelease(int col, int row);
+
+// An issue of one article, `fileName`, listed in a one-item menu at the foot of the
+// screen (rows 20-22), so after leaving an article most of its last page stays in view.
+struct ViewerIssue {
+  explicit ViewerIssue(const std::string& fileName = "ARTICLE.TXT");
+
+  std::string fileName;
+  MenuLayout menu;
+  IssueDir dir;
+};
+inline constexpr char kViewerWelcome[] = "Welcome to the viewer test";
+
+// Starts kova on `issue` and waits for its menu.
+testing::AssertionResult StartAtMenu(PtyTerminal& term, const ViewerIssue& issue);
+
+// Writes `article` as the issue's article, starts kova, opens the article with Enter and
+// waits for its first page.
+testing::AssertionResult OpenArticle(PtyTerminal& term, const ViewerIssue& issue,
+                                     const Article& article);
+
+}  // namespace kova::e2e

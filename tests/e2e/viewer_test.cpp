@@ -1,0 +1,550 @@
+// The article viewer on the terminal: the first page and the command bar, colour codes,
+// scrolling by key and by mouse, going back to the menu, a missing article, and the
+// largest article.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "issue_dir.h"
+#include "menu_checks.h"
+#include "pty_terminal.h"
+#include "screen_checks.h"
+#include "viewer_checks.h"
+
+namespace kova::e2e {
+namespace {
+
+std::string Times(const std::string& key, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += key;
+  return out;
+}
+
+const std::string kDown = kKeyDown, kUp = kKeyUp, kPgDn = kKeyPageDown, kPgUp = kKeyPageUp,
+                  kHome = kKeyHome, kEnd = kKeyEnd;
+
+void LeaveFromMenu(PtyTerminal& term) {
+  term.Send(kKeyEscape);
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_TRUE(status.exited) << "signal " << status.signal;
+  EXPECT_EQ(status.code, 0);
+  EXPECT_TRUE(TerminalPutBack(term));
+}
+
+// ---- the first page of a 100-line article and its command bar
+
+TEST(ViewerOpenTest, FirstPageShowsLinesTwoToTwentyFiveAndTheCommandBar) {
+  const Article article{100};
+  ViewerIssue issue;
+  PtyTerminal term;
+  ASSERT_TRUE(OpenArticle(term, issue, article));
+
+  // Worked out by hand, so a slip in the checks' own model shows too.
+  EXPECT_EQ(term.RowText(1).substr(0, 9), "Line 002 ");
+  EXPECT_EQ(term.RowText(24).substr(0, 9), "Line 025 ");
+  EXPECT_EQ(term.Text(25, 1, 4), "\u2191\u2193\u2192\u2190");
+  EXPECT_EQ(term.Text(25, 5, 33), " PgUp PgDn  Search  Again  Print ");
+  EXPECT_EQ(term.Text(25, 38, 20), "        Line 1 of 75");
+  EXPECT_EQ(term.Text(25, 58, 17), "  * Top of file *");
+  // 4 MiB less the 4000-byte screen copy and 100 lines of 256 bytes: 4164704 bytes.
+  EXPECT_EQ(term.Text(25, 75, 6), " 4067k");
+  struct Colour {
+    int from, to, fg;
+  };
+  const Colour colours[] = {{1, 4, kYellow},   {6, 9, kYellow},   {11, 14, kYellow},
+                            {17, 17, kYellow}, {18, 22, kWhite},  {25, 25, kYellow},
+                            {26, 29, kWhite},  {32, 32, kYellow}, {33, 36, kWhite},
+                            {46, 57, kWhite},  {60, 60, kYellow}, {62, 72, kWhite},
+                            {74, 74, kYellow}, {76, 80, kWhite}};
+  for (const Colour& c : colours) {
+    for (int col = c.from; col <= c.to; ++col) {
+      if (term.CellAt(25, col).ch == U' ') continue;
+      EXPECT_TRUE(CellColours(term, 25, col, c.fg, kBlue));
+    }
+  }
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(term.CellAt(25, col).bgIndex, kBlue) << col;
+  EXPECT_NE(term.MouseMode(), 0) << "mouse reports off in the viewer";
+  EXPECT_FALSE(term.CursorVisible());
+  if (HasFailure()) ADD_FAILURE() << term.Dump();
+
+  // At the far end, the end marker in the same columns.
+  term.Send(kEnd);
+  ASSERT_TRUE(WaitForPage(term, article, 75));
+  EXPECT_EQ(term.Text(25, 38, 37), "       Line 75 of 75  * End of file *");
+  EXPECT_TRUE(CellColours(term, 25, 60, kYellow, kBlue));
+  EXPECT_TRUE(CellColours(term, 25, 74, kYellow, kBlue));
+}
+
+// ---- colour codes on the page
+
+struct Run {
+  std::string text;
+  int fg, bg;
+};
+
+struct CodedLine {
+  const char* what;
+  int n;  // its line number in the article
+  std::string text;
+  std::vector<Run> runs;  // from column 1
+  int fillBg;             // the blanks after the runs, to column 80
+};
+
+testing::AssertionResult RowShowsRuns(const PtyTerminal& term, int row, const CodedLine& c) {
+  int col = 1;
+  for (const Run& run : c.runs) {
+    for (const char ch : run.text) {
+      const Cell cell = term.CellAt(row, col);
+      if (cell.ch != static_cast<char32_t>(ch) || cell.bgIndex != run.bg ||
+          (ch != ' ' && cell.fgIndex != run.fg)) {
+        return testing::AssertionFailure()
+               << c.what << ": row " << row << " col " << col << " shows '"
+               << term.Text(row, col, 1) << "' " << cell.fgIndex << " on " << cell.bgIndex
+               << ", not '" << ch << "' " << run.fg << " on " << run.bg << "\n  row: \""
+               << term.RowText(row) << "\"";
+      }
+      ++col;
+    }
+  }
+  for (; col <= 80; ++col) {
+    const Cell cell = term.CellAt(row, col);
+    if (cell.ch != U' ' || cell.bgIndex != c.fillBg) {
+      return testing::AssertionFailure()
+             << c.what << ": row " << row << " col " << col << " shows '"
+             << term.Text(row, col, 1) << "' on " << cell.bgIndex << ", not a blank on "
+             << c.fillBg << "\n  row: \"" << term.RowText(row) << "\"";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+std::string Letters(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += static_cast<char>('a' + i % 26);
+  return out;
+}
+
+// Every text row at `topLine`: the coded lines by their runs, the others as plain lines.
+void ExpectPage(const PtyTerminal& term, const std::vector<CodedLine>& coded,
+                const Article& plain, int topLine) {
+  for (int row = 1; row <= 24; ++row) {
+    const int n = topLine + row;
+    const CodedLine* line = nullptr;
+    for (const CodedLine& c : coded)
+      if (c.n == n) line = &c;
+    if (line) {
+      EXPECT_TRUE(RowShowsRuns(term, row, *line));
+    } else {
+      EXPECT_TRUE(RowsShow(term, plain, topLine, row, row));
+    }
+  }
+}
+
+TEST(ViewerColourTest, CodesSetTheColoursOfTheRestOfTheLine) {
+  const std::string longLine = "Line 020 " + Letters(91);  // 100 visible characters
+  // 61 codes and "tail": with its blanks the text would pass 255 characters.
+  std::string manyCodes;
+  for (int i = 0; i < 61; ++i) manyCodes += "@X1F";
+  manyCodes += "@X1Etail";
+  // Lines 3 and 5 end early; after one line down each lands on the row where a band
+  // reached column 80 before, so a cell left unwritten would keep the band's colour.
+  const std::vector<CodedLine> coded = {
+      {"a code at the start", 2, "@X1FHello", {{"Hello", kWhite, kBlue}}, kBlue},
+      {"an incomplete code at the end still fills the row", 3, "@X1Fab@X1",
+       {{"ab", kWhite, kBlue}}, kBlack},
+      {"the last code's background reaches column 80", 4, "Line 004 @X6Fbrown",
+       {{"Line 004 ", kLightGrey, kBlack}, {"brown", kWhite, kBrown}}, kBrown},
+      {"a line too long for its blanks still fills the row", 5, manyCodes,
+       {{"tail", kYellow, kBlue}}, kBlue},
+      {"a band ended by a code back to grey", 6, "Line 006 @X1Eband@X07 grey",
+       {{"Line 006 ", kLightGrey, kBlack}, {"band", kYellow, kBlue}, {" grey", kLightGrey, kBlack}},
+       kBlack},
+      {"a lower-case x is no code", 7, "Line 007 @x1Fplain",
+       {{"Line 007 @x1Fplain", kLightGrey, kBlack}}, kBlack},
+      {"letters for digits: black on black", 8, "Line 008 @XZZhidden",
+       {{"Line 008 ", kLightGrey, kBlack}, {"hidden", kBlack, kBlack}}, kBlack},
+      {"a digit and a blank: black on black", 9, "Line 009 @X7 abc",
+       {{"Line 009 ", kLightGrey, kBlack}, {"abc", kBlack, kBlack}}, kBlack},
+      {"a dollar and one digit", 10, "Line 010 @X$Fwhite",
+       {{"Line 010 ", kLightGrey, kBlack}, {"white", kWhite, kBlack}}, kBlack},
+      {"an @ without X is shown", 11, "Line 011 50@ off@",
+       {{"Line 011 50@ off@", kLightGrey, kBlack}}, kBlack},
+      {"a line of 100 characters shows its first 80", 20, longLine,
+       {{longLine.substr(0, 80), kLightGrey, kBlack}}, kBlack},
+  };
+  const Article plain{30};
+  std::string bytes;
+  for (int n = 1; n <= plain.count; ++n) {
+    std::string line = plain.Line(n);
+    for (const CodedLine& c : coded)
+      if (c.n == n) line = c.text;
+    bytes += line + "\r\n";
+  }
+
+  ViewerIssue issue;
+  issue.dir.WriteFile(issue.fileName, bytes);
+  PtyTerminal term;
+  ASSERT_TRUE(StartAtMenu(term, issue));
+  term.Send(kKeyEnter);
+  ASSERT_TRUE(term.WaitFor([&] { return static_cast<bool>(BarShows(term, BarFor(1, 30))); },
+                           "the viewer's bar at TopLine 1"));
+  ExpectPage(term, coded, plain, 1);
+  if (HasFailure()) ADD_FAILURE() << term.Dump();
+
+  term.Send(kKeyDown);
+  ASSERT_TRUE(term.WaitFor([&] { return static_cast<bool>(BarShows(term, BarFor(2, 30))); },
+                           "the viewer's bar at TopLine 2"));
+  ExpectPage(term, coded, plain, 2);
+  if (HasFailure()) ADD_FAILURE() << term.Dump();
+}
+
+// ---- scrolling by key: each case opens its article afresh
+
+struct Step {
+  const char* what;
+  std::string input;
+  int topLine;
+};
+
+struct ScrollCase {
+  const char* name;
+  int lines;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewerScrollTest : public testing::TestWithParam<ScrollCase> {};
+
+// A step that should change nothing is told apart by the steps after it; the last page
+// is checked once more after Escape, when the menu has opened over it.
+TEST_P(ViewerScrollTest, KeysMoveTopLine) {
+  const ScrollCase& c = GetParam();
+  const Article article{c.lines};
+  ViewerIssue issue;
+  PtyTerminal term;
+  ASSERT_TRUE(OpenArticle(term, issue, article));
+  int topLine = 1;
+  for (const Step& step : c.steps) {
+    SCOPED_TRACE(step.what);
+    term.Send(step.input);
+    ASSERT_TRUE(WaitForPage(term, article, step.topLine));
+    topLine = step.topLine;
+  }
+
+  term.Send(kKeyEscape);
+  ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  EXPECT_TRUE(RowsShow(term, article, topLine, 1, issue.menu.top - 1)) << term.Dump();
+  EXPECT_TRUE(RowsShow(term, article, topLine, issue.menu.Bottom() + 1, 24)) << term.Dump();
+  LeaveFromMenu(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewerKeys, ViewerScrollTest,
+    testing::Values(
+        ScrollCase{"HundredLinesPageDownThenUp",
+                   100,
+                   {{"PgDn", kPgDn, 25},
+                    {"PgDn", kPgDn, 49},
+                    {"PgDn", kPgDn, 73},
+                    {"PgDn stops at LineCount - 25", kPgDn, 75},
+                    {"PgDn at the end stays", kPgDn, 75},
+                    {"PgUp", kPgUp, 51},
+                    {"PgUp", kPgUp, 27},
+                    {"PgUp", kPgUp, 3},
+                    {"PgUp stops at 1", kPgUp, 1},
+                    {"PgUp at the top stays", kPgUp, 1},
+                    {"Down after it", kDown, 2}}},
+        ScrollCase{"HundredLinesLinesHomeAndEnd",
+                   100,
+                   {{"Down", kDown, 2},
+                    {"Down", kDown, 3},
+                    {"Up", kUp, 2},
+                    {"Up", kUp, 1},
+                    {"Up at the top stays", kUp, 1},
+                    {"End", kEnd, 75},
+                    {"Down at the end stays", kDown, 75},
+                    {"Up from the end", kUp, 74},
+                    {"Home", kHome, 1},
+                    {"PgDn then Down to 26", kPgDn + kDown, 26},
+                    {"PgUp from 26", kPgUp, 2},
+                    {"Down to 24", Times(kDown, 22), 24},
+                    {"PgUp from 24", kPgUp, 1},
+                    {"Enter, a letter and F1 only repaint", std::string(kKeyEnter) + "x" + kKeyF1, 1},
+                    {"Down after them", kDown, 2}}},
+        ScrollCase{"TwentyFourLinesNeverMove",
+                   24,
+                   {{"Down", kDown, 1},
+                    {"End", kEnd, 1},
+                    {"PgDn", kPgDn, 1},
+                    {"Up", kUp, 1},
+                    {"PgUp", kPgUp, 1}}},
+        ScrollCase{"TwentyFiveLinesEndShowsLineOne",
+                   25,
+                   {{"Down does nothing", kDown, 1},
+                    {"End shows lines 1 to 24", kEnd, 0},
+                    {"Up at 0 does nothing", kUp, 0},
+                    {"Down at 0 does nothing", kDown, 0},
+                    {"Home", kHome, 1},
+                    {"PgDn", kPgDn, 0},
+                    {"PgUp", kPgUp, 1},
+                    {"End again", kEnd, 0}}},
+        ScrollCase{"TwentySixLinesNeverMove",
+                   26,
+                   {{"Down", kDown, 1},
+                    {"End", kEnd, 1},
+                    {"PgDn", kPgDn, 1},
+                    {"Up", kUp, 1},
+                    {"PgUp", kPgUp, 1},
+                    {"Home", kHome, 1}}},
+        ScrollCase{"TwentySevenLinesMoveOneLine",
+                   27,
+                   {{"Down", kDown, 2},
+                    {"Down at the end stays", kDown, 2},
+                    {"Up", kUp, 1},
+                    {"End", kEnd, 2},
+                    {"Home", kHome, 1},
+                    {"PgDn", kPgDn, 2},
+                    {"PgUp", kPgUp, 1}}}),
+    [](const testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+
+// ---- mouse clicks on a 100-line article
+
+struct ClickCase {
+  const char* name;
+  std::string before;  // keys that bring the page to `beforeTop`
+  int beforeTop;
+  std::string input;
+  int after;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewerClickTest : public testing::TestWithParam<ClickCase> {};
+
+// A click that should do nothing is followed by a key, and the page after that key
+// differs from the one a wrong click would give.
+TEST_P(ViewerClickTest, MovesTopLine) {
+  const ClickCase& c = GetParam();
+  const Article article{100};
+  ViewerIssue issue;
+  PtyTerminal term;
+  ASSERT_TRUE(OpenArticle(term, issue, article));
+  if (!c.before.empty()) {
+    term.Send(c.before);
+    ASSERT_TRUE(WaitForPage(term, article, c.beforeTop));
+  }
+  term.Send(c.input);
+  EXPECT_TRUE(WaitForPage(term, article, c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewerClicks, ViewerClickTest,
+    testing::Values(
+        ClickCase{"Row24ScrollsDownOne", "", 1, LeftClick(40, 24), 2},
+        ClickCase{"Row24FirstColumn", "", 1, LeftClick(1, 24), 2},
+        ClickCase{"Row1ScrollsUpOne", kPgDn, 25, LeftClick(40, 1), 24},
+        ClickCase{"Row1LastColumn", kPgDn, 25, LeftClick(80, 1), 24},
+        ClickCase{"Row1AtTheTopStays", "", 1, LeftClick(40, 1) + kDown, 2},
+        ClickCase{"Row24AtTheEndStays", kEnd, 75, LeftClick(40, 24) + kUp, 74},
+        ClickCase{"PgDnFirstColumn", "", 1, LeftClick(11, 25), 25},
+        ClickCase{"PgDnLastColumn", "", 1, LeftClick(14, 25), 25},
+        ClickCase{"PgDnTwice", "", 1, LeftClick(12, 25) + LeftClick(13, 25), 49},
+        ClickCase{"PgUpFirstColumn", kPgDn + kPgDn, 49, LeftClick(6, 25), 25},
+        ClickCase{"PgUpLastColumn", kPgDn + kPgDn, 49, LeftClick(9, 25), 25},
+        ClickCase{"Column5DoesNothing", kPgDn, 25, LeftClick(5, 25) + kDown, 26},
+        ClickCase{"Column10DoesNothing", kPgDn, 25, LeftClick(10, 25) + kDown, 26},
+        ClickCase{"Column15DoesNothing", kPgDn, 25, LeftClick(15, 25) + kDown, 26},
+        ClickCase{"Column16DoesNothing", kPgDn, 25, LeftClick(16, 25) + kDown, 26},
+        ClickCase{"Row2DoesNothing", kPgDn, 25, LeftClick(40, 2) + kDown, 26},
+        ClickCase{"Row23DoesNothing", kPgDn, 25, LeftClick(40, 23) + kDown, 26},
+        ClickCase{"RightClickOnRow24DoesNothing", kPgDn, 25, RightClick(40, 24) + kUp, 24}),
+    [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+// ---- a held button scrolls on until it is released
+
+struct HoldCase {
+  const char* name;
+  std::string before;
+  int beforeTop;
+  int row;
+  int direction;  // +1 down, -1 up
+  int farEnd;     // where the scroll would stop if the release went unseen
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewerHoldTest : public testing::TestWithParam<HoldCase> {};
+
+TEST_P(ViewerHoldTest, ScrollsWhileHeldAndStopsOnRelease) {
+  const HoldCase& c = GetParam();
+  const Article article{100};
+  ViewerIssue issue;
+  PtyTerminal term;
+  ASSERT_TRUE(OpenArticle(term, issue, article));
+  if (!c.before.empty()) {
+    term.Send(c.before);
+    ASSERT_TRUE(WaitForPage(term, article, c.beforeTop));
+  }
+
+  // The release goes out as soon as the screen shows four lines moved, well before the
+  // far end; a click alone moves one.
+  term.Send(LeftPress(40, c.row));
+  bool released = false;
+  int atRelease = 0;
+  ASSERT_TRUE(term.WaitFor(
+      [&] {
+        const int shown = ShownTopLine(term);
+        if (!released && shown >= 0 && (shown - c.beforeTop) * c.direction >= 4) {
+          term.Send(LeftRelease(40, c.row));
+          released = true;
+          atRelease = shown;
+        }
+        return released;
+      },
+      "four lines scrolled while the button is held"));
+
+  const int stopped = ShownTopLine(term);
+  EXPECT_GE((stopped - c.beforeTop) * c.direction, 4);
+  EXPECT_NE(stopped, c.farEnd) << "the scroll went on after the release\n" << term.Dump();
+  // Each step pauses 10 ms before it looks at the button, so the release is seen within
+  // a step or two of the screen that prompted it; ten steps is slack for a busy machine.
+  EXPECT_LE((stopped - atRelease) * c.direction, 10)
+      << "the scroll went on for a while after the release";
+  ASSERT_TRUE(WaitForPage(term, article, stopped));
+  // A key moves one line from there: the repeat has ended.
+  term.Send(c.direction > 0 ? kDown : kUp);
+  EXPECT_TRUE(WaitForPage(term, article, stopped + c.direction));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewerHolds, ViewerHoldTest,
+    testing::Values(HoldCase{"Row24Down", "", 1, 24, +1, 75},
+                    HoldCase{"Row1Up", kEnd, 75, 1, -1, 1}),
+    [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
+// ---- Escape goes back to the menu
+
+TEST(ViewerEscapeTest, ReturnsToTheMenuWithTheLinesReleased) {
+  const Article article{100};
+  ViewerIssue issue;
+  issue.dir.WriteFile(issue.fileName, article.Bytes());
+  PtyTerminal term;
+  ASSERT_TRUE(StartAtMenu(term, issue));
+  const std::string welcomeBar = term.RowText(25);
+  EXPECT_EQ(welcomeBar.substr(0, 26), kViewerWelcome);
+  EXPECT_EQ(welcomeBar.substr(75), kFreeNoTitle);
+
+  term.Send(std::string(kKeyEnter));
+  ASSERT_TRUE(WaitForPage(term, article, 1));
+  term.Send(kPgDn);
+  ASSERT_TRUE(WaitForPage(term, article, 25));
+
+  term.Send(kKeyEscape);
+  ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
+  EXPECT_EQ(term.RowText(25), welcomeBar) << "the welcome bar and its figure";
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(term.CellAt(25, col).bgIndex, kBlue) << col;
+  // The menu opens over the last page.
+  EXPECT_TRUE(RowsShow(term, article, 25, 1, issue.menu.top - 1)) << term.Dump();
+  EXPECT_TRUE(RowsShow(term, article, 25, issue.menu.Bottom() + 1, 24)) << term.Dump();
+
+  // The article opens afresh: TopLine 1 and the same figure as the first time.
+  term.Send(std::string(kKeyEnter));
+  ASSERT_TRUE(WaitForPage(term, article, 1));
+  term.Send(kKeyEscape);
+  ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  EXPECT_EQ(term.RowText(25), welcomeBar);
+  LeaveFromMenu(term);
+}
+
+// ---- an article file that is not there
+
+struct MissingCase {
+  const char* name;
+  std::string fileName;  // as the index lists it
+  std::string shownBefore, shownAfter;  // the first line around the control byte
+  int glyphsBetween;                    // what stands for it: one glyph, or none
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewerMissingFileTest : public testing::TestWithParam<MissingCase> {};
+
+int CodePoints(const std::string& utf8) {
+  int count = 0;
+  for (const char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return count;
+}
+
+// The terminal is put back before the three lines are written, so they land on the
+// user's screen at the cursor.
+TEST_P(ViewerMissingFileTest, WritesThreeLinesAndExits5) {
+  const MissingCase& c = GetParam();
+  constexpr int kCursorRow = 10;
+  const UserScreen user = MakeUserScreen(25, kCursorRow, 1);
+  ViewerIssue issue(c.fileName);
+  PtyTerminal term;
+  PaintUserScreen(term, user);
+  ASSERT_TRUE(StartAtMenu(term, issue));
+  term.Send(kKeyEnter);
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+
+  EXPECT_TRUE(status.exited) << "signal " << status.signal;
+  EXPECT_EQ(status.code, 5);
+  EXPECT_TRUE(TerminalPutBack(term));
+  // The cursor's row was empty, so the first line stands alone there.
+  std::string first = term.RowText(kCursorRow);
+  first.erase(first.find_last_not_of(' ') + 1);
+  const std::size_t before = c.shownBefore.size(), after = c.shownAfter.size();
+  ASSERT_GE(first.size(), before + after) << term.Dump();
+  EXPECT_EQ(first.substr(0, before), c.shownBefore) << term.Dump();
+  EXPECT_EQ(first.substr(first.size() - after), c.shownAfter) << term.Dump();
+  EXPECT_EQ(CodePoints(first.substr(before, first.size() - before - after)), c.glyphsBetween)
+      << "\"" << first << "\"";
+  // The lines are written over the user's rows, whose ends stay.
+  const std::string second = "Please make sure it resides in the same directory as this";
+  EXPECT_EQ(term.RowText(kCursorRow + 1).substr(0, second.size()), second) << term.Dump();
+  EXPECT_EQ(term.RowText(kCursorRow + 2).substr(0, 9), "EXE file.") << term.Dump();
+  EXPECT_EQ(term.CursorRow(), kCursorRow + 3) << term.Dump();
+  EXPECT_EQ(term.CursorCol(), 1) << term.Dump();
+  // Nothing else of the user's screen is touched: no control byte of the name acted.
+  EXPECT_TRUE(RowIsBanner(term, kCursorRow - 1)) << term.Dump();
+  EXPECT_TRUE(UserRowsIntact(term, user, {9, 10, 11, 12}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewerNames, ViewerMissingFileTest,
+    testing::Values(
+        MissingCase{"PlainName", "GONE.TXT", "I cannot find the file: GONE.TXT", "", 0},
+        // Sent raw, the escape byte would clear the user's screen.
+        MissingCase{"NameWithAnEscapeByte", "A\x1b[2J.TXT", "I cannot find the file: A",
+                    "[2J.TXT", 1}),
+    [](const testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+
+// ---- the largest article
+
+class ViewerLargeArticleTest : public testing::TestWithParam<int> {};
+
+// 10,000 lines load whole; lines after them are left out.
+TEST_P(ViewerLargeArticleTest, EndShowsTheLastPage) {
+  const Article article{GetParam()};
+  ViewerIssue issue;
+  PtyTerminal term;
+  ASSERT_TRUE(OpenArticle(term, issue, article));
+  term.Send(kEnd);
+  ASSERT_TRUE(WaitForPage(term, article, 9975));
+  EXPECT_EQ(term.Text(25, 41, 17), "Line 9975 of 9975");
+  EXPECT_EQ(term.RowText(24).substr(0, 11), "Line 09999 ");
+  // 4 MiB less the screen copy and 10,000 lines of 256 bytes: 1630304 bytes.
+  EXPECT_EQ(term.Text(25, 75, 6), " 1592k");
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewerSizes, ViewerLargeArticleTest, testing::Values(10000, 10003));
+
+}  // namespace
+}  // namespace kova::e2e
