@@ -42,40 +42,6 @@ constexpr std::uint8_t RepeatMarker = 0xA5;
 // short inputs' business; here it is the 10000-line limit and the reader's buffer refills.
 constexpr std::size_t PatternBound = 64;
 
-std::string issueDir;
-int issueDirFd = -1;
-int startDirFd = -1;
-
-struct InIssueDir {
-  InIssueDir() { Require(::fchdir(issueDirFd) == 0, "fchdir to the issue directory"); }
-  ~InIssueDir() { Require(::fchdir(startDirFd) == 0, "fchdir back"); }
-};
-
-void WriteFile(const char* name, std::string_view bytes) {
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Require(fd >= 0, "cannot create a file in the issue directory");
-  Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "short write");
-  Require(::close(fd) == 0, "close");
-}
-
-void RemoveIssueDir() {
-  {
-    InIssueDir here;
-    ::unlink(ArticleName);
-  }
-  ::rmdir(issueDir.c_str());
-}
-
-void MakeIssueDir() {
-  char dirTemplate[] = "/tmp/kova-fuzz-article-XXXXXX";
-  Require(::mkdtemp(dirTemplate) != nullptr, "mkdtemp");
-  issueDir = dirTemplate;
-  issueDirFd = ::open(dirTemplate, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  startDirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Require(issueDirFd >= 0 && startDirFd >= 0, "open the directories");
-  std::atexit(RemoveIssueDir);
-}
-
 std::string ArticleBytes(std::string_view input) {
   if (input.empty() || pf::Byte(input.front()) != RepeatMarker) return std::string(input);
   std::string pattern(input.substr(1, PatternBound));
@@ -218,7 +184,7 @@ void CheckLoad(std::string_view input, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kova::fuzz::StartHeadlessPlatform();
-  MakeIssueDir();
+  kova::fuzz::MakeIssueDir("article");
   return 0;
 }
 
@@ -229,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kova::index::ArticleTable[1].FileName = ArticleName;
   kova::shell::ChosenArticle = 1;
   kova::shell::MessageRow = pf::TextRows;
-  InIssueDir here;
-  WriteFile(ArticleName, bytes);
+  kova::fuzz::InIssueDir here;
+  kova::fuzz::WriteFile(ArticleName, bytes);
   try {
     CheckLoad(input, bytes);
   } catch (const kova::fuzz::ProcessEnded& end) {

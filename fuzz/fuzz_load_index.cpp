@@ -29,18 +29,6 @@ namespace pf = kova::platform;
 
 namespace {
 
-// The issue directory, and the directory the fuzzer was started in, where its corpus and
-// artefact paths are relative to.
-std::string issueDir;
-int issueDirFd = -1;
-int startDirFd = -1;
-
-// The current directory is the issue directory while it lives.
-struct InIssueDir {
-  InIssueDir() { Require(::fchdir(issueDirFd) == 0, "fchdir to the issue directory"); }
-  ~InIssueDir() { Require(::fchdir(startDirFd) == 0, "fchdir back"); }
-};
-
 // Files the index may name as its title image: the right size, one byte more, too short,
 // empty, a directory and a FIFO (which must not be opened, or the load would hang).
 const struct {
@@ -54,36 +42,13 @@ std::string ImageBytes(std::size_t size) {
   return bytes;
 }
 
-void WriteFile(const char* name, std::string_view bytes) {
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Require(fd >= 0, "cannot create a file in the issue directory");
-  Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "short write");
-  Require(::close(fd) == 0, "close");
-}
-
-void RemoveIssueDir() {
-  {
-    InIssueDir here;
-    for (const auto& file : ImageFiles) ::unlink(file.name);
-    ::unlink(idx::IndexFileName);
-    ::unlink("PIPE.BIN");
-    ::rmdir("PICS");
-  }
-  ::rmdir(issueDir.c_str());
-}
-
-void MakeIssueDir() {
-  char dirTemplate[] = "/tmp/kova-fuzz-index-XXXXXX";
-  Require(::mkdtemp(dirTemplate) != nullptr, "mkdtemp");
-  issueDir = dirTemplate;
-  issueDirFd = ::open(dirTemplate, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  startDirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Require(issueDirFd >= 0 && startDirFd >= 0, "open the directories");
-  InIssueDir here;
-  for (const auto& file : ImageFiles) WriteFile(file.name, ImageBytes(file.size));
+// The issue directory and the image files the index may name.
+void MakeImageFiles() {
+  kova::fuzz::MakeIssueDir("index");
+  kova::fuzz::InIssueDir here;
+  for (const auto& file : ImageFiles) kova::fuzz::WriteFile(file.name, ImageBytes(file.size));
   Require(::mkdir("PICS", 0755) == 0, "mkdir");
   Require(::mkfifo("PIPE.BIN", 0644) == 0, "mkfifo");
-  std::atexit(RemoveIssueDir);
 }
 
 // An end of the process leaves behind what the real exit would have closed; close the
@@ -95,7 +60,7 @@ void CloseIssueDescriptors() {
     int fd = std::atoi(entry->d_name);
     char target[4096];
     ssize_t n = ::readlink((std::string("/proc/self/fd/") + entry->d_name).c_str(), target, sizeof target);
-    if (fd > 2 && n > 0 && std::string_view(target, n).starts_with(issueDir + "/")) ::close(fd);
+    if (fd > 2 && n > 0 && std::string_view(target, n).starts_with(kova::fuzz::IssueDirPath() + "/")) ::close(fd);
   }
   ::closedir(fds);
 }
@@ -161,15 +126,15 @@ void CheckLoaded(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kova::fuzz::StartHeadlessPlatform();
-  MakeIssueDir();
+  MakeImageFiles();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes = kova::fuzz::AsText(data, size);
   ResetGlobals();
-  InIssueDir here;
-  WriteFile(idx::IndexFileName, bytes);
+  kova::fuzz::InIssueDir here;
+  kova::fuzz::WriteFile(idx::IndexFileName, bytes);
   try {
     idx::LoadIndex();
     CheckLoaded(bytes);

@@ -1,8 +1,13 @@
 #include "fuzz_support.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 
 #include "platform/headless_presenter.h"
@@ -34,6 +39,39 @@ void StartHeadlessPlatform() {
   platform::SetProcessEndHook(ThrowOnEnd);
 
   for (std::size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], &saved[i], nullptr);
+}
+
+namespace {
+std::string issueDir;
+int issueDirFd = -1;
+int startDirFd = -1;
+
+void RemoveIssueDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(issueDir, ignored);
+}
+}  // namespace
+
+void MakeIssueDir(const char* name) {
+  std::string dirTemplate = std::string("/tmp/kova-fuzz-") + name + "-XXXXXX";
+  Require(::mkdtemp(dirTemplate.data()) != nullptr, "mkdtemp");
+  issueDir = dirTemplate;
+  issueDirFd = ::open(issueDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  startDirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Require(issueDirFd >= 0 && startDirFd >= 0, "open the directories");
+  std::atexit(RemoveIssueDir);
+}
+
+const std::string& IssueDirPath() { return issueDir; }
+
+InIssueDir::InIssueDir() { Require(::fchdir(issueDirFd) == 0, "fchdir to the issue directory"); }
+InIssueDir::~InIssueDir() { Require(::fchdir(startDirFd) == 0, "fchdir back"); }
+
+void WriteFile(const char* name, std::string_view bytes) {
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Require(fd >= 0, "cannot create a file in the issue directory");
+  Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "short write");
+  Require(::close(fd) == 0, "close");
 }
 
 }  // namespace kova::fuzz

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kova::fuzz {
@@ -21,6 +22,21 @@ void Require(bool ok, const char* what);
 // process-end hook. Call from LLVMFuzzerInitialize, before libFuzzer sets its own signal
 // handlers, so that its crash reports are not taken over by the platform's.
 void StartHeadlessPlatform();
+
+// A private issue directory that lives as long as the target, removed at exit with
+// what it holds; `name` goes into its path under /tmp.
+void MakeIssueDir(const char* name);
+const std::string& IssueDirPath();
+
+// The current directory is the issue directory while one of these lives; the fuzzer's
+// corpus and artefact paths are relative to the directory it was started in.
+struct InIssueDir {
+  InIssueDir();
+  ~InIssueDir();
+};
+
+// Writes a file of the issue directory; call inside an InIssueDir.
+void WriteFile(const char* name, std::string_view bytes);
 
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};

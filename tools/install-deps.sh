@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building and testing KOVA needs on Debian 12; --fuzz adds clang and its
-# fuzzing runtime. Does nothing when everything is already there.
+# fuzzing runtime, --bench Google Benchmark and less. Does nothing when everything is
+# already there.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev libvterm-dev libgtest-dev)
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "usage: $0 [--fuzz]" >&2; exit 2 ;;
+    --bench) packages+=(libbenchmark-dev less) ;;
+    *) echo "usage: $0 [--fuzz] [--bench]" >&2; exit 2 ;;
   esac
 done
 

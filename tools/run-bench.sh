@@ -15,22 +15,7 @@ for arg in "$@"; do
 done
 build=${KOVA_BENCH_BUILD_DIR:-build-bench}
 
-bash tools/install-deps.sh
-missing=()
-for pkg in libbenchmark-dev less; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == installed ]] || missing+=("$pkg")
-done
-if ((${#missing[@]} > 0)); then
-  sudo=()
-  if ((EUID != 0)); then
-    command -v sudo >/dev/null || { echo "not root and no sudo: install ${missing[*]}" >&2; exit 1; }
-    sudo=(sudo)
-  fi
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash tools/install-deps.sh --bench
 
 # The tests are not needed here; the product's own build type keeps the figures honest.
 cmake -S . -B "$build" -DKOVA_BENCH=ON -DKOVA_TESTS=OFF

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "headless.h"
-#include "viewer/line_store.h"
+#include "viewer_fixture.h"
 
 namespace kova {
 namespace {
@@ -13,19 +12,9 @@ namespace {
 using viewer::PaintPage;
 using viewer::ShowPosition;
 
-class PageDisplay : public testing::HeadlessTest {
+class PageDisplay : public testing::StoredArticleTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    state.CommandBar = viewer::CommandBarText;
-  }
-  void TearDown() override { viewer::ReleaseLines(state.LineCount); }
-  void Lines(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) viewer::TakeLine(++state.LineCount).Store(line);
-  }
-  void Numbered(int count) {
-    for (int n = 1; n <= count; ++n) Lines({"line " + std::to_string(n)});
-  }
+  void Numbered(int count) { Lines(NumberedLines(count)); }
   // Every cell starts as a dot in an attribute no paint uses.
   static void Smudge() { platform::FillAt(2000, '.', 1, 1, 0x99); }
   static std::string Padded(std::string text) {
@@ -37,7 +26,6 @@ class PageDisplay : public testing::HeadlessTest {
     for (int i = 0; i < cells; ++i) out += twoDigits;
     return out;
   }
-  viewer::ViewerState state;
 };
 
 TEST_F(PageDisplay, RowRShowsLineTopLinePlusRAndBlanksOutsideTheArticle) {
@@ -121,8 +109,6 @@ TEST_F(PageDisplay, PositionTextAndMarker) {
       {10000, 9975, "Line 9975 of 9975", "  * End of file *"},
   };
   for (const auto& c : cases) {
-    viewer::ReleaseLines(state.LineCount);
-    state.LineCount = 0;
     Numbered(c.lines);
     state.TopLine = c.top;
     ShowPosition(state);

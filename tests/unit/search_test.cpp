@@ -17,24 +17,11 @@
 namespace kova {
 namespace {
 
-class Search : public testing::HeadlessTest {
+class Search : public testing::StoredArticleTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    state.CommandBar = viewer::CommandBarText;
-  }
-  void TearDown() override { viewer::ReleaseLines(state.LineCount); }
-  void Lines(const std::vector<std::string>& lines) {
-    viewer::ReleaseLines(state.LineCount);
-    state.LineCount = 0;
-    state.HitLine = 0;
-    state.TopLine = 1;
-    for (const std::string& line : lines) viewer::TakeLine(++state.LineCount).Store(line);
-  }
   // `count` lines, with "needle" on the lines in `hits`.
   void Article(int count, const std::vector<int>& hits) {
-    std::vector<std::string> lines;
-    for (int n = 1; n <= count; ++n) lines.push_back("line " + std::to_string(n));
+    std::vector<std::string> lines = NumberedLines(count);
     for (int n : hits) lines[n - 1] += " needle";
     Lines(lines);
   }
@@ -61,7 +48,6 @@ class Search : public testing::HeadlessTest {
     ASSERT_TRUE(platform::KeyWaiting()) << "the key that ended the wait was taken";
     EXPECT_EQ(platform::ReadKeyChar(), 'k');
   }
-  viewer::ViewerState state;
 };
 
 TEST_F(Search, AHitComesToTheFirstTextRowWhereTheBoundsAllow) {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "headless.h"
 #include "index/index_file.h"
 #include "shell/globals.h"
+#include "viewer/line_store.h"
 #include "viewer/viewer_state.h"
 
 namespace kova::testing {
@@ -33,6 +35,31 @@ class ArticleTest : public IssueDirTest {
     if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
     return "Line " + digits;
   }
+};
+
+// An article put straight into the line store, with the viewer's state around it.
+class StoredArticleTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    state.CommandBar = viewer::CommandBarText;
+  }
+  void TearDown() override { viewer::ReleaseLines(state.LineCount); }
+  // Replaces the article; TopLine 1 and no hit, as a fresh viewer has them.
+  void Lines(const std::vector<std::string>& lines) {
+    viewer::ReleaseLines(state.LineCount);
+    state.LineCount = 0;
+    state.HitLine = 0;
+    state.TopLine = 1;
+    for (const std::string& line : lines) viewer::TakeLine(++state.LineCount).Store(line);
+  }
+  // "line 1" ... "line N".
+  static std::vector<std::string> NumberedLines(int count) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= count; ++n) lines.push_back("line " + std::to_string(n));
+    return lines;
+  }
+  viewer::ViewerState state;
 };
 
 }  // namespace kova::testing
