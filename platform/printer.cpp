@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/process_end.h"
@@ -60,6 +61,12 @@ void OpenPrinterStream(const char* device) {
     openError = errno;
     ::close(fd);
     return;
+  }
+  // A printer on a serial line: its output goes out raw, with no newline translation.
+  termios modes{};
+  if (::isatty(fd) && ::tcgetattr(fd, &modes) == 0) {
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(fd, TCSANOW, &modes);
   }
   printerFd = fd;
 }

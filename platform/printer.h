@@ -8,7 +8,8 @@ namespace kova::platform {
 
 // Opens `device` for writing (a relative path is taken in the current directory). Never
 // creates it, appends to a regular file, and does not hang on a FIFO without a reader or
-// a device that is not ready. A failure is not reported here: it is remembered and shows
+// a device that is not ready; a terminal line is switched to raw output, so every byte
+// reaches the printer unchanged. A failure is not reported here: it is remembered and shows
 // at the first PrintLine. Also ignores SIGPIPE, so a printer pipe that lost its reader
 // fails the write instead of killing the process.
 void OpenPrinterStream(const char* device);

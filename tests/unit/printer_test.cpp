@@ -213,6 +213,20 @@ TEST_F(PrinterTest, HungUpTerminalIsWriteFault) {
   ExpectReport(160);
 }
 
+TEST_F(PrinterTest, APrinterOnATerminalLineGetsEveryByteUnchanged) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminals";
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  OpenPrinterStream(::ptsname(master));
+  // With output processing on, the line's lone LF would arrive as CR LF.
+  PrintLine("a\nb");
+  char got[16];
+  const ssize_t n = ::read(master, got, sizeof got);
+  ::close(master);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "a\nb\r\n");
+}
+
 TEST_F(PrinterTest, ReadOnlyFileIsGeneralFailure) {
   if (::geteuid() == 0) GTEST_SKIP() << "root opens a read-only file for writing";
   WriteFile("LPT1", "kept");
