@@ -101,12 +101,17 @@ struct PtyTerminal::Callbacks {
     return 1;
   }
 
+  static int Bell(void* user) {
+    ++static_cast<PtyTerminal*>(user)->bells_;
+    return 1;
+  }
+
   static constexpr VTermScreenCallbacks kScreen = {
       .damage = nullptr,
       .moverect = nullptr,
       .movecursor = nullptr,
       .settermprop = TermProp,
-      .bell = nullptr,
+      .bell = Bell,
       .resize = nullptr,
       .sb_pushline = nullptr,
       .sb_popline = nullptr,
@@ -136,9 +141,9 @@ void PtyTerminal::FeedEmulator(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
-void PtyTerminal::Start(const std::filesystem::path& dir) {
+void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
   // Everything the child needs is built before the fork.
-  const std::string binary = KOVA_BINARY;
+  const std::string binary = program != nullptr ? program : KOVA_BINARY;
   const std::string where = dir.string();
   std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
                                   "HOME=" + where, "PATH=/usr/bin:/bin"};

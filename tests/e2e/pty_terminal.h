@@ -55,8 +55,9 @@ class PtyTerminal {
   // user's screen before the program starts.
   void FeedEmulator(std::string_view bytes);
 
-  // Runs the program in `dir` with a clean environment.
-  void Start(const std::filesystem::path& dir);
+  // Runs the program in `dir` with a clean environment; `binary` names another build of
+  // it than KOVA_BINARY.
+  void Start(const std::filesystem::path& dir, const char* binary = nullptr);
 
   // Bytes typed at the terminal.
   void Send(std::string_view bytes);
@@ -80,6 +81,7 @@ class PtyTerminal {
   bool AltScreen() const { return altScreen_; }
   bool CursorVisible() const { return cursorVisible_; }
   int MouseMode() const { return mouseMode_; }  // VTERM_PROP_MOUSE_*, 0 when off
+  int Bells() const { return bells_; }  // BEL bytes the emulator has rung
 
   // Screen text, cursor, modes and the tail of the raw output, for failure messages.
   std::string Dump() const;
@@ -102,6 +104,7 @@ class PtyTerminal {
   bool altScreen_ = false;
   bool cursorVisible_ = true;
   int mouseMode_ = 0;
+  int bells_ = 0;
   std::string transcript_;  // everything the program wrote
   std::string unsplit_;     // the start of a mode sequence cut off by a read
 };
