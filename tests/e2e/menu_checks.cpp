@@ -145,13 +145,7 @@ testing::AssertionResult WaitForMenu(PtyTerminal& term, const MenuLayout& layout
   what << "the menu with items " << state.first << " to " << state.first + layout.Rows() - 1
        << ", item " << state.highlighted << " highlighted";
   if (!state.typed.empty()) what << ", \"" << state.typed << "\" typed";
-  auto waited = term.WaitFor([&] { return static_cast<bool>(MenuShows(term, layout, state)); },
-                             what.str());
-  if (auto now = MenuShows(term, layout, state); !now) {
-    return testing::AssertionFailure() << now.message() << "\n"
-                                       << (waited ? term.Dump() : waited.message());
-  }
-  return waited;
+  return term.WaitForCheck([&] { return MenuShows(term, layout, state); }, what.str());
 }
 
 }  // namespace kova::e2e

@@ -286,6 +286,14 @@ testing::AssertionResult PtyTerminal::WaitFor(const std::function<bool()>& condi
   }
 }
 
+testing::AssertionResult PtyTerminal::WaitForCheck(
+    const std::function<testing::AssertionResult()>& check, std::string_view what) {
+  auto waited = WaitFor([&] { return static_cast<bool>(check()); }, what);
+  if (auto now = check(); !now)
+    return testing::AssertionFailure() << now.message() << "\n" << (waited ? Dump() : waited.message());
+  return waited;
+}
+
 testing::AssertionResult PtyTerminal::WaitExit(ExitStatus& status) {
   const long long deadline = NowMs() + kPatienceMs;
   // Drain first, so the last screen is complete, then collect the status.

@@ -67,6 +67,11 @@ class PtyTerminal {
   // the screen when it does not hold within a few seconds or the program ends first.
   testing::AssertionResult WaitFor(const std::function<bool()>& condition,
                                    std::string_view what);
+  // WaitFor on a check, which is made once more after the output has paused, so a screen
+  // passing through the state on its way elsewhere does not count; a failure gives what
+  // the check found and the screen.
+  testing::AssertionResult WaitForCheck(const std::function<testing::AssertionResult()>& check,
+                                        std::string_view what);
   // Feeds output until the program has ended and the pty is drained.
   testing::AssertionResult WaitExit(ExitStatus& status);
 

@@ -124,13 +124,7 @@ testing::AssertionResult WaitForHitPage(PtyTerminal& term, const Page& page, int
                                         int hit) {
   std::ostringstream what;
   what << "the page of TopLine " << topLine << " with line " << hit << " highlighted";
-  auto waited = term.WaitFor(
-      [&] { return static_cast<bool>(PageWithHit(term, page, topLine, hit)); }, what.str());
-  if (auto now = PageWithHit(term, page, topLine, hit); !now) {
-    return testing::AssertionFailure() << now.message() << "\n"
-                                       << (waited ? term.Dump() : waited.message());
-  }
-  return waited;
+  return term.WaitForCheck([&] { return PageWithHit(term, page, topLine, hit); }, what.str());
 }
 
 // ---- row 25 during the prompt and after a miss
@@ -172,13 +166,8 @@ testing::AssertionResult PromptShows(const PtyTerminal& term, const std::string&
 
 testing::AssertionResult WaitForPrompt(PtyTerminal& term, const std::string& typed,
                                        const std::string& figure) {
-  auto waited = term.WaitFor([&] { return static_cast<bool>(PromptShows(term, typed, figure)); },
-                             "the prompt with \"" + typed + "\" in its field");
-  if (auto now = PromptShows(term, typed, figure); !now) {
-    return testing::AssertionFailure() << now.message() << "\n"
-                                       << (waited ? term.Dump() : waited.message());
-  }
-  return waited;
+  return term.WaitForCheck([&] { return PromptShows(term, typed, figure); },
+                           "the prompt with \"" + typed + "\" in its field");
 }
 
 // "<text> not found!  Press ENTER to continue." with its three words in yellow, the rest
@@ -213,13 +202,19 @@ testing::AssertionResult MissShows(const PtyTerminal& term, const std::string& t
 
 testing::AssertionResult WaitForMiss(PtyTerminal& term, const std::string& text,
                                      const std::string& figure) {
-  auto waited = term.WaitFor([&] { return static_cast<bool>(MissShows(term, text, figure)); },
-                             "the not-found message for \"" + text + "\"");
-  if (auto now = MissShows(term, text, figure); !now) {
-    return testing::AssertionFailure() << now.message() << "\n"
-                                       << (waited ? term.Dump() : waited.message());
-  }
-  return waited;
+  return term.WaitForCheck([&] { return MissShows(term, text, figure); },
+                           "the not-found message for \"" + text + "\"");
+}
+
+// "s", the typed bytes (shown in the field as `shown`), Enter.
+testing::AssertionResult SearchFor(PtyTerminal& term, const std::string& typed,
+                                   const std::string& shown, const std::string& figure) {
+  term.Send("s");
+  if (auto r = WaitForPrompt(term, "", figure); !r) return r;
+  term.Send(typed);
+  if (auto r = WaitForPrompt(term, shown, figure); !r) return r;
+  term.Send(kEnter);
+  return testing::AssertionSuccess();
 }
 
 // ---- starting
@@ -419,11 +414,7 @@ TEST(SearchAgainTest, WalksThroughTheHitsThenKeepsReportingNotFound) {
   ViewerIssue issue;
   PtyTerminal term;
   ASSERT_TRUE(OpenPage(term, issue, page));
-  term.Send("s");
-  ASSERT_TRUE(WaitForPrompt(term, "", figure));
-  term.Send("needle");
-  ASSERT_TRUE(WaitForPrompt(term, "needle", figure));
-  term.Send(kEnter);
+  ASSERT_TRUE(SearchFor(term, "needle", "needle", figure));
   ASSERT_TRUE(WaitForHitPage(term, page, 2, 3));
 
   struct Step {
@@ -469,11 +460,7 @@ TEST(SearchTypedUtf8Test, FindsTheLineHoldingItsCodePage437Byte) {
   ViewerIssue issue;
   PtyTerminal term;
   ASSERT_TRUE(OpenPage(term, issue, page));
-  term.Send("s");
-  ASSERT_TRUE(WaitForPrompt(term, "", figure));
-  term.Send("caf\xC3\xA9");
-  ASSERT_TRUE(WaitForPrompt(term, "caf\u00e9", figure));
-  term.Send(kEnter);
+  ASSERT_TRUE(SearchFor(term, "caf\xC3\xA9", "caf\u00e9", figure));
   EXPECT_TRUE(WaitForHitPage(term, page, 29, 30));
 }
 

@@ -145,13 +145,7 @@ testing::AssertionResult WaitForPage(PtyTerminal& term, const Article& article, 
   std::ostringstream what;
   what << "the page of TopLine " << topLine << " (rows showing lines " << topLine + 1 << " to "
        << topLine + kTextRows << ")";
-  auto waited = term.WaitFor(
-      [&] { return static_cast<bool>(PageShows(term, article, topLine)); }, what.str());
-  if (auto now = PageShows(term, article, topLine); !now) {
-    return testing::AssertionFailure() << now.message() << "\n"
-                                       << (waited ? term.Dump() : waited.message());
-  }
-  return waited;
+  return term.WaitForCheck([&] { return PageShows(term, article, topLine); }, what.str());
 }
 
 int ShownTopLine(const PtyTerminal& term) {
