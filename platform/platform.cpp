@@ -55,7 +55,10 @@ bool PlatformStarted() { return presenter != nullptr; }
 void SoundBell() {
   // Console output: a pending Ctrl-Break ends the process here, as for any other.
   ServeBreak();
-  if (presenter != nullptr && phase != Phase::Left) presenter->Bell();
+  if (presenter == nullptr || phase == Phase::Left) return;
+  // What the bell is about is on the screen when it sounds.
+  FlushNow();
+  presenter->Bell();
 }
 
 void FlushNow() {

@@ -212,11 +212,17 @@ class ViewerSearch : public testing::ArticleTest {
         rowAtKey.push_back(testing::HeadlessTest::RowText(25));
       return got;
     }
-    void Bell() override { device_.Bell(); }
+    // What the device showed on row 25 when the bell rang.
+    void Bell() override {
+      rowAtBell.assign(80, ' ');
+      for (int col = 1; col <= 80; ++col) rowAtBell[col - 1] = static_cast<char>(device_.shown[platform::CellOffset(25, col)]);
+      device_.Bell();
+    }
     void StartMouseReports() override { device_.StartMouseReports(); }
     void Shutdown() override { device_.Shutdown(); }
     void EmergencyRestore() noexcept override {}
     std::vector<std::string> rowAtKey;
+    std::string rowAtBell;
 
    private:
     platform::HeadlessPresenter& device_;
@@ -255,6 +261,13 @@ TEST_F(ViewerSearch, TheSearchAndAgainZonesRunTheSearch) {
   viewer::ViewArticle();
   EXPECT_EQ(TopLineShown(), 39);
   EXPECT_EQ(device.bells, 1);
+}
+
+TEST_F(ViewerSearch, TheBellRingsWithTheMissMessageOnTheScreen) {
+  Type("szzz\r");
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+  EXPECT_EQ(recorder.rowAtBell.substr(0, 18), "<zzz> not found!  ");
 }
 
 TEST_F(ViewerSearch, AKeyThatEndsTheMissWaitIsTheNextCommand) {
