@@ -17,6 +17,27 @@ struct ProcessEnded {
   int code;
 };
 
+// Passes every call on to a scripted device; a test overrides the calls it watches and
+// starts the platform on it.
+class WatchedDevice : public platform::Presenter {
+ public:
+  explicit WatchedDevice(platform::HeadlessPresenter& device) : device_(device) {}
+  StartInfo Start() override { return device_.Start(); }
+  void Flush() override { device_.Flush(); }
+  void EnterTextScreen() override { device_.EnterTextScreen(); }
+  void LeaveTextScreen() override { device_.LeaveTextScreen(); }
+  bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
+    return device_.WaitInput(timeoutMs, event);
+  }
+  void Bell() override { device_.Bell(); }
+  void StartMouseReports() override { device_.StartMouseReports(); }
+  void Shutdown() override { device_.Shutdown(); }
+  void EmergencyRestore() noexcept override {}
+
+ protected:
+  platform::HeadlessPresenter& device_;
+};
+
 class HeadlessTest : public ::testing::Test {
  protected:
   explicit HeadlessTest(int cursorRow = 25, bool mouse = false) : device(cursorRow, 1, mouse) {}

@@ -43,30 +43,16 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
 std::vector<Key> operator+(std::vector<Key> a, Key b) { return a + std::vector<Key>{b}; }
 std::vector<Key> operator+(Key a, std::vector<Key> b) { return std::vector<Key>{a} + b; }
 
-// Passes every call on to the scripted device and notes where the virtual cursor stood
-// at each flush, i.e. each time the editor waited for a key.
-class CursorLog final : public platform::Presenter {
+// Notes where the virtual cursor stood at each flush, i.e. each time the editor waited
+// for a key.
+class CursorLog final : public testing::WatchedDevice {
  public:
-  explicit CursorLog(platform::HeadlessPresenter& device) : device_(device) {}
-  StartInfo Start() override { return device_.Start(); }
+  using WatchedDevice::WatchedDevice;
   void Flush() override {
     positions.emplace_back(platform::CursorRow(), platform::CursorColumn());
     device_.Flush();
   }
-  void EnterTextScreen() override { device_.EnterTextScreen(); }
-  void LeaveTextScreen() override { device_.LeaveTextScreen(); }
-  bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
-    return device_.WaitInput(timeoutMs, event);
-  }
-  void Bell() override { device_.Bell(); }
-  void StartMouseReports() override { device_.StartMouseReports(); }
-  void Shutdown() override { device_.Shutdown(); }
-  void EmergencyRestore() noexcept override {}
-
   std::vector<std::pair<int, int>> positions;
-
- private:
-  platform::HeadlessPresenter& device_;
 };
 
 class LineEditorTest : public testing::HeadlessTest {

@@ -198,34 +198,25 @@ class ViewerSearch : public testing::ArticleTest {
     for (char c : keys) device.PushKey(static_cast<std::uint8_t>(c));
   }
 
-  // Notes what row 25 showed each time a key was taken from the device.
-  class Recorder final : public platform::Presenter {
+  // Notes what row 25 showed each time a key was taken from the device, and what the
+  // device showed there when the bell rang.
+  class Recorder final : public testing::WatchedDevice {
    public:
-    explicit Recorder(platform::HeadlessPresenter& device) : device_(device) {}
-    StartInfo Start() override { return device_.Start(); }
-    void Flush() override { device_.Flush(); }
-    void EnterTextScreen() override { device_.EnterTextScreen(); }
-    void LeaveTextScreen() override { device_.LeaveTextScreen(); }
+    using WatchedDevice::WatchedDevice;
     bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
       const bool got = device_.WaitInput(timeoutMs, event);
       if (got && event.kind == platform::InputEvent::Kind::Key)
         rowAtKey.push_back(testing::HeadlessTest::RowText(25));
       return got;
     }
-    // What the device showed on row 25 when the bell rang.
     void Bell() override {
       rowAtBell.assign(80, ' ');
-      for (int col = 1; col <= 80; ++col) rowAtBell[col - 1] = static_cast<char>(device_.shown[platform::CellOffset(25, col)]);
+      for (int col = 1; col <= 80; ++col)
+        rowAtBell[col - 1] = static_cast<char>(device_.shown[platform::CellOffset(25, col)]);
       device_.Bell();
     }
-    void StartMouseReports() override { device_.StartMouseReports(); }
-    void Shutdown() override { device_.Shutdown(); }
-    void EmergencyRestore() noexcept override {}
     std::vector<std::string> rowAtKey;
     std::string rowAtBell;
-
-   private:
-    platform::HeadlessPresenter& device_;
   };
   Recorder recorder{device};
 };
