@@ -110,14 +110,7 @@ testing::AssertionResult LeaveViewer(PtyTerminal& term, int n) {
   return testing::AssertionSuccess();
 }
 
-void Leave(PtyTerminal& term, std::string_view how) {
-  term.Send(how);
-  ExitStatus status;
-  ASSERT_TRUE(term.WaitExit(status));
-  EXPECT_TRUE(status.exited) << "signal " << status.signal;
-  EXPECT_EQ(status.code, 0);
-  EXPECT_TRUE(TerminalPutBack(term));
-}
+void Leave(PtyTerminal& term, std::string_view how) { EXPECT_TRUE(EndsWith(term, how, 0)); }
 
 // ---- the window at 10,5 with twelve articles over a title image
 
@@ -373,12 +366,7 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
     ASSERT_TRUE(WaitForMenu(term, layout, step.after));
   }
 
-  term.Send(RightClick(40, 10));
-  ExitStatus status;
-  ASSERT_TRUE(term.WaitExit(status));
-  EXPECT_TRUE(status.exited) << "signal " << status.signal;
-  EXPECT_EQ(status.code, 0);
-  EXPECT_TRUE(TerminalPutBack(term));
+  ASSERT_TRUE(EndsWith(term, RightClick(40, 10), 0));
   EXPECT_TRUE(RowIsBanner(term, 19)) << term.Dump();
   EXPECT_TRUE(UserRowsIntact(term, user, {19}));
   EXPECT_EQ(term.CursorRow(), 20);

@@ -104,6 +104,16 @@ testing::AssertionResult RowIsBanner(const PtyTerminal& term, int row) {
   return testing::AssertionSuccess();
 }
 
+testing::AssertionResult EndsWith(PtyTerminal& term, std::string_view input, int code) {
+  term.Send(input);
+  ExitStatus status;
+  if (auto r = term.WaitExit(status); !r) return r;
+  if (!status.exited) return testing::AssertionFailure() << "killed by signal " << status.signal;
+  if (status.code != code)
+    return testing::AssertionFailure() << "exit code " << status.code << ", not " << code << "\n" << term.Dump();
+  return TerminalPutBack(term);
+}
+
 testing::AssertionResult TerminalPutBack(const PtyTerminal& term) {
   if (term.AltScreen() || !term.CursorVisible() || term.MouseMode() != 0) {
     return testing::AssertionFailure()

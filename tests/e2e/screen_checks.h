@@ -51,6 +51,9 @@ testing::AssertionResult UserRowsIntact(const PtyTerminal& term, const UserScree
 testing::AssertionResult RowIsBanner(const PtyTerminal& term, int row);
 // Normal screen, cursor visible, mouse reports off.
 testing::AssertionResult TerminalPutBack(const PtyTerminal& term);
+// Sends `input`, then the program ends by exit with `code` and the terminal is put back.
+testing::AssertionResult EndsWith(PtyTerminal& term, std::string_view input, int code);
+
 // Foreground and background palette entries of one cell.
 testing::AssertionResult CellColours(const PtyTerminal& term, int row, int col, int fg, int bg);
 

@@ -241,12 +241,7 @@ testing::AssertionResult OpenPage(PtyTerminal& term, const ViewerIssue& issue, c
 void LeaveViewerAndProgram(PtyTerminal& term, const ViewerIssue& issue) {
   term.Send(kEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
-  term.Send(kEscape);
-  ExitStatus status;
-  ASSERT_TRUE(term.WaitExit(status));
-  EXPECT_TRUE(status.exited) << "signal " << status.signal;
-  EXPECT_EQ(status.code, 0);
-  EXPECT_TRUE(TerminalPutBack(term));
+  EXPECT_TRUE(EndsWith(term, kEscape, 0));
 }
 
 // ---- the prompt, opened by key or by the Search word of the bar
@@ -607,12 +602,7 @@ TEST_P(PrintFailureTest, EndsWithTheRuntimeErrorOnTheUsersScreen) {
   const Article article{100};
   ASSERT_TRUE(OpenWith(term, issue, article.Bytes(), 100, kLpt1Binary));
 
-  term.Send("p");
-  ExitStatus status;
-  ASSERT_TRUE(term.WaitExit(status));
-  EXPECT_TRUE(status.exited) << "signal " << status.signal;
-  EXPECT_EQ(status.code, c.code);
-  EXPECT_TRUE(TerminalPutBack(term));
+  ASSERT_TRUE(EndsWith(term, "p", c.code));
   std::string report = term.RowText(kCursorRow);
   report.erase(report.find_last_not_of(' ') + 1);
   const std::string start = "Runtime error " + std::to_string(c.code) + " at ";

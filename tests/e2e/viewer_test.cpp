@@ -25,14 +25,7 @@ std::string Times(const std::string& key, int n) {
 const std::string kDown = kKeyDown, kUp = kKeyUp, kPgDn = kKeyPageDown, kPgUp = kKeyPageUp,
                   kHome = kKeyHome, kEnd = kKeyEnd;
 
-void LeaveFromMenu(PtyTerminal& term) {
-  term.Send(kKeyEscape);
-  ExitStatus status;
-  ASSERT_TRUE(term.WaitExit(status));
-  EXPECT_TRUE(status.exited) << "signal " << status.signal;
-  EXPECT_EQ(status.code, 0);
-  EXPECT_TRUE(TerminalPutBack(term));
-}
+void LeaveFromMenu(PtyTerminal& term) { EXPECT_TRUE(EndsWith(term, kKeyEscape, 0)); }
 
 // ---- the first page of a 100-line article and its command bar
 
@@ -490,13 +483,7 @@ TEST_P(ViewerMissingFileTest, WritesThreeLinesAndExits5) {
   PtyTerminal term;
   PaintUserScreen(term, user);
   ASSERT_TRUE(StartAtMenu(term, issue));
-  term.Send(kKeyEnter);
-  ExitStatus status;
-  ASSERT_TRUE(term.WaitExit(status));
-
-  EXPECT_TRUE(status.exited) << "signal " << status.signal;
-  EXPECT_EQ(status.code, 5);
-  EXPECT_TRUE(TerminalPutBack(term));
+  ASSERT_TRUE(EndsWith(term, kKeyEnter, 5));
   // The cursor's row was empty, so the first line stands alone there.
   std::string first = term.RowText(kCursorRow);
   first.erase(first.find_last_not_of(' ') + 1);
