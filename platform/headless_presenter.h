@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "presenter.h"
-#include "video.h"
+#include "platform/presenter.h"
+#include "platform/video.h"
 
 namespace kova::platform {
 

@@ -1,7 +1,7 @@
 // Bringing the platform services up and choosing the device they run on.
 #pragma once
 
-#include "presenter.h"
+#include "platform/presenter.h"
 
 namespace kova::platform {
 

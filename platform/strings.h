@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace kova::platform {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text.h"
+#include "platform/text.h"
 
 namespace kova::platform {
 

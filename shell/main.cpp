@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/printer.h"
-#include "platform/terminal_presenter.h"
+#include "platform/terminal/terminal_presenter.h"
 #include "shell/program.h"
 
 int main() {

@@ -1,4 +1,4 @@
-#include "platform/terminal_presenter.h"
+#include "platform/terminal/terminal_presenter.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -14,15 +14,15 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/colour_map.h"
+#include "platform/terminal/colour_map.h"
 #include "platform/cp437.h"
-#include "platform/terminal_caps.h"
-#include "platform/terminal_glyphs.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_user_screen.h"
+#include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_replies.h"
+#include "platform/terminal/terminal_user_screen.h"
 #include "platform/video.h"
 
 namespace kova::platform {
@@ -72,27 +72,6 @@ bool TerminalSize(int& rows, int& cols) {
   rows = ws.ws_row;
   cols = ws.ws_col;
   return true;
-}
-
-// The first "ESC [ row ; col R" in `text`.
-bool FindCursorReport(std::string_view text, int& row, int& col) {
-  for (std::size_t at = text.find("\x1b["); at != std::string_view::npos;
-       at = text.find("\x1b[", at + 1)) {
-    std::size_t i = at + 2;
-    auto number = [&](int& value) {
-      std::size_t first = i;
-      value = 0;
-      while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - first < 5) {
-        value = value * 10 + (text[i++] - '0');
-      }
-      return i > first;
-    };
-    if (number(row) && i < text.size() && text[i++] == ';' && number(col) &&
-        i < text.size() && text[i] == 'R' && row > 0 && col > 0) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // The signals the platform handles itself; curses must leave its handlers in place.
@@ -272,7 +251,7 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
     ssize_t n = read(InputFd, buf, sizeof buf);
     if (n <= 0) break;
     answer.append(buf, static_cast<std::size_t>(n));
-    found = FindCursorReport(answer, row, col);
+    found = terminal::FindCursorReport(answer, row, col);
   }
   lateCursorReport_ = !found;
   return found;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/colour_map.h"
+#include "platform/terminal/colour_map.h"
 
 namespace kova::platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/terminal_user_screen.h"
+#include "platform/terminal/terminal_user_screen.h"
 
 #include <climits>
 #include <cwchar>
 
 #include "platform/cp437.h"
-#include "platform/terminal_caps.h"
-#include "platform/terminal_glyphs.h"
+#include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminal_glyphs.h"
 
 namespace kova::platform {
 

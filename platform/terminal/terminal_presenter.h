@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "presenter.h"
+#include "platform/presenter.h"
 
 namespace kova::platform {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/colour_map.h"
+#include "platform/terminal/colour_map.h"
 #include "platform/video.h"
 
 namespace kova::platform {

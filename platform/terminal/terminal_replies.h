@@ -1,0 +1,12 @@
+// What the terminal answers to the presenter's queries, read out of the input bytes.
+#pragma once
+
+#include <string_view>
+
+namespace kova::platform::terminal {
+
+// The first cursor position report, "ESC [ row ; col R" with both numbers from 1, in
+// `text`; anything around it (keys typed before it, other answers) is passed over.
+bool FindCursorReport(std::string_view text, int& row, int& col);
+
+}  // namespace kova::platform::terminal
