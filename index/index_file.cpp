@@ -50,13 +50,10 @@ void LoadTitleImage() {
   int fd = platform::OpenIssueFile(TitleImageName);
   if (fd < 0) platform::RunTimeError(errno, "LoadIndex (opening the title image)");
   shell::TitleImage = static_cast<shell::ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
-  std::size_t got = 0;
-  while (got < platform::ScreenImageBytes) {
-    ssize_t n = ::read(fd, shell::TitleImage + got, platform::ScreenImageBytes - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) platform::RunTimeError(errno, "LoadIndex (reading the title image)");
-    if (n == 0) platform::RunTimeError(100, "LoadIndex (title image shorter than 4000 bytes)");
-    got += static_cast<std::size_t>(n);
+  const long got = platform::ReadFull(fd, shell::TitleImage, platform::ScreenImageBytes);
+  if (got < 0) platform::RunTimeError(errno, "LoadIndex (reading the title image)");
+  if (got < static_cast<long>(platform::ScreenImageBytes)) {
+    platform::RunTimeError(100, "LoadIndex (title image shorter than 4000 bytes)");
   }
   if (::close(fd) != 0) platform::RunTimeError(errno, "LoadIndex (closing the title image)");
 }

@@ -83,4 +83,17 @@ int OpenIssueFile(std::string_view name) {
   return fd;
 }
 
+long ReadFull(int fd, void* buffer, std::size_t size) {
+  auto* at = static_cast<unsigned char*>(buffer);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, at + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(got);
+}
+
 }  // namespace kova::platform

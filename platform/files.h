@@ -1,6 +1,7 @@
 // Names of an issue's files, looked up in the current directory.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,10 @@ bool FileExists(std::string_view name);
 // Opens `name` for reading, resolved as above, without blocking on special files.
 // Returns the descriptor, or -1 with errno set (ENOENT for a name that does not resolve).
 int OpenIssueFile(std::string_view name);
+
+// Reads from `fd` until `size` bytes are in `buffer` or the file ends, through interrupted
+// and short reads. The count read (less than `size` only at the end of the file), or -1
+// with errno set.
+long ReadFull(int fd, void* buffer, std::size_t size);
 
 }  // namespace kova::platform

@@ -17,15 +17,15 @@ int printerFd = -1;
 // Why there is no stream: the open's errno, or "not ready" before any open.
 int openError = ENXIO;
 
-[[noreturn]] void PrinterFailed(int err) {
-  int code = PrinterErrorCode(err);
-  const char* place = "PrintArticle (printer failure)";
+[[noreturn]] void PrinterFailed(int err, std::string_view place) {
+  const int code = PrinterErrorCode(err);
+  const char* reason = " (printer failure)";
   switch (code) {
-    case 2: place = "PrintArticle (printer not ready)"; break;
-    case 9: place = "PrintArticle (printer out of paper)"; break;
-    case 10: place = "PrintArticle (printer write fault)"; break;
+    case 2: reason = " (printer not ready)"; break;
+    case 9: reason = " (printer out of paper)"; break;
+    case 10: reason = " (printer write fault)"; break;
   }
-  RunTimeError(150 + code, place);
+  RunTimeError(150 + code, std::string(place) + reason);
 }
 
 }  // namespace
@@ -71,8 +71,8 @@ void OpenPrinterStream(const char* device) {
   printerFd = fd;
 }
 
-void PrintLine(std::string_view line) {
-  if (printerFd < 0) PrinterFailed(openError);
+void PrintLine(std::string_view line, std::string_view place) {
+  if (printerFd < 0) PrinterFailed(openError, place);
   // Line and line end go out together, so the printer never sees half a line end.
   std::string out;
   out.reserve(line.size() + 2);
@@ -84,10 +84,10 @@ void PrintLine(std::string_view line) {
     ssize_t n = ::write(printerFd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      PrinterFailed(errno);
+      PrinterFailed(errno, place);
     }
     // No progress on a non-empty write: the device took nothing, a write fault.
-    if (n == 0) PrinterFailed(EIO);
+    if (n == 0) PrinterFailed(EIO, place);
     data += n;
     left -= static_cast<std::size_t>(n);
   }

@@ -16,8 +16,9 @@ void OpenPrinterStream(const char* device);
 
 // Sends the line's bytes unchanged and CR LF in one write, waiting for the printer. When
 // the write fails, or the open did, the process ends with run-time error
-// 150 + PrinterErrorCode(errno).
-void PrintLine(std::string_view line);
+// 150 + PrinterErrorCode(errno) at `place` (the caller's), followed by the reason:
+// "PLACE (printer not ready)".
+void PrintLine(std::string_view line, std::string_view place);
 
 // Closes the stream; the next PrintLine fails as "not ready" until it is opened again.
 void ClosePrinterStream();

@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/terminal/terminal_caps.h"
 #include "platform/video.h"
 
 namespace kova::platform {
@@ -9,9 +10,9 @@ namespace kova::platform {
 namespace {
 
 int KeyCodeOf(const char* name) {
-  const char* seq = tigetstr(name);
-  if (seq == nullptr || seq == reinterpret_cast<const char*>(-1)) return -1;
-  int code = key_defined(seq);
+  const char* seq = terminal::Cap(name);
+  if (seq == nullptr) return -1;
+  const int code = key_defined(seq);
   return code > 0 ? code : -1;
 }
 

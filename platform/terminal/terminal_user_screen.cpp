@@ -1,9 +1,6 @@
 #include "platform/terminal/terminal_user_screen.h"
 
-#include <climits>
-#include <cwchar>
-
-#include "platform/cp437.h"
+#include "platform/console_text.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_glyphs.h"
 
@@ -90,14 +87,7 @@ void UserScreenPainter::LineDrawing(bool on, std::string& out) {
 
 void UserScreenPainter::PutGlyph(std::uint8_t b, std::string& out) {
   if (utf8_) {
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(Cp437ToUnicode(b)), &state);
-    if (n == static_cast<std::size_t>(-1)) {
-      out.push_back('?');
-    } else {
-      out.append(bytes, n);
-    }
+    if (!AppendLocaleGlyph(out, b)) out.push_back('?');
     return;
   }
   if (char letter = LineDrawingLetter(b)) {

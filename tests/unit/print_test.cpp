@@ -66,7 +66,7 @@ TEST_F(Print, AMissingPrinterEndsWith152AtTheFirstLine) {
   WriteNumberedArticle(3);
   device.PushKey('p');
   EXPECT_EQ(ExitCodeOf([] { viewer::ViewArticle(); }), 152);
-  EXPECT_EQ(std::string(platform::HeldConsoleText()).rfind("Runtime error 152 at ", 0), 0u);
+  EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 152 at PrintArticle (printer not ready).\n");
   // The message was on the device when the print failed.
   std::string row25;
   for (int col = 1; col <= 25; ++col) row25 += static_cast<char>(device.shown[(24 * 80 + col - 1) * 2]);

@@ -25,6 +25,9 @@ using platform::HeldConsoleText;
 using platform::OpenPrinterStream;
 using platform::PrintLine;
 
+// Where the caller says it printed from; the report names it, then the reason.
+constexpr char Place[] = "Printing";
+
 class PrinterTest : public testing::IssueDirTest {
  protected:
   void SetUp() override {
@@ -44,7 +47,8 @@ class PrinterTest : public testing::IssueDirTest {
   // The report must carry the number and nothing of the device or the bytes printed.
   static void ExpectReport(int code) {
     std::string held(HeldConsoleText());
-    EXPECT_EQ(held.rfind("Runtime error " + std::to_string(code) + " at ", 0), 0u) << held;
+    EXPECT_EQ(held.rfind("Runtime error " + std::to_string(code) + " at Printing (printer ", 0), 0u)
+        << held;
     EXPECT_EQ(held.find("LPT1"), std::string::npos) << held;
     EXPECT_EQ(held.find("secret"), std::string::npos) << held;
   }
@@ -83,11 +87,11 @@ TEST_F(PrinterTest, SendsEachLineUnchangedWithCrLf) {
   WriteFile("LPT1", "");
   OpenPrinterStream("LPT1");
   const std::string raw("a\0b\x1A" "c\xFF", 6);
-  PrintLine("First line");
-  PrintLine("");
-  PrintLine("@1Coded @Ftext@7");
-  PrintLine(raw);
-  PrintLine("trailing blanks  ");
+  PrintLine("First line", Place);
+  PrintLine("", Place);
+  PrintLine("@1Coded @Ftext@7", Place);
+  PrintLine(raw, Place);
+  PrintLine("trailing blanks  ", Place);
   EXPECT_EQ(ReadBack("LPT1"), "First line\r\n\r\n@1Coded @Ftext@7\r\n" + raw +
                                   "\r\ntrailing blanks  \r\n");
   EXPECT_EQ(HeldConsoleText(), "");
@@ -96,7 +100,7 @@ TEST_F(PrinterTest, SendsEachLineUnchangedWithCrLf) {
 TEST_F(PrinterTest, AppendsToWhatTheFileHeld) {
   WriteFile("LPT1", "earlier job\r\n");
   OpenPrinterStream("LPT1");
-  PrintLine("new");
+  PrintLine("new", Place);
   EXPECT_EQ(ReadBack("LPT1"), "earlier job\r\nnew\r\n");
 }
 
@@ -123,31 +127,31 @@ TEST_F(PrinterTest, MissingDeviceShowsAtTheFirstLineNotAtOpen) {
   OpenPrinterStream("LPT1");
   EXPECT_EQ(HeldConsoleText(), "") << "the open is not reported";
   EXPECT_FALSE(std::filesystem::exists(dir / "LPT1")) << "the open must not create it";
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret"); }), 152);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret", Place); }), 152);
   ExpectReport(152);
 }
 
 TEST_F(PrinterTest, FailedOpenIsRememberedNotRetried) {
   OpenPrinterStream("LPT1");
   WriteFile("LPT1", "");
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("x"); }), 152);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("x", Place); }), 152);
   EXPECT_EQ(ReadBack("LPT1"), "");
 }
 
 TEST_F(PrinterTest, ClosedOrNeverOpenedStreamIsNotReady) {
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("x"); }), 152);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("x", Place); }), 152);
   WriteFile("LPT1", "");
   OpenPrinterStream("LPT1");
-  PrintLine("one");
+  PrintLine("one", Place);
   ClosePrinterStream();
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("two"); }), 152);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("two", Place); }), 152);
   EXPECT_EQ(ReadBack("LPT1"), "one\r\n");
 }
 
 TEST_F(PrinterTest, FifoWithoutReaderDoesNotHangTheOpen) {
   ASSERT_EQ(::mkfifo("LPT1", 0600), 0);
   OpenPrinterStream("LPT1");  // a blocking open would wait here for a reader
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret"); }), 152);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret", Place); }), 152);
   ExpectReport(152);
 }
 
@@ -170,7 +174,7 @@ TEST_F(PrinterTest, SlowPrinterIsWaitedForAndGetsEveryByte) {
   });
   int ended = 0;
   try {
-    for (int n = 0; n < Lines; ++n) PrintLine(std::string(255, static_cast<char>('A' + n % 26)));
+    for (int n = 0; n < Lines; ++n) PrintLine(std::string(255, static_cast<char>('A' + n % 26)), Place);
   } catch (const testing::ProcessEnded& e) {
     ended = e.code;
   }
@@ -184,20 +188,20 @@ TEST_F(PrinterTest, SlowPrinterIsWaitedForAndGetsEveryByte) {
 TEST_F(PrinterTest, ReaderGoneIsGeneralFailureNotSigpipe) {
   int reader = FifoWithReader();
   OpenPrinterStream("LPT1");
-  PrintLine("before");
+  PrintLine("before", Place);
   char buffer[16] = {};
   ASSERT_EQ(::read(reader, buffer, sizeof buffer), 8);
   EXPECT_EQ(std::string(buffer, 8), "before\r\n") << "lines before the failure stay written";
   ::close(reader);
   // Without SIGPIPE ignored the test process dies here.
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret"); }), 162);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret", Place); }), 162);
   ExpectReport(162);
 }
 
 TEST_F(PrinterTest, FullDeviceIsOutOfPaper) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   OpenPrinterStream("/dev/full");
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret"); }), 159);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret", Place); }), 159);
   ExpectReport(159);
 }
 
@@ -209,7 +213,7 @@ TEST_F(PrinterTest, HungUpTerminalIsWriteFault) {
   std::string slave = ::ptsname(master);
   OpenPrinterStream(slave.c_str());
   ::close(master);
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret"); }), 160);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret", Place); }), 160);
   ExpectReport(160);
 }
 
@@ -220,7 +224,7 @@ TEST_F(PrinterTest, APrinterOnATerminalLineGetsEveryByteUnchanged) {
   ASSERT_EQ(::unlockpt(master), 0);
   OpenPrinterStream(::ptsname(master));
   // With output processing on, the line's lone LF would arrive as CR LF.
-  PrintLine("a\nb");
+  PrintLine("a\nb", Place);
   char got[16];
   const ssize_t n = ::read(master, got, sizeof got);
   ::close(master);
@@ -232,14 +236,14 @@ TEST_F(PrinterTest, ReadOnlyFileIsGeneralFailure) {
   WriteFile("LPT1", "kept");
   ASSERT_EQ(::chmod("LPT1", 0444), 0);
   OpenPrinterStream("LPT1");
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret"); }), 162);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret", Place); }), 162);
   EXPECT_EQ(ReadBack("LPT1"), "kept");
 }
 
 TEST_F(PrinterTest, DirectoryIsGeneralFailure) {
   ASSERT_EQ(::mkdir("LPT1", 0700), 0);
   OpenPrinterStream("LPT1");
-  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret"); }), 162);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("secret", Place); }), 162);
 }
 
 struct ErrorCase {
