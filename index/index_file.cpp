@@ -60,6 +60,15 @@ void LoadTitleImage() {
 
 }  // namespace
 
+void ResetIndex() {
+  MenuLeft = 0;
+  MenuTop = 0;
+  TitleImageName.clear();
+  MenuHeader.clear();
+  for (ArticleEntry& entry : ArticleTable) entry = {};
+  ArticleCount = 0;
+}
+
 void LoadIndex() {
   platform::TextFile file;
   if (!file.Open(IndexFileName)) MissingIndex();

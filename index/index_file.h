@@ -31,4 +31,7 @@ inline constexpr const char* IndexFileName = "KOVA.DAT";
 // exit code 5; a title image shorter than 4000 bytes with run-time error 100.
 void LoadIndex();
 
+// Empties the table and the menu's settings, as before LoadIndex.
+void ResetIndex();
+
 }  // namespace kova::index

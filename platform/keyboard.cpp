@@ -15,6 +15,8 @@ std::deque<std::uint8_t> keyQueue;
 // How long KeyWaiting lets the device wait before it answers "no".
 constexpr int KeyPollMs = 5;
 bool insertState = false;
+// The mouse reports WaitForInput has already answered for.
+std::uint64_t mouseReportsSeen = 0;
 }  // namespace
 
 bool PumpInput(int timeoutMs) {
@@ -32,6 +34,7 @@ bool PumpInput(int timeoutMs) {
 void ResetKeyboard() {
   keyQueue.clear();
   insertState = false;
+  mouseReportsSeen = 0;
 }
 
 bool KeyboardInsertState() { return insertState; }
@@ -60,7 +63,6 @@ std::uint8_t ReadKeyChar() {
 void WaitForInput() {
   // A mouse report that came in since the last wait is news for the waiter, even when a
   // key-polling call took it in.
-  static std::uint64_t mouseReportsSeen = 0;
   if (!BreakPending() && keyQueue.empty() && MouseReportCount() == mouseReportsSeen) {
     FlushNow();
     PumpInput(-1);

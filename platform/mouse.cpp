@@ -82,6 +82,7 @@ void NoteMouseEvent(const InputEvent& event) {
 
 void ResetMouse(bool isPresent) {
   present = isPresent;
+  reports = 0;
   eventsOn = false;
   visible = false;
   for (int b = 0; b < Buttons; ++b) {

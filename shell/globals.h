@@ -16,4 +16,8 @@ extern platform::Text WelcomeText;
 extern ScreenImage TitleImage;
 extern ScreenImage SavedScreen;
 
+// Puts the shell back as the process starts it: these globals (the images' blocks given
+// back), the message line and the screen images' state.
+void ResetShell();
+
 }  // namespace kova::shell

@@ -9,10 +9,20 @@
 
 namespace kova::shell {
 
-platform::Text MessageLine = "Welcome";
-std::uint8_t MessageRow = 25;
+namespace {
+constexpr char StartMessageLine[] = "Welcome";
+constexpr std::uint8_t StartMessageRow = 25;
+}  // namespace
+
+platform::Text MessageLine = StartMessageLine;
+std::uint8_t MessageRow = StartMessageRow;
 
 void SetMessageLine(std::string_view text) { MessageLine = platform::CutText(text); }
+
+void ResetMessageLine() {
+  MessageLine = StartMessageLine;
+  MessageRow = StartMessageRow;
+}
 
 namespace {
 

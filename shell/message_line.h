@@ -18,6 +18,8 @@ constexpr std::uint8_t MarkedAttr = 0x10;     // black on blue
 
 // Stores `text` into MessageLine, cut to 255 characters.
 void SetMessageLine(std::string_view text);
+// MessageLine and MessageRow as the process starts them.
+void ResetMessageLine();
 
 // Paints MessageLine on MessageRow as a blue bar across the 80 columns: "^" highlights
 // up to the next blank, "~" highlights one character, a byte above 128 (but the shade

@@ -9,6 +9,7 @@
 #include "shell/message_line.h"
 #include "shell/screen_images.h"
 #include "viewer/article_viewer.h"
+#include "viewer/line_store.h"
 
 namespace kova::shell {
 
@@ -22,10 +23,6 @@ void StartUp() {
   // Taken after the banner, so the screen put back at the end shows it.
   SaveScreen(SavedScreen);
   platform::HideCursor();
-  index::ArticleCount = 0;
-  ChosenArticle = 0;
-  TitleImage = nullptr;
-  QuitRequested = false;
   index::LoadIndex();
 }
 
@@ -48,6 +45,12 @@ void MainLoop() {
 }
 
 }  // namespace
+
+void ResetProgramState() {
+  viewer::ReleaseAllLines();
+  index::ResetIndex();
+  ResetShell();
+}
 
 void RunKova() {
   StartUp();

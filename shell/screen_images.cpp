@@ -33,6 +33,8 @@ void RestoreScreen(ScreenImage& image) {
   image = nullptr;
 }
 
+void ResetScreenImages() { userScreenCopy = nullptr; }
+
 void ShowTitleImage() {
   if (TitleImage == nullptr) return;
   platform::CopyToScreen(TitleImage);

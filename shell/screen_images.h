@@ -14,4 +14,7 @@ void RestoreScreen(ScreenImage& image);
 // Copies TitleImage, when there is one, onto the screen.
 void ShowTitleImage();
 
+// Forgets which copy is the user's screen, as the process starts.
+void ResetScreenImages();
+
 }  // namespace kova::shell

@@ -21,7 +21,12 @@ LineBuffer& TakeLine(std::uint16_t n) {
 }
 
 void ReleaseLines(std::uint16_t count) {
-  for (std::uint16_t n = 1; n <= count; ++n) platform::HeapGive(LineStore[n], platform::LineBlockBytes);
+  for (std::uint16_t n = 1; n <= count; ++n) {
+    platform::HeapGive(LineStore[n], platform::LineBlockBytes);
+    LineStore[n] = nullptr;
+  }
 }
+
+void ReleaseAllLines() { ReleaseLines(MaxLines); }
 
 }  // namespace kova::viewer

@@ -18,13 +18,16 @@ struct LineBuffer {
 };
 static_assert(sizeof(LineBuffer) == 256);
 
-// Entry n holds line n for n = 1 .. LineCount; entries above it are stale.
+// Entry n holds line n for n = 1 .. LineCount; entries above it are empty.
 extern LineBuffer* LineStore[MaxLines + 1];
 
 // A fresh block from the heap for entry `n`; a full heap ends the process (error 203).
 LineBuffer& TakeLine(std::uint16_t n);
-// Gives back the blocks of entries 1 .. `count`.
+// Gives back the blocks of entries 1 .. `count` and empties those entries.
 void ReleaseLines(std::uint16_t count);
+// Gives back every block still taken: a fresh start for a process that runs the viewer
+// again after it ended another way than Escape (the tests).
+void ReleaseAllLines();
 
 inline std::string_view LineText(std::uint16_t n) { return LineStore[n]->Text(); }
 

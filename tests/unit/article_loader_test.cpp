@@ -8,7 +8,7 @@
 #include "platform/process_end.h"
 #include "shell/message_line.h"
 #include "viewer/line_store.h"
-#include "viewer_fixture.h"
+#include "tests/unit/viewer_fixture.h"
 
 namespace kova {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "index/index_file.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"

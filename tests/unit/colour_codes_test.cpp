@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "platform/video.h"
 
 namespace kova {

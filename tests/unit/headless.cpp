@@ -1,14 +1,17 @@
-#include "headless.h"
+#include "tests/unit/headless.h"
 
 #include <fstream>
 
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
+#include "shell/program.h"
 
 namespace kova::testing {
 
 void HeadlessTest::SetUp() {
+  // Tests share one process: each starts with the state a new process has.
+  shell::ResetProgramState();
   platform::StartPlatform(device);
   platform::SetProcessEndHook([](int code) { throw ProcessEnded{code}; });
 }

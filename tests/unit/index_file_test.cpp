@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "platform/heap.h"
 #include "platform/process_end.h"
 #include "shell/globals.h"

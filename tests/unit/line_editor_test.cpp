@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/video.h"

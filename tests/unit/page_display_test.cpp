@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "viewer_fixture.h"
+#include "tests/unit/viewer_fixture.h"
 
 namespace kova {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/printer.h"
 #include "platform/process_end.h"
 #include "viewer/article_viewer.h"
-#include "viewer_fixture.h"
+#include "tests/unit/viewer_fixture.h"
 
 namespace kova {
 namespace {

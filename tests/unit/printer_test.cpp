@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "platform/process_end.h"
 
 namespace kova {

@@ -5,9 +5,16 @@
 #include <csignal>
 #include <cstring>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "platform/process_end.h"
+#include "index/index_file.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/video.h"
+#include "shell/globals.h"
+#include "shell/message_line.h"
+#include "viewer/line_store.h"
 
 namespace kova {
 namespace {
@@ -70,6 +77,38 @@ TEST_F(ProgramRun, TitleImageBehindTheWelcomeBar) {
   // The one-item menu at (10, 5) covers rows 5 to 7; the image shows everywhere else.
   EXPECT_EQ(std::memcmp(device.shown.data(), image.data(), 4 * 160), 0);
   EXPECT_EQ(std::memcmp(device.shown.data() + 7 * 160, image.data() + 7 * 160, 17 * 160), 0);
+  EXPECT_EQ(RowOf(device.shown, 25), "Welcome" + std::string(68, ' ') + "4088k");
+}
+
+// A run that ended in the viewer (the printer was missing) leaves blocks and settings behind;
+// the reset gives every block back and forgets them, so the next run starts as a new process.
+TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
+  WriteFile("TITLE.BIN", std::string(4000, 'T'));
+  WriteFile("KOVA.DAT", "10,5\r\nTITLE.BIN\r\nHeader\r\nWelcome\r\nA.TXT;First\r\n");
+  WriteFile("A.TXT", "one\r\ntwo\r\nthree\r\n");
+  device.PushKey(platform::KeyEnter);
+  device.PushKey('P');
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 152);
+  ASSERT_NE(shell::SavedScreen, nullptr);
+  ASSERT_LT(platform::HeapFreeTotal(), platform::HeapBudget);
+
+  shell::ResetProgramState();
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "a block was not given back";
+  EXPECT_EQ(shell::SavedScreen, nullptr);
+  EXPECT_EQ(shell::TitleImage, nullptr);
+  EXPECT_EQ(shell::ChosenArticle, 0);
+  EXPECT_EQ(shell::MessageLine, "Welcome");
+  EXPECT_EQ(shell::MessageRow, 25);
+  EXPECT_EQ(shell::WelcomeText, "Welcome to the KOVA Newsletter");
+  EXPECT_EQ(index::ArticleCount, 0);
+  EXPECT_EQ(index::ArticleTable[1].FileName, "");
+  for (std::uint16_t n = 1; n <= 3; ++n) EXPECT_EQ(viewer::LineStore[n], nullptr) << n;
+
+  // And the program runs again from the start: the user's screen is taken afresh.
+  platform::StartPlatform(device);
+  device.PushKey(platform::KeyEscape);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 0);
+  EXPECT_FALSE(device.textScreenUp);
   EXPECT_EQ(RowOf(device.shown, 25), "Welcome" + std::string(68, ' ') + "4088k");
 }
 

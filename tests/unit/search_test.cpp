@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
 #include "platform/mouse.h"
@@ -12,7 +12,7 @@
 #include "platform/video.h"
 #include "viewer/article_viewer.h"
 #include "viewer/line_store.h"
-#include "viewer_fixture.h"
+#include "tests/unit/viewer_fixture.h"
 
 namespace kova {
 namespace {

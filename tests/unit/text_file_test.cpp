@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <vector>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "platform/process_end.h"
 
 namespace kova {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "index/index_file.h"
 #include "shell/globals.h"
 #include "viewer/line_store.h"

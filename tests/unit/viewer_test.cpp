@@ -8,7 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "viewer/scroll_rules.h"
-#include "viewer_fixture.h"
+#include "tests/unit/viewer_fixture.h"
 
 namespace kova {
 namespace {

@@ -1,0 +1,2 @@
+#include "colourcodes/colour_codes.h"
+#include "index/index_file.h"

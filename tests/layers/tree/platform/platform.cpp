@@ -1,0 +1,2 @@
+#include "platform/video.h"
+#include "platform/terminal/terminal_presenter.h"

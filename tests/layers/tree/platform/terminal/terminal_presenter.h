@@ -1,0 +1,4 @@
+#pragma once
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include "platform/video.h"

@@ -1,0 +1,4 @@
+#include "platform/video.h"
+#include "video.h"
+#include <cstdint>
+#include <curses.h>

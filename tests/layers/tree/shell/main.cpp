@@ -1,0 +1,2 @@
+#include "shell/globals.h"
+#include "platform/terminal/terminal_presenter.h"

@@ -1,0 +1,2 @@
+#include "shell/globals.h"
+#include "index/index_file.h"

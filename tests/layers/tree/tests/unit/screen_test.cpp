@@ -1,0 +1,2 @@
+#include "shell/program.cpp"
+#include "platform/terminal/terminal_presenter.h"
