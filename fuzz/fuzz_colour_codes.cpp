@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "colourcodes/colour_codes.h"
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/text.h"
 #include "platform/video.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/text_file.h"
 
 using kova::fuzz::Require;

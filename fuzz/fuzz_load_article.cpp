@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "index/index_file.h"
 #include "platform/heap.h"
 #include "platform/process_end.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "index/index_file.h"
 #include "platform/files.h"
 #include "platform/heap.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/heap.h"
 #include "platform/video.h"
 #include "shell/message_line.h"

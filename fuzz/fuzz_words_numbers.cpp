@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/strings.h"
 
 using kova::fuzz::Require;

@@ -5,9 +5,12 @@
 namespace kova::platform::terminal {
 
 bool FindCursorReport(std::string_view text, int& row, int& col) {
+  // Each "ESC [" is a candidate: a key typed before the answer may leave one (an arrow
+  // key, or an escape sequence cut short by the answer's own ESC) that is no answer.
   for (std::size_t at = text.find("\x1b["); at != std::string_view::npos;
        at = text.find("\x1b[", at + 1)) {
     std::size_t i = at + 2;
+    // At most five digits, so no value can overflow; a longer run is no answer.
     auto number = [&](int& value) {
       std::size_t first = i;
       value = 0;
@@ -16,8 +19,11 @@ bool FindCursorReport(std::string_view text, int& row, int& col) {
       }
       return i > first;
     };
-    if (number(row) && i < text.size() && text[i++] == ';' && number(col) &&
-        i < text.size() && text[i] == 'R' && row > 0 && col > 0) {
+    int r = 0, c = 0;
+    if (number(r) && i < text.size() && text[i++] == ';' && number(c) &&
+        i < text.size() && text[i] == 'R' && r > 0 && c > 0) {
+      row = r;
+      col = c;
       return true;
     }
   }

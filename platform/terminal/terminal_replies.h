@@ -6,7 +6,9 @@
 namespace kova::platform::terminal {
 
 // The first cursor position report, "ESC [ row ; col R" with both numbers from 1, in
-// `text`; anything around it (keys typed before it, other answers) is passed over.
+// `text`; anything around it (keys typed before it, other answers) is passed over. A
+// number of more than five digits is no answer. `row` and `col` are written only when
+// the result is true.
 bool FindCursorReport(std::string_view text, int& row, int& col);
 
 }  // namespace kova::platform::terminal
