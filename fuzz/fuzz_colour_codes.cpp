@@ -103,7 +103,7 @@ void CheckWrite(std::string_view text, int col, int row, std::uint8_t attr) {
     for (int c = 1; c <= LastColumn; ++c) {
       const int at = pf::CellOffset(r, c);
       if (r == row && c >= col && c < col + shown) {
-        const Cell& want = model.cells[c - col];
+        const Cell& want = model.cells[static_cast<std::size_t>(c - col)];
         Require(pf::CellChar(r, c) == want.ch, "a cell does not hold the model's character");
         Require(pf::CellAttr(r, c) == want.attr, "a cell is not in the model's attribute");
       } else if (r == row && c < col) {

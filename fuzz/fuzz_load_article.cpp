@@ -118,7 +118,7 @@ void CheckPage(const vw::ViewerState& state, const std::vector<std::string>& lin
       Require(RowIs(row, "", vw::DefaultAttr), "a row outside the article is not 80 blanks in 0x07");
       continue;
     }
-    const std::string& line = lines[n - 1];
+    const std::string& line = lines[static_cast<std::size_t>(n - 1)];
     if (n == state.HitLine) {
       Require(RowIs(row, WithoutCodes(line), vw::HitAttr), "the hit row is not its plain line in 0x20");
     } else if (line.find("@X") == std::string::npos) {

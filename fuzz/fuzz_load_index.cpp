@@ -60,7 +60,7 @@ void CloseIssueDescriptors() {
     int fd = std::atoi(entry->d_name);
     char target[4096];
     ssize_t n = ::readlink((std::string("/proc/self/fd/") + entry->d_name).c_str(), target, sizeof target);
-    if (fd > 2 && n > 0 && std::string_view(target, n).starts_with(kova::fuzz::IssueDirPath() + "/")) ::close(fd);
+    if (fd > 2 && n > 0 && std::string_view(target, static_cast<std::size_t>(n)).starts_with(kova::fuzz::IssueDirPath() + "/")) ::close(fd);
   }
   ::closedir(fds);
 }

@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0: separators = pf::CommaSemicolonSet; break;
     case 1: separators = pf::SemicolonSet; break;
-    default: separators = input.ConsumeBytesAsString(input.ConsumeIntegralInRange(0, 4)); break;
+    default: separators = input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, 4)); break;
   }
   const std::string text = input.ConsumeRemainingBytesAsString();
   try {

@@ -45,8 +45,8 @@ char32_t Cp437ToUnicode(std::uint8_t b) { return Glyphs[b]; }
 
 int UnicodeToCp437(char32_t u) {
   if (u < 0x80) return static_cast<int>(u);
-  for (int b = 1; b < 256; ++b) {
-    if (Glyphs[b] == u) return b;
+  for (std::size_t b = 1; b < Glyphs.size(); ++b) {
+    if (Glyphs[b] == u) return static_cast<int>(b);
   }
   for (const Alias& a : Aliases) {
     if (a.u == u) return a.b;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing KOVA needs on Debian 12; --fuzz adds clang and its
-# fuzzing runtime, --bench Google Benchmark and less. Does nothing when everything is
-# already there.
+# fuzzing runtime, --bench Google Benchmark and less, --format clang-format. Does nothing
+# when everything is already there.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev libvterm-dev libgtest-dev)
@@ -9,7 +9,8 @@ for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev less) ;;
-    *) echo "usage: $0 [--fuzz] [--bench]" >&2; exit 2 ;;
+    --format) packages+=(clang-format) ;;
+    *) echo "usage: $0 [--fuzz] [--bench] [--format]" >&2; exit 2 ;;
   esac
 done
 

@@ -34,8 +34,10 @@ void PaintCodedRow(int row, std::string_view line) {
       colourcodes::WriteCoded(platform::CutText(text), 1, row, DefaultAttr);
   // An incomplete code at the end eats blanks, and a long coded line leaves no room for
   // them in a text: what is left of the row is still painted.
-  if (end.col <= static_cast<int>(Width))
-    platform::FillAt(static_cast<std::uint16_t>(Width + 1 - end.col), ' ', row, end.col, end.attr);
+  if (end.col <= static_cast<int>(Width)) {
+    platform::FillAt(static_cast<std::uint16_t>(static_cast<int>(Width) + 1 - end.col), ' ', row,
+                     end.col, end.attr);
+  }
 }
 
 }  // namespace

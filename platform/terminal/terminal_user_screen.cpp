@@ -33,7 +33,7 @@ void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std
     const int row = r + placement_.rowOffset;
     if (row < 1 || row > rows) continue;
     for (int c = 1; c <= ScreenColumns && c <= cols; ++c) {
-      const int off = CellOffset(r, c);
+      const auto off = static_cast<std::size_t>(CellOffset(r, c));
       if (video[off] == shown_[off] && video[off + 1] == shown_[off + 1]) continue;
       if (row == rows && c == cols && scrollsAtLastCell_) continue;
       if (out.size() == start && placement_.cursorRow == 0) {

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlLeft", KEY_CODE_YES, 600, true, 0, scan::CtrlLeft},
         KeyCase{"CtrlEnd", KEY_CODE_YES, 603, true, 0, scan::CtrlEnd},
         KeyCase{"ResizeIsNoKey", KEY_CODE_YES, KEY_RESIZE, false, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 MEVENT Report(mmask_t state, int x, int y) {
   MEVENT m{};

@@ -22,7 +22,10 @@ class ArticleMenu : public testing::HeadlessTest {
   }
   std::string Cells(int row, int col, int count, bool attrs = false) const {
     std::string out;
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<char>(device.shown[platform::CellOffset(row, col + i) + attrs]));
+    for (int i = 0; i < count; ++i) {
+      const auto cell = static_cast<std::size_t>(platform::CellOffset(row, col + i));
+      out.push_back(static_cast<char>(device.shown[cell + attrs]));
+    }
     return out;
   }
   void SetUp() override {

@@ -20,7 +20,8 @@ class ColourCodes : public testing::HeadlessTest {
   }
   // Cells of row 5 from `col` as far as `count`.
   static std::pair<std::string, std::string> Cells(int col, std::size_t count) {
-    return {RowText(5).substr(col - 1, count), RowAttrs(5).substr(2 * (col - 1), 2 * count)};
+    const auto from = static_cast<std::size_t>(col - 1);
+    return {RowText(5).substr(from, count), RowAttrs(5).substr(2 * from, 2 * count)};
   }
 };
 

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"FieldsCut", Settings + std::string(20, 'F') + ";" + std::string(75, 'T') + "\r\n",
                   {{std::string(12, 'F'), std::string(60, 'T')}}},
         IndexCase{"OnlyLineFeeds", std::string(40, '\n'), {{"", ""}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct PlaceCase {
   std::string line1;

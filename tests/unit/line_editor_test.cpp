@@ -87,7 +87,8 @@ class LineEditorTest : public testing::HeadlessTest {
                            int count, bool attrs = false) {
     std::string out;
     for (int i = 0; i < count; ++i)
-      out.push_back(static_cast<char>(screen[platform::CellOffset(row, col + i) + attrs]));
+      out.push_back(
+          static_cast<char>(screen[static_cast<std::size_t>(platform::CellOffset(row, col + i)) + attrs]));
     return out;
   }
 
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"EscapeAfterCtrlY", "keep", {CtrlY, Escape}, "keep", true},
         ScriptCase{"EscapeGivesTheWholeStartingText", " abcdefg", {Escape}, "abcdefg", true, 5},
         ScriptCase{"EscapeOnEmpty", "", Typed("abc") + Escape, "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LineEditorTest, KeysAfterEnterStayWaiting) {
   EXPECT_EQ(Edit(Typed("ab") + Enter + Typed("c"), ""), "ab");
@@ -298,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"Overwrite", {Ins}, CursorShape::Normal, false},
                       ShapeCase{"BackToInsert", {Ins, Ins}, CursorShape::Block, true},
                       ShapeCase{"OtherKeysKeepTheMode", {Ins, Ch('x'), Home, CtrlR}, CursorShape::Normal, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LineEditorTest, EachCallStartsInInsertMode) {
   Edit({Ins, Enter}, "");

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaintCase{"TrailingTildeShowsNothing", "ab~", "ab", "PP", 'P'},
         PaintCase{"TrailingMarkerShowsNothing", "ab\xC4", "ab", "PP", 'P'},
         PaintCase{"NulIsACell", std::string("a\0b", 3), std::string("a\0b", 3), "PPP", 'P'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(HeadlessTest, MessageLineOfEightyFillsNothingAndLongerIsCut) {
   for (std::size_t length : {80u, 81u, 200u}) {

@@ -77,7 +77,7 @@ TEST_F(PageDisplay, CodedLinesAreObeyedAndTheirLastColourReachesColumn80) {
 TEST_F(PageDisplay, TheHitLineIsPlainBlackOnGreenWhereverItFalls) {
   Lines({"one", "@X4Ehit @X1Fline", "three", std::string(90, 'h') + "@X1E"});
   state.TopLine = 0;
-  for (std::uint16_t hit : {2, 4}) {
+  for (std::uint16_t hit : std::initializer_list<std::uint16_t>{2, 4}) {
     state.HitLine = hit;
     for (std::int32_t top : {0, 1}) {
       state.TopLine = top;

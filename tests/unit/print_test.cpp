@@ -69,7 +69,7 @@ TEST_F(Print, AMissingPrinterEndsWith152AtTheFirstLine) {
   EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 152 at PrintArticle (printer not ready).\n");
   // The message was on the device when the print failed.
   std::string row25;
-  for (int col = 1; col <= 25; ++col) row25 += static_cast<char>(device.shown[(24 * 80 + col - 1) * 2]);
+  for (std::size_t col = 1; col <= 25; ++col) row25 += static_cast<char>(device.shown[(24 * 80 + col - 1) * 2]);
   EXPECT_EQ(row25, "Printing ... please wait.");
 }
 

@@ -21,7 +21,10 @@ namespace {
 
 std::string RowOf(const std::array<std::uint8_t, 4000>& screen, int row, bool attrs = false) {
   std::string out;
-  for (int col = 1; col <= 80; ++col) out.push_back(static_cast<char>(screen[platform::CellOffset(row, col) + attrs]));
+  for (int col = 1; col <= 80; ++col) {
+    const auto cell = static_cast<std::size_t>(platform::CellOffset(row, col));
+    out.push_back(static_cast<char>(screen[cell + attrs]));
+  }
   return out;
 }
 

@@ -22,7 +22,7 @@ class Search : public testing::StoredArticleTest {
   // `count` lines, with "needle" on the lines in `hits`.
   void Article(int count, const std::vector<int>& hits) {
     std::vector<std::string> lines = NumberedLines(count);
-    for (int n : hits) lines[n - 1] += " needle";
+    for (int n : hits) lines[static_cast<std::size_t>(n - 1)] += " needle";
     Lines(lines);
   }
   // A new search typed at the prompt and accepted; for a miss, then the key that ends the
@@ -164,7 +164,7 @@ TEST_F(Search, ThePromptAndFieldStayOnRow25) {
   EXPECT_EQ(row.substr(0, 20), "Text to search for: ");
   EXPECT_EQ(row.substr(20, 41), "needle" + std::string(35, '\xFA'));
   const std::string attrs = RowAttrs(25);
-  for (int col = 1; col <= 61; ++col)
+  for (std::size_t col = 1; col <= 61; ++col)
     EXPECT_EQ(attrs.substr(2 * (col - 1), 2), col <= 20 ? "1F" : "1E") << col;
 }
 
@@ -173,7 +173,7 @@ TEST_F(Search, TheMissMessageIsMarkupAndTheBellSounds) {
   SearchFor("abc", true);
   const std::string attrs = RowAttrs(25);
   // "<abc> not found!  Press ENTER ...": "not", "found!" and "ENTER" highlighted.
-  auto attrAt = [&](int col) { return attrs.substr(2 * (col - 1), 2); };
+  auto attrAt = [&](std::size_t col) { return attrs.substr(2 * (col - 1), 2); };
   EXPECT_EQ(attrAt(1), "1F");
   EXPECT_EQ(attrAt(7), "1E");
   EXPECT_EQ(attrAt(11), "1E");
@@ -211,8 +211,10 @@ class ViewerSearch : public testing::ArticleTest {
     }
     void Bell() override {
       rowAtBell.assign(80, ' ');
-      for (int col = 1; col <= 80; ++col)
-        rowAtBell[col - 1] = static_cast<char>(device_.shown[platform::CellOffset(25, col)]);
+      for (int col = 1; col <= 80; ++col) {
+        const auto cell = static_cast<std::size_t>(platform::CellOffset(25, col));
+        rowAtBell[static_cast<std::size_t>(col - 1)] = static_cast<char>(device_.shown[cell]);
+      }
       device_.Bell();
     }
     std::vector<std::string> rowAtKey;

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"CtrlZAfterLineEnd", "A\r\n\x1A", {"A"}},
         LinesCase{"NulAndHighBytesKept", std::string("a\0\xFF\x80", 4) + "\r\n",
                   {std::string("a\0\xFF\x80", 4)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(IssueDirTest, LineEndsAcrossTheReadBuffer) {
   // Line ends that straddle the reader's 8 KiB buffer, and a long line that does.
