@@ -73,14 +73,14 @@ std::uint8_t UpperCase(std::uint8_t ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
   // Code page 437 letters 0x80-0xA7: their capitals, or the plain capital where the
   // code page has no accented one.
-  static constexpr std::array<std::uint8_t, 0x28> upper = {
+  static constexpr std::array<std::uint8_t, 0x28> Capitals = {
       0x80, 0x9A, 0x90, 'A',  0x8E, 'A',  0x8F, 0x80,  // 80-87: Ç ü é â ä à å ç
       'E',  'E',  'E',  'I',  'I',  'I',  0x8E, 0x8F,  // 88-8F: ê ë è ï î ì Ä Å
       0x90, 0x92, 0x92, 'O',  0x99, 'O',  'U',  'U',   // 90-97: É æ Æ ô ö ò û ù
       'Y',  0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,  // 98-9F: ÿ Ö Ü ¢ £ ¥ ₧ ƒ
       'A',  'I',  'O',  'U',  0xA5, 0xA5, 'A',  'O',   // A0-A7: á í ó ú ñ Ñ ª º
   };
-  if (ch >= 0x80 && ch <= 0xA7) return upper[ch - 0x80];
+  if (ch >= 0x80 && ch <= 0xA7) return Capitals[ch - 0x80];
   return ch;
 }
 

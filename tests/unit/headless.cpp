@@ -34,12 +34,12 @@ std::string HeadlessTest::RowText(int row) {
 }
 
 std::string HeadlessTest::RowAttrs(int row) {
-  static const char* hex = "0123456789ABCDEF";
+  static constexpr char HexDigits[] = "0123456789ABCDEF";
   std::string attrs;
   for (int col = 1; col <= platform::ScreenColumns; ++col) {
     std::uint8_t a = platform::CellAttr(row, col);
-    attrs.push_back(hex[a >> 4]);
-    attrs.push_back(hex[a & 15]);
+    attrs.push_back(HexDigits[a >> 4]);
+    attrs.push_back(HexDigits[a & 15]);
   }
   return attrs;
 }
