@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 namespace {
@@ -32,7 +32,7 @@ TEST_P(BannerRowTest, CoversTheRowAboveTheCursorAndNothingElse) {
   PaintUserScreen(term, user);
 
   term.Start(issue.Path());
-  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
   term.Send("\x1b");
   ExitStatus status;
   ASSERT_TRUE(term.WaitExit(status));
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BannerCase{"Row40Of40", 40, 40, 39},
                     BannerCase{"Row30Of40", 40, 30, 29},
                     BannerCase{"Row10Of40", 40, 10, 9}),
-    [](const testing::TestParamInfo<BannerCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace kova::e2e

@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 namespace {
 
 // The cursor at the start of the line after the typed command, as a shell leaves it.
-constexpr int kCursorRow = 10;
+constexpr int UserCursorRow = 10;
 
 struct Ended {
   ExitStatus status;
-  UserScreen user = MakeUserScreen(25, kCursorRow, 1);
+  UserScreen user = MakeUserScreen(25, UserCursorRow, 1);
 };
 
 testing::AssertionResult RunToTheEnd(const IssueDir& issue, PtyTerminal& term, Ended& ended) {
@@ -43,13 +43,13 @@ TEST(FatalExitTest, MissingIndexWritesThreeLinesAndExits5) {
                          "Make sure that it was included in the distribution archive,",
                          "and that it is in the same directory as this EXE."};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(StartsWith(term.RowText(kCursorRow + i), lines[i]))
-        << "row " << kCursorRow + i << "\n" << term.Dump();
+    EXPECT_TRUE(StartsWith(term.RowText(UserCursorRow + i), lines[i]))
+        << "row " << UserCursorRow + i << "\n" << term.Dump();
   }
   // Each line ended by a line break: the cursor at the start of the next row.
-  EXPECT_EQ(term.CursorRow(), kCursorRow + 3) << term.Dump();
+  EXPECT_EQ(term.CursorRow(), UserCursorRow + 3) << term.Dump();
   EXPECT_EQ(term.CursorCol(), 1) << term.Dump();
-  EXPECT_TRUE(RowIsBanner(term, kCursorRow - 1)) << term.Dump();
+  EXPECT_TRUE(RowIsBanner(term, UserCursorRow - 1)) << term.Dump();
   EXPECT_TRUE(UserRowsIntact(term, ended.user, {9, 10, 11, 12}));
 }
 
@@ -66,12 +66,11 @@ TEST_P(ShortTitleImageTest, EndsWithRuntimeError100) {
   EXPECT_TRUE(ended.status.exited);
   EXPECT_EQ(ended.status.code, 100);
   EXPECT_TRUE(TerminalPutBack(term));
-  std::string report = term.RowText(kCursorRow);
-  report.erase(report.find_last_not_of(' ') + 1);
+  const std::string report = TrimmedRow(term, UserCursorRow);
   EXPECT_TRUE(StartsWith(report, "Runtime error 100 at ")) << term.Dump();
   EXPECT_EQ(report.back(), '.') << term.Dump();
   EXPECT_GT(report.size(), std::string("Runtime error 100 at .").size()) << "no place given";
-  EXPECT_TRUE(RowIsBanner(term, kCursorRow - 1)) << term.Dump();
+  EXPECT_TRUE(RowIsBanner(term, UserCursorRow - 1)) << term.Dump();
   EXPECT_TRUE(UserRowsIntact(term, ended.user, {9, 10}));
 }
 

@@ -1,4 +1,4 @@
-#include "issue_dir.h"
+#include "tests/e2e/issue_dir.h"
 
 #include <stdlib.h>
 

@@ -1,14 +1,14 @@
-#include "menu_checks.h"
+#include "tests/e2e/menu_checks.h"
 
 #include <sstream>
 
-#include "screen_checks.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 
 namespace {
 
-constexpr int kInterior = 59;
+constexpr int Interior = 59;
 
 std::string MouseReport(int button, int col, int row) {
   const std::string at = std::to_string(button) + ";" + std::to_string(col) + ";" +
@@ -42,10 +42,10 @@ testing::AssertionResult FrameShows(const PtyTerminal& term, const MenuLayout& l
   const int top = layout.top, bottom = layout.Bottom();
   const std::string typed = state.typed.empty() ? "" : " " + state.typed + " ";
   const int headerCol = layout.HeaderCol();
-  const std::string header = layout.header.substr(0, kInterior);
+  const std::string header = layout.header.substr(0, Interior);
 
   auto border = [&](int row, int col, char32_t glyph, const char* part) {
-    return CellIs(term, row, col, glyph, kWhite, kBlack, part);
+    return CellIs(term, row, col, glyph, White, Black, part);
   };
   for (int col = left + 1; col < right; ++col) {
     char32_t topGlyph = U'\u2550';
@@ -82,17 +82,17 @@ testing::AssertionResult ItemsShow(const PtyTerminal& term, const MenuLayout& la
     const int item = state.first + i;
     const int row = layout.top + 1 + i;
     const std::string expected = layout.ItemShown(item);
-    const std::string shown = term.Text(row, layout.left + 1, kInterior);
+    const std::string shown = term.Text(row, layout.left + 1, Interior);
     if (shown != expected) {
       return testing::AssertionFailure() << "item row " << row << " shows\n  \"" << shown
                                          << "\"\nnot item " << item << "\n  \"" << expected
                                          << "\"";
     }
     const bool bar = item == state.highlighted;
-    for (int c = 0; c < kInterior; ++c) {
+    for (int c = 0; c < Interior; ++c) {
       const int col = layout.left + 1 + c;
       const auto glyph = static_cast<unsigned char>(expected[static_cast<std::size_t>(c)]);
-      if (auto r = CellIs(term, row, col, glyph, bar ? kWhite : kLightGrey, bar ? kBlue : kBlack,
+      if (auto r = CellIs(term, row, col, glyph, bar ? White : LightGrey, bar ? Blue : Black,
                           bar ? "bar" : "item");
           !r) {
         return r << " (item " << item << ")";
@@ -109,9 +109,9 @@ std::string RightClick(int col, int row) { return MouseReport(2, col, row); }
 std::string MiddleClick(int col, int row) { return MouseReport(1, col, row); }
 
 int MenuLayout::HeaderCol() const {
-  const int length = static_cast<int>(header.size()) < kInterior
+  const int length = static_cast<int>(header.size()) < Interior
                          ? static_cast<int>(header.size())
-                         : kInterior;
+                         : Interior;
   return left + (61 - length) / 2;
 }
 
@@ -121,7 +121,7 @@ int MenuLayout::SliderRow(int highlighted) const {
 
 std::string MenuLayout::ItemShown(int n) const {
   std::string text = std::to_string(n) + ". " + titles.at(static_cast<std::size_t>(n - 1));
-  text.resize(kInterior, ' ');
+  text.resize(Interior, ' ');
   return text;
 }
 
@@ -146,6 +146,14 @@ testing::AssertionResult WaitForMenu(PtyTerminal& term, const MenuLayout& layout
        << ", item " << state.highlighted << " highlighted";
   if (!state.typed.empty()) what << ", \"" << state.typed << "\" typed";
   return term.WaitForCheck([&] { return MenuShows(term, layout, state); }, what.str());
+}
+
+testing::AssertionResult StartAtMenu(PtyTerminal& term, const IssueDir& dir,
+                                     const MenuLayout& layout, const std::string& figure,
+                                     const char* binary) {
+  term.Start(dir.Path(), binary);
+  if (auto bar = WaitForWelcomeBar(term, figure); !bar) return bar;
+  return WaitForMenu(term, layout, {});
 }
 
 }  // namespace kova::e2e

@@ -8,22 +8,23 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_terminal.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/pty_terminal.h"
 
 namespace kova::e2e {
 
 // Keys as the terminal sends them in keypad mode.
-inline constexpr char kKeyUp[] = "\x1bOA";
-inline constexpr char kKeyDown[] = "\x1bOB";
-inline constexpr char kKeyRight[] = "\x1bOC";
-inline constexpr char kKeyLeft[] = "\x1bOD";
-inline constexpr char kKeyHome[] = "\x1bOH";
-inline constexpr char kKeyEnd[] = "\x1bOF";
-inline constexpr char kKeyPageUp[] = "\x1b[5~";
-inline constexpr char kKeyPageDown[] = "\x1b[6~";
-inline constexpr char kKeyEnter[] = "\r";
-inline constexpr char kKeyEscape[] = "\x1b";
-inline constexpr char kKeyF1[] = "\x1bOP";
+inline constexpr char KeyUp[] = "\x1bOA";
+inline constexpr char KeyDown[] = "\x1bOB";
+inline constexpr char KeyRight[] = "\x1bOC";
+inline constexpr char KeyLeft[] = "\x1bOD";
+inline constexpr char KeyHome[] = "\x1bOH";
+inline constexpr char KeyEnd[] = "\x1bOF";
+inline constexpr char KeyPageUp[] = "\x1b[5~";
+inline constexpr char KeyPageDown[] = "\x1b[6~";
+inline constexpr char KeyEnter[] = "\r";
+inline constexpr char KeyEscape[] = "\x1b";
+inline constexpr char KeyF1[] = "\x1bOP";
 
 // SGR mouse reports, press then release, at a cell counted from 1.
 std::string LeftClick(int col, int row);
@@ -57,8 +58,8 @@ struct MenuLayout {
 
 // What the window shows at one moment.
 struct MenuState {
-  MenuState(int first = 1, int highlighted = 1, std::string typed = {})
-      : first(first), highlighted(highlighted), typed(std::move(typed)) {}
+  MenuState(int firstItem = 1, int highlightedItem = 1, std::string typedText = {})
+      : first(firstItem), highlighted(highlightedItem), typed(std::move(typedText)) {}
   int first;          // item in the top item row
   int highlighted;    // item under the bar
   std::string typed;  // type-ahead text in the bottom border, empty for none
@@ -73,5 +74,11 @@ testing::AssertionResult MenuShows(const PtyTerminal& term, const MenuLayout& la
 // a screen passing through that state on its way elsewhere does not count.
 testing::AssertionResult WaitForMenu(PtyTerminal& term, const MenuLayout& layout,
                                      const MenuState& state);
+
+// Starts kova (or `binary`, another build of it) on the issue in `dir`, waits for the
+// welcome bar with `figure`, then for the menu as it opens.
+testing::AssertionResult StartAtMenu(PtyTerminal& term, const IssueDir& dir,
+                                     const MenuLayout& layout, const std::string& figure,
+                                     const char* binary = nullptr);
 
 }  // namespace kova::e2e

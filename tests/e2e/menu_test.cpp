@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "menu_checks.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/menu_checks.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 namespace {
 
 // Twelve titles: a comma inside one, and two of 60 characters that the window cuts,
 // one of them behind a two-digit number.
-const std::vector<std::string> kTitles = {
+const std::vector<std::string> Titles = {
     "From the editor",
     "News, events and dates",
     "Ten years of the club: a long look back by its founding crew",
@@ -35,13 +35,7 @@ const std::vector<std::string> kTitles = {
 
 MenuLayout Layout(int left, int top, std::string header, int count) {
   return MenuLayout{left, top, std::move(header),
-                    std::vector<std::string>(kTitles.begin(), kTitles.begin() + count)};
-}
-
-std::string Times(std::string_view key, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += key;
-  return out;
+                    std::vector<std::string>(Titles.begin(), Titles.begin() + count)};
 }
 
 std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter - '@')); }
@@ -52,13 +46,13 @@ struct ImageCell {
   char ch;
   int fg, bg;
 };
-constexpr int kImageAttrs[] = {0x1E, 0x6F, 0x07};
-constexpr int kImageFg[] = {kYellow, kWhite, kLightGrey};
-constexpr int kImageBg[] = {kBlue, kBrown, kBlack};
+constexpr int ImageAttrs[] = {0x1E, 0x6F, 0x07};
+constexpr int ImageFg[] = {Yellow, White, LightGrey};
+constexpr int ImageBg[] = {Blue, Brown, Black};
 
 ImageCell ImageAt(int row, int col) {
   const int kind = (row + col) % 3;
-  return {static_cast<char>('A' + (row * 7 + col) % 26), kImageFg[kind], kImageBg[kind]};
+  return {static_cast<char>('A' + (row * 7 + col) % 26), ImageFg[kind], ImageBg[kind]};
 }
 
 std::string TitleImage() {
@@ -66,7 +60,7 @@ std::string TitleImage() {
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) {
       image += ImageAt(row, col).ch;
-      image += static_cast<char>(kImageAttrs[(row + col) % 3]);
+      image += static_cast<char>(ImageAttrs[(row + col) % 3]);
     }
   }
   return image;
@@ -106,7 +100,7 @@ testing::AssertionResult LeaveViewer(PtyTerminal& term, int n) {
       [&] { return term.Text(25, 6, 9) == "PgUp PgDn" && term.Text(1, 1, static_cast<int>(row.size())) == row; },
       "the viewer on article " + std::to_string(n));
   if (!r) return r;
-  term.Send(kKeyEscape);
+  term.Send(KeyEscape);
   return testing::AssertionSuccess();
 }
 
@@ -120,9 +114,7 @@ TEST(MenuWindowTest, FramedWindowOverTheTitleImage) {
   issue.WriteIndex(layout.IndexLines("TITLE.BIN"));
   issue.WriteFile("TITLE.BIN", TitleImage());
   PtyTerminal term;
-  term.Start(issue.Path());
-  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeWithTitle));
-  ASSERT_TRUE(WaitForMenu(term, layout, {}));
+  ASSERT_TRUE(StartAtMenu(term, issue, layout, FreeWithTitle));
 
   // The places worked out by hand, so a slip in the layout's own arithmetic shows too.
   struct Glyph {
@@ -141,21 +133,21 @@ TEST(MenuWindowTest, FramedWindowOverTheTitleImage) {
         << "at row " << g.row << " col " << g.col;
     const bool border = g.row == 5 || g.row == 15 || g.col == 10 || g.col == 70;
     if (border) {
-      EXPECT_TRUE(CellColours(term, g.row, g.col, kWhite, kBlack));
+      EXPECT_TRUE(CellColours(term, g.row, g.col, White, Black));
     }
   }
   EXPECT_EQ(term.Text(5, 35, 10), "In issue 7");
-  EXPECT_TRUE(CellColours(term, 6, 11, kWhite, kBlue)) << "the bar";
-  EXPECT_EQ(term.CellAt(6, 69).bgIndex, kBlue) << "the bar spans the interior";
-  EXPECT_TRUE(CellColours(term, 7, 11, kLightGrey, kBlack)) << "an item";
+  EXPECT_TRUE(CellColours(term, 6, 11, White, Blue)) << "the bar";
+  EXPECT_EQ(term.CellAt(6, 69).bgIndex, Blue) << "the bar spans the interior";
+  EXPECT_TRUE(CellColours(term, 7, 11, LightGrey, Black)) << "an item";
   // 3. and the title's first 56 characters; its last four never reach the border.
-  EXPECT_EQ(term.Text(8, 11, 60), "3. " + kTitles[2].substr(0, 56) + "\u2502");
+  EXPECT_EQ(term.Text(8, 11, 60), "3. " + Titles[2].substr(0, 56) + "\u2502");
 
   EXPECT_TRUE(ShowsImageOutside(term, layout)) << term.Dump();
   EXPECT_NE(term.MouseMode(), 0) << "mouse reports off while the menu is up";
   EXPECT_FALSE(term.CursorVisible());
   if (HasFailure()) ADD_FAILURE() << term.Dump();
-  Leave(term, kKeyEscape);
+  Leave(term, KeyEscape);
 }
 
 // ---- windows of other sizes and places
@@ -199,17 +191,19 @@ TEST_P(MenuShapeTest, WindowFitsItsItemsAndEscapeLeaves) {
     EXPECT_EQ(term.RowText(c.bottomRow + 1), std::string(80, ' '));
   }
   if (c.layout.left > 1) {
-    EXPECT_EQ(term.Text(c.layout.top, 1, c.layout.left - 1), std::string(c.layout.left - 1, ' '));
+    const int beside = c.layout.left - 1;
+    EXPECT_EQ(term.Text(c.layout.top, 1, beside),
+              std::string(static_cast<std::size_t>(beside), ' '));
   }
   if (HasFailure()) ADD_FAILURE() << term.Dump();
 
-  Leave(term, kKeyEscape);
+  Leave(term, KeyEscape);
   EXPECT_TRUE(RowIsBanner(term, 24));
   EXPECT_TRUE(UserRowsIntact(term, user, {24}));
 }
 
 // 74 characters; a comma would end the header's field.
-const std::string kLongHeader =
+const std::string LongHeader =
     "Contents of the spring issue with all the regular columns and two new ones";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"NineArticles", Layout(1, 1, "Contents", 9), false, 27, 11},
         // One more than fits: the arrows and slider, the right border in column 80 and
         // the bottom border over the welcome bar's row; the header cut to 59.
-        ShapeCase{"TenArticlesAtTheEdge", Layout(20, 15, kLongHeader, 10), false, 21, 25}),
-    [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+        ShapeCase{"TenArticlesAtTheEdge", Layout(20, 15, LongHeader, 10), false, 21, 25}),
+    CaseName());
 
 // ---- single inputs and short runs of them, each from a freshly opened menu
 
@@ -252,9 +246,7 @@ TEST_P(MenuInputTest, MovesTheBar) {
   issue.WriteIndex(layout.IndexLines(""));
   WriteArticles(issue, layout);
   PtyTerminal term;
-  term.Start(issue.Path());
-  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
-  ASSERT_TRUE(WaitForMenu(term, layout, {}));
+  ASSERT_TRUE(StartAtMenu(term, issue, layout, FreeNoTitle));
   term.Send(c.input);
   if (c.chosen != 0) {
     ASSERT_TRUE(LeaveViewer(term, c.chosen));
@@ -262,59 +254,59 @@ TEST_P(MenuInputTest, MovesTheBar) {
     term.Send(c.afterViewer);
   }
   EXPECT_TRUE(WaitForMenu(term, layout, c.after));
-  Leave(term, kKeyEscape);
+  Leave(term, KeyEscape);
 }
 
-const std::string kDown = kKeyDown, kUp = kKeyUp, kEnd = kKeyEnd;
+const std::string Down = KeyDown, Up = KeyUp, End = KeyEnd;
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, MenuInputTest,
     testing::Values(
-        InputCase{"DownNineTimesScrollsByOne", 12, Times(kKeyDown, 9), {2, 10}},
-        InputCase{"DownOnLastDoesNotWrap", 12, kEnd + kDown + kUp, {4, 11}},
-        InputCase{"UpOnFirstDoesNotWrap", 12, kUp + kDown, {1, 2}},
+        InputCase{"DownNineTimesScrollsByOne", 12, Times(KeyDown, 9), {2, 10}},
+        InputCase{"DownOnLastDoesNotWrap", 12, End + Down + Up, {4, 11}},
+        InputCase{"UpOnFirstDoesNotWrap", 12, Up + Down, {1, 2}},
         InputCase{"RightAndLeftActAsDownAndUp", 12,
-                  std::string(kKeyRight) + kKeyRight + kKeyLeft, {1, 2}},
+                  std::string(KeyRight) + KeyRight + KeyLeft, {1, 2}},
         InputCase{"CtrlXAndCtrlE", 12, Ctrl('X') + Ctrl('X') + Ctrl('X') + Ctrl('E'), {1, 3}},
         InputCase{"CtrlCPagesDownToTheLastRow", 12, Ctrl('C'), {2, 10}},
         InputCase{"PageDownStopsAtTheLastItem", 12, Ctrl('C') + Ctrl('C'), {4, 12}},
         InputCase{"CtrlRPagesUpToTheFirstRow", 12, Ctrl('C') + Ctrl('C') + Ctrl('R'), {3, 3}},
         InputCase{"PageUpWithItemOneShownGoesToIt", 12,
-                  kDown + kDown + kKeyPageUp + kDown, {1, 2}},
-        InputCase{"PageDownOnLastDoesNothing", 12, kEnd + kKeyPageDown + kUp, {4, 11}},
-        InputCase{"HomeAfterEnd", 12, kEnd + kKeyHome + kDown, {1, 2}},
+                  Down + Down + KeyPageUp + Down, {1, 2}},
+        InputCase{"PageDownOnLastDoesNothing", 12, End + KeyPageDown + Up, {4, 11}},
+        InputCase{"HomeAfterEnd", 12, End + KeyHome + Down, {1, 2}},
         // Home and End as terminals of other types send them (a TERM that does not quite
         // match, e.g. inside a multiplexer), and the arrows in normal cursor mode.
         InputCase{"EndAsOtherTerminalsSendIt", 12, "\x1b[4~", {4, 12}},
-        InputCase{"HomeAsOtherTerminalsSendIt", 12, kEnd + "\x1b[1~" + kDown, {1, 2}},
+        InputCase{"HomeAsOtherTerminalsSendIt", 12, End + "\x1b[1~" + Down, {1, 2}},
         InputCase{"ArrowsInNormalCursorMode", 12, "\x1b[B\x1b[B\x1b[A", {1, 2}},
         InputCase{"CtrlQCGoesToLast", 12, Ctrl('Q') + "C", {4, 12}},
-        InputCase{"CtrlQCtrlRGoesToFirst", 12, kEnd + Ctrl('Q') + Ctrl('R') + kDown, {1, 2}},
-        InputCase{"CtrlQLowerRGoesToFirst", 12, kEnd + Ctrl('Q') + "r" + kDown, {1, 2}},
-        InputCase{"F1DoesNothing", 12, kKeyF1 + kDown, {1, 2}},
+        InputCase{"CtrlQCtrlRGoesToFirst", 12, End + Ctrl('Q') + Ctrl('R') + Down, {1, 2}},
+        InputCase{"CtrlQLowerRGoesToFirst", 12, End + Ctrl('Q') + "r" + Down, {1, 2}},
+        InputCase{"F1DoesNothing", 12, KeyF1 + Down, {1, 2}},
         // Type-ahead: digits find items by number, from the highlighted item on.
         InputCase{"TypingTwelve", 12, "12", {4, 12, "12"}},
         InputCase{"MissStartsTheTypedTextAfresh", 12, "2x1", {2, 10, "1"}},
-        InputCase{"KeyEmptiesTheTypedText", 12, "3" + kDown, {1, 4}},
+        InputCase{"KeyEmptiesTheTypedText", 12, "3" + Down, {1, 4}},
         // A choice opens the viewer; after it the menu opens afresh.
-        InputCase{"EnterReopensOnItemOne", 12, kDown + kDown + kKeyEnter, {1, 2}, 3, kDown},
+        InputCase{"EnterReopensOnItemOne", 12, Down + Down + KeyEnter, {1, 2}, 3, Down},
         // The mouse.
         InputCase{"ClickOnTheSliderColumn", 12, LeftClick(70, 10), {1, 7}},
-        InputCase{"ClickOutsideTheWindowDoesNothing", 12, LeftClick(5, 8) + kDown, {1, 2}},
-        InputCase{"MiddleClickDoesNothing", 12, MiddleClick(20, 9) + kDown, {1, 2}},
+        InputCase{"ClickOutsideTheWindowDoesNothing", 12, LeftClick(5, 8) + Down, {1, 2}},
+        InputCase{"MiddleClickDoesNothing", 12, MiddleClick(20, 9) + Down, {1, 2}},
         // Both clicks reach the program in one read, as a quick double click does over a
         // slow link or while the program is busy.
-        InputCase{"DoubleClickChooses", 12, LeftClick(30, 8) + LeftClick(30, 8), {1, 2}, 3, kDown},
-        InputCase{"ClickOnTheHighlightedItemChooses", 12, kDown + kDown + LeftClick(30, 8),
-                  {1, 2}, 3, kDown},
+        InputCase{"DoubleClickChooses", 12, LeftClick(30, 8) + LeftClick(30, 8), {1, 2}, 3, Down},
+        InputCase{"ClickOnTheHighlightedItemChooses", 12, Down + Down + LeftClick(30, 8),
+                  {1, 2}, 3, Down},
         // All items fit: the moves wrap at the ends.
-        InputCase{"FitUpOnFirstWraps", 5, kUp, {1, 5}},
-        InputCase{"FitDownOnLastWraps", 5, kEnd + kDown + kDown, {1, 2}},
-        InputCase{"FitPageUpOnFirstWraps", 5, kKeyPageUp, {1, 5}},
-        InputCase{"FitPageDownOnLastWraps", 5, kEnd + kKeyPageDown + kDown, {1, 2}},
+        InputCase{"FitUpOnFirstWraps", 5, Up, {1, 5}},
+        InputCase{"FitDownOnLastWraps", 5, End + Down + Down, {1, 2}},
+        InputCase{"FitPageUpOnFirstWraps", 5, KeyPageUp, {1, 5}},
+        InputCase{"FitPageDownOnLastWraps", 5, End + KeyPageDown + Down, {1, 2}},
         InputCase{"OneItemStaysHighlighted", 1,
-                  kUp + kDown + kKeyPageUp + kKeyPageDown + "1", {1, 1, "1"}}),
-    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+                  Up + Down + KeyPageUp + KeyPageDown + "1", {1, 1, "1"}}),
+    CaseName());
 
 // ---- one whole run: keys, type-ahead, clicks, a choice, and the right button to leave
 
@@ -326,9 +318,7 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
   PtyTerminal term;
   const UserScreen user = MakeUserScreen(25, 20, 3);
   PaintUserScreen(term, user);
-  term.Start(issue.Path());
-  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
-  ASSERT_TRUE(WaitForMenu(term, layout, {}));
+  ASSERT_TRUE(StartAtMenu(term, issue, layout, FreeNoTitle));
   EXPECT_NE(term.MouseMode(), 0) << "mouse reports off while the menu is up";
 
   // Item rows are 6 to 14; the arrows stand in column 70 on rows 5 and 15.
@@ -339,11 +329,11 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
     int chosen = 0;  // the article the input opens in the viewer, left with Escape
   };
   const Step steps[] = {
-      {"Down", kKeyDown, {1, 2}},
-      {"Down", kKeyDown, {1, 3}},
-      {"Down", kKeyDown, {1, 4}},
-      {"Page Down", kKeyPageDown, {4, 12}},
-      {"Home", kKeyHome, {1, 1}},
+      {"Down", KeyDown, {1, 2}},
+      {"Down", KeyDown, {1, 3}},
+      {"Down", KeyDown, {1, 4}},
+      {"Page Down", KeyPageDown, {4, 12}},
+      {"Home", KeyHome, {1, 1}},
       {"1", "1", {1, 1, "1"}},
       {"1 again: item 11, shown in the last row", "1", {3, 11, "11"}},
       {"click on row 8", LeftClick(20, 8), {3, 5}},
@@ -355,7 +345,7 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
       {"up arrow", LeftClick(70, 5), {4, 11}},
       {"click on row 7, in the interior's first column", LeftClick(11, 7), {4, 5}},
       {"a second click there chooses item 5; the menu opens afresh", LeftClick(11, 7), {1, 1}, 5},
-      {"Down after the choice", kKeyDown, {1, 2}},
+      {"Down after the choice", KeyDown, {1, 2}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

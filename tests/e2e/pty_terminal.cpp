@@ -1,4 +1,4 @@
-#include "pty_terminal.h"
+#include "tests/e2e/pty_terminal.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -18,9 +18,9 @@ namespace kova::e2e {
 namespace {
 
 // A deadlock guard: every screen the tests wait for comes in well under this.
-constexpr long long kPatienceMs = 5000;
+constexpr long long PatienceMs = 5000;
 // Output counts as finished once the program has been silent this long.
-constexpr int kSettleMs = 50;
+constexpr int SettleMs = 50;
 
 long long NowMs() {
   using namespace std::chrono;
@@ -83,6 +83,18 @@ std::string DescribeStatus(int status) {
 
 }  // namespace
 
+std::string ToUtf8(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) AppendUtf8(out, c);
+  return out;
+}
+
+int CodePoints(std::string_view utf8) {
+  int count = 0;
+  for (const char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return count;
+}
+
 struct PtyTerminal::Callbacks {
   // The emulator's answers (the cursor position report, ...) are what the program reads.
   static void Output(const char* bytes, std::size_t len, void* user) {
@@ -106,7 +118,7 @@ struct PtyTerminal::Callbacks {
     return 1;
   }
 
-  static constexpr VTermScreenCallbacks kScreen = {
+  static constexpr VTermScreenCallbacks Screen = {
       .damage = nullptr,
       .moverect = nullptr,
       .movecursor = nullptr,
@@ -123,7 +135,7 @@ PtyTerminal::PtyTerminal(int cols, int rows) : cols_(cols), rows_(rows) {
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, Callbacks::Output, this);
   screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_set_callbacks(screen_, &Callbacks::kScreen, this);
+  vterm_screen_set_callbacks(screen_, &Callbacks::Screen, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
@@ -248,7 +260,7 @@ bool PtyTerminal::Pump(int timeoutMs) {
 }
 
 void PtyTerminal::Settle(long long deadlineMs) {
-  while (NowMs() < deadlineMs && Pump(kSettleMs)) {
+  while (NowMs() < deadlineMs && Pump(SettleMs)) {
   }
 }
 
@@ -262,7 +274,7 @@ bool PtyTerminal::Reap(bool block) {
 
 testing::AssertionResult PtyTerminal::WaitFor(const std::function<bool()>& condition,
                                               std::string_view what) {
-  const long long deadline = NowMs() + kPatienceMs;
+  const long long deadline = NowMs() + PatienceMs;
   for (;;) {
     if (condition()) {
       Settle(deadline);
@@ -280,7 +292,7 @@ testing::AssertionResult PtyTerminal::WaitFor(const std::function<bool()>& condi
     }
     if (NowMs() >= deadline) {
       return testing::AssertionFailure()
-             << "the screen did not show " << what << " within " << kPatienceMs << " ms\n"
+             << "the screen did not show " << what << " within " << PatienceMs << " ms\n"
              << Dump();
     }
   }
@@ -295,7 +307,7 @@ testing::AssertionResult PtyTerminal::WaitForCheck(
 }
 
 testing::AssertionResult PtyTerminal::WaitExit(ExitStatus& status) {
-  const long long deadline = NowMs() + kPatienceMs;
+  const long long deadline = NowMs() + PatienceMs;
   // Drain first, so the last screen is complete, then collect the status.
   while (!closed_ && NowMs() < deadline) {
     if (!Pump(20) && Reap(false)) break;
@@ -303,7 +315,7 @@ testing::AssertionResult PtyTerminal::WaitExit(ExitStatus& status) {
   while (!Reap(false) && NowMs() < deadline) usleep(2000);
   if (!reaped_) {
     return testing::AssertionFailure()
-           << "the program did not end within " << kPatienceMs << " ms\n"
+           << "the program did not end within " << PatienceMs << " ms\n"
            << Dump();
   }
   Settle(deadline);
@@ -375,9 +387,9 @@ std::string PtyTerminal::Dump() const {
     std::snprintf(label, sizeof label, "%2d|", r);
     out += label + RowText(r) + "|\n";
   }
-  constexpr std::size_t kTail = 1500;
+  constexpr std::size_t Tail = 1500;
   const std::string_view all = transcript_;
-  out += "--- last output: " + Escaped(all.size() > kTail ? all.substr(all.size() - kTail) : all);
+  out += "--- last output: " + Escaped(all.size() > Tail ? all.substr(all.size() - Tail) : all);
   return out + "\n";
 }
 

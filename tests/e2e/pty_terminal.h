@@ -35,6 +35,11 @@ struct Cell {
   bool reverse = false;
 };
 
+// Text as UTF-8, and the number of code points in UTF-8 text: the terminal's rows read
+// back as UTF-8, one code point a cell.
+std::string ToUtf8(std::u32string_view text);
+int CodePoints(std::string_view utf8);
+
 struct ExitStatus {
   bool exited = false;  // ended by exit or _exit, with `code`
   int code = -1;

@@ -1,4 +1,4 @@
-#include "screen_checks.h"
+#include "tests/e2e/screen_checks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,8 @@ UserScreen MakeUserScreen(int rows, int cursorRow, int cursorCol) {
     for (int i = 0; static_cast<int>(line.size()) < length; ++i)
       line += static_cast<char>('a' + (r + i) % 26);
     // The cursor's row holds just the prompt before it.
-    if (r == cursorRow) line = cursorCol > 1 ? std::string(cursorCol - 2, '>') + " " : "";
+    if (r == cursorRow)
+      line = cursorCol > 1 ? std::string(static_cast<std::size_t>(cursorCol - 2), '>') + " " : "";
     user.lines.push_back(line);
     user.green.push_back(r % 5 == 3);
   }
@@ -35,7 +36,8 @@ void PaintUserScreen(PtyTerminal& term, const UserScreen& user) {
 
 testing::AssertionResult RowIsUsers(const PtyTerminal& term, const UserScreen& user, int row) {
   const std::string& line = user.lines.at(static_cast<std::size_t>(row - 1));
-  const std::string expected = line + std::string(term.Cols() - line.size(), ' ');
+  const std::string expected =
+      line + std::string(static_cast<std::size_t>(term.Cols()) - line.size(), ' ');
   const std::string shown = term.RowText(row);
   if (shown != expected) {
     return testing::AssertionFailure() << "row " << row << " shows\n  \"" << shown
@@ -69,6 +71,18 @@ testing::AssertionResult UserRowsIntact(const PtyTerminal& term, const UserScree
   return result;
 }
 
+std::string TrimmedRow(const PtyTerminal& term, int row) {
+  std::string text = term.RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string Times(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 testing::AssertionResult CellColours(const PtyTerminal& term, int row, int col, int fg, int bg) {
   const Cell cell = term.CellAt(row, col);
   if (cell.fgIndex == fg && cell.bgIndex == bg) return testing::AssertionSuccess();
@@ -78,27 +92,27 @@ testing::AssertionResult CellColours(const PtyTerminal& term, int row, int col, 
 }
 
 testing::AssertionResult RowIsBanner(const PtyTerminal& term, int row) {
-  const int shownLength = static_cast<int>(std::strlen(kBannerShown));
+  const int shownLength = static_cast<int>(std::strlen(BannerShown));
   const std::string expected =
-      kBannerShown + std::string(static_cast<std::size_t>(term.Cols() - shownLength), ' ');
+      BannerShown + std::string(static_cast<std::size_t>(term.Cols() - shownLength), ' ');
   const std::string shown = term.RowText(row);
   if (shown.substr(0, 80) != expected.substr(0, 80)) {
     return testing::AssertionFailure() << "row " << row << " shows\n  \"" << shown
                                        << "\"\nnot the banner\n  \"" << expected << "\"";
   }
   for (int col = 1; col <= 80; ++col) {
-    const bool highlighted = col <= 4 || col == kBannerCreditK;
+    const bool highlighted = col <= 4 || col == BannerCreditK;
     const Cell cell = term.CellAt(row, col);
-    if (cell.bgIndex != kBlue || cell.blink || cell.reverse) {
+    if (cell.bgIndex != Blue || cell.blink || cell.reverse) {
       return testing::AssertionFailure() << "banner row " << row << " col " << col
                                          << " is not plain on blue (bg " << cell.bgIndex << ")";
     }
     // The fill's blanks show no foreground.
-    if (col <= shownLength && cell.fgIndex != (highlighted ? kYellow : kWhite)) {
+    if (col <= shownLength && cell.fgIndex != (highlighted ? Yellow : White)) {
       return testing::AssertionFailure() << "banner row " << row << " col " << col << " ('"
                                          << term.Text(row, col, 1) << "') has foreground "
                                          << cell.fgIndex << ", not "
-                                         << (highlighted ? kYellow : kWhite);
+                                         << (highlighted ? Yellow : White);
     }
   }
   return testing::AssertionSuccess();

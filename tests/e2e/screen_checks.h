@@ -3,32 +3,33 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "pty_terminal.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/pty_terminal.h"
 
 namespace kova::e2e {
 
 // The 256-colour palette entries the program shows the PC colours with.
-inline constexpr int kBlack = 16;
-inline constexpr int kBlue = 19;
-inline constexpr int kBrown = 130;
-inline constexpr int kLightGrey = 145;
-inline constexpr int kYellow = 227;
-inline constexpr int kWhite = 231;
+inline constexpr int Black = 16;
+inline constexpr int Blue = 19;
+inline constexpr int Brown = 130;
+inline constexpr int LightGrey = 145;
+inline constexpr int Yellow = 227;
+inline constexpr int White = 231;
 
 // The banner as shown: "KOVA" and the "K" of the credit highlighted.
-inline constexpr char kBannerShown[] =
+inline constexpr char BannerShown[] =
     "KOVA Newsletter Viewer v1.0 | Written by the KOVA developers";
-inline constexpr int kBannerCreditK = 46;
+inline constexpr int BannerCreditK = 46;
 
 // Free memory on the welcome bar: the 4 MiB heap, less one 4000-byte block for the copy
 // of the user's screen, and one more when a title image is loaded.
-inline constexpr char kFreeNoTitle[] = "4092k";
-inline constexpr char kFreeWithTitle[] = "4088k";
+inline constexpr char FreeNoTitle[] = "4092k";
+inline constexpr char FreeWithTitle[] = "4088k";
 
 // Lines already on the terminal when the program starts. Each row's text is distinct,
 // so a lost, moved or repainted row shows; some rows are in green. The cursor's row
@@ -54,6 +55,20 @@ testing::AssertionResult TerminalPutBack(const PtyTerminal& term);
 // Sends `input`, then the program ends by exit with `code` and the terminal is put back.
 testing::AssertionResult EndsWith(PtyTerminal& term, std::string_view input, int code);
 
+// Row `row`'s text without the blanks that end it.
+std::string TrimmedRow(const PtyTerminal& term, int row);
+
+// `text` `n` times over: a key pressed again and again, a run of fill glyphs.
+std::string Times(std::string_view text, int n);
+
+// Names each case of a table after its `name`, in test names and messages.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const testing::TestParamInfo<Case>& test) const {
+    return test.param.name;
+  }
+};
+
 // Foreground and background palette entries of one cell.
 testing::AssertionResult CellColours(const PtyTerminal& term, int row, int col, int fg, int bg);
 
@@ -74,7 +89,7 @@ class WaitingProgramTest : public testing::Test {
     issue.WriteIndex(SimpleIndex());
     PaintUserScreen(term, user);
     term.Start(issue.Path());
-    ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
+    ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
   }
 
   UserScreen user;

@@ -6,47 +6,37 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "menu_checks.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
-#include "viewer_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/menu_checks.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
+#include "tests/e2e/viewer_checks.h"
 
 namespace kova::e2e {
 namespace {
 
 // The 256-colour entry nearest the PC green background, #00AA00.
-constexpr int kGreen = 34;
+constexpr int Green = 34;
 
-constexpr int kBarRow = 25;
-constexpr char kPrompt[] = "Text to search for: ";
-constexpr int kFieldCol = 21;
-constexpr int kFieldCells = 41;  // 40 characters and a cell for the cursor after them
-constexpr char kFillDot[] = "\u00b7";
+constexpr int BarRow = 25;
+constexpr char Prompt[] = "Text to search for: ";
+constexpr int FieldCol = 21;
+constexpr int FieldCells = 41;  // 40 characters and a cell for the cursor after them
+constexpr char FillDot[] = "\u00b7";
 
-const std::string kEnter = kKeyEnter, kEscape = kKeyEscape, kEnd = kKeyEnd,
-                  kHome = kKeyHome, kUp = kKeyUp, kDown = kKeyDown, kPgDn = kKeyPageDown;
-
-int CodePoints(const std::string& utf8) {
-  int count = 0;
-  for (const char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-  return count;
-}
-
-std::string Repeat(const std::string& text, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += text;
-  return out;
-}
+const std::string Enter = KeyEnter, Escape = KeyEscape, End = KeyEnd,
+                  Home = KeyHome, Up = KeyUp, Down = KeyDown, PgDn = KeyPageDown;
 
 // ---- articles and what their pages show
 
@@ -102,9 +92,9 @@ testing::AssertionResult RowsWithHit(const PtyTerminal& term, const Page& page, 
     const std::string shown = it != page.rewritten.end() ? it->second.shown : page.article.Line(n);
     testing::AssertionResult result = testing::AssertionSuccess();
     if (inArticle && n == hit) {
-      result = RowHolds(term, row, shown, kBlack, kGreen, "the hit line");
+      result = RowHolds(term, row, shown, Black, Green, "the hit line");
     } else if (inArticle && it != page.rewritten.end()) {
-      result = RowHolds(term, row, shown, kLightGrey, kBlack, "a rewritten line");
+      result = RowHolds(term, row, shown, LightGrey, Black, "a rewritten line");
     } else {
       result = RowsShow(term, page.article, topLine, row, row);
     }
@@ -129,37 +119,47 @@ testing::AssertionResult WaitForHitPage(PtyTerminal& term, const Page& page, int
 
 // ---- row 25 during the prompt and after a miss
 
+// Every column of row 25 on blue, its glyph in `fgAt(col)`; a blank shows no foreground.
+testing::AssertionResult BarColours(const PtyTerminal& term,
+                                    const std::function<int(int)>& fgAt) {
+  for (int col = 1; col <= 80; ++col) {
+    const Cell cell = term.CellAt(BarRow, col);
+    const int fg = fgAt(col);
+    if (cell.bgIndex != Blue || (cell.ch != U' ' && cell.fgIndex != fg)) {
+      return testing::AssertionFailure() << "row 25 col " << col << " ('"
+                                         << term.Text(BarRow, col, 1) << "') is colour "
+                                         << cell.fgIndex << " on " << cell.bgIndex << ", not "
+                                         << fg << " on " << Blue;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 // The prompt in white, the field holding `typed` (as shown) and the fill dots in yellow,
 // the rest of the bar blank up to the free-memory figure, all on blue; the cursor visible
 // after the typed text.
 testing::AssertionResult PromptShows(const PtyTerminal& term, const std::string& typed,
                                      const std::string& figure) {
   const int length = CodePoints(typed);
-  const std::string field = typed + Repeat(kFillDot, kFieldCells - length);
-  const int rest = 80 - (kFieldCol + kFieldCells) + 1;
+  const std::string field = typed + Times(FillDot, FieldCells - length);
+  const int rest = 80 - (FieldCol + FieldCells) + 1;
   const std::string tail = std::string(rest - figure.size(), ' ') + figure;
-  if (term.Text(kBarRow, 1, 20) != kPrompt || term.Text(kBarRow, kFieldCol, kFieldCells) != field ||
-      term.Text(kBarRow, kFieldCol + kFieldCells, rest) != tail) {
-    return testing::AssertionFailure() << "row 25 shows\n  \"" << term.RowText(kBarRow)
-                                       << "\"\nnot\n  \"" << kPrompt << field << tail << "\"";
+  if (term.Text(BarRow, 1, 20) != Prompt || term.Text(BarRow, FieldCol, FieldCells) != field ||
+      term.Text(BarRow, FieldCol + FieldCells, rest) != tail) {
+    return testing::AssertionFailure() << "row 25 shows\n  \"" << term.RowText(BarRow)
+                                       << "\"\nnot\n  \"" << Prompt << field << tail << "\"";
   }
-  for (int col = 1; col <= 80; ++col) {
-    const Cell cell = term.CellAt(kBarRow, col);
-    const bool inField = col >= kFieldCol && col < kFieldCol + kFieldCells;
-    const int fg = inField ? kYellow : kWhite;
-    if (cell.bgIndex != kBlue || (cell.ch != U' ' && cell.fgIndex != fg)) {
-      return testing::AssertionFailure() << "row 25 col " << col << " ('"
-                                         << term.Text(kBarRow, col, 1) << "') is colour "
-                                         << cell.fgIndex << " on " << cell.bgIndex << ", not "
-                                         << fg << " on " << kBlue;
-    }
+  const auto inField = [](int col) { return col >= FieldCol && col < FieldCol + FieldCells; };
+  if (auto colours = BarColours(term, [&](int col) { return inField(col) ? Yellow : White; });
+      !colours) {
+    return colours;
   }
-  if (!term.CursorVisible() || term.CursorRow() != kBarRow ||
-      term.CursorCol() != kFieldCol + length) {
+  if (!term.CursorVisible() || term.CursorRow() != BarRow ||
+      term.CursorCol() != FieldCol + length) {
     return testing::AssertionFailure()
            << "the cursor is at row " << term.CursorRow() << " col " << term.CursorCol()
            << (term.CursorVisible() ? " (visible)" : " (hidden)") << ", not visible at row 25 col "
-           << kFieldCol + length;
+           << FieldCol + length;
   }
   return testing::AssertionSuccess();
 }
@@ -178,8 +178,8 @@ testing::AssertionResult MissShows(const PtyTerminal& term, const std::string& t
   std::string want = lead + "not found!  Press ENTER to continue.";
   want.resize(80, ' ');
   want.replace(80 - figure.size(), figure.size(), figure);
-  if (term.RowText(kBarRow) != want) {
-    return testing::AssertionFailure() << "row 25 shows\n  \"" << term.RowText(kBarRow)
+  if (term.RowText(BarRow) != want) {
+    return testing::AssertionFailure() << "row 25 shows\n  \"" << term.RowText(BarRow)
                                        << "\"\nnot\n  \"" << want << "\"";
   }
   const int at = static_cast<int>(lead.size());  // the column before "not"
@@ -187,17 +187,9 @@ testing::AssertionResult MissShows(const PtyTerminal& term, const std::string& t
     const int i = col - at;  // 1 at the "n" of "not"
     return (i >= 1 && i <= 3) || (i >= 5 && i <= 10) || (i >= 19 && i <= 23);
   };
-  for (int col = 1; col <= 80; ++col) {
-    const Cell cell = term.CellAt(kBarRow, col);
-    const int fg = yellow(col) && col <= 80 - static_cast<int>(figure.size()) ? kYellow : kWhite;
-    if (cell.bgIndex != kBlue || (cell.ch != U' ' && cell.fgIndex != fg)) {
-      return testing::AssertionFailure() << "row 25 col " << col << " ('"
-                                         << term.Text(kBarRow, col, 1) << "') is colour "
-                                         << cell.fgIndex << " on " << cell.bgIndex << ", not "
-                                         << fg << " on " << kBlue;
-    }
-  }
-  return testing::AssertionSuccess();
+  return BarColours(term, [&](int col) {
+    return yellow(col) && col <= 80 - static_cast<int>(figure.size()) ? Yellow : White;
+  });
 }
 
 testing::AssertionResult WaitForMiss(PtyTerminal& term, const std::string& text,
@@ -213,7 +205,7 @@ testing::AssertionResult SearchFor(PtyTerminal& term, const std::string& typed,
   if (auto r = WaitForPrompt(term, "", figure); !r) return r;
   term.Send(typed);
   if (auto r = WaitForPrompt(term, shown, figure); !r) return r;
-  term.Send(kEnter);
+  term.Send(Enter);
   return testing::AssertionSuccess();
 }
 
@@ -225,12 +217,9 @@ testing::AssertionResult OpenWith(PtyTerminal& term, const ViewerIssue& issue,
                                   const std::string& bytes, int lines,
                                   const char* binary = nullptr) {
   issue.dir.WriteFile(issue.fileName, bytes);
-  term.Start(issue.dir.Path(), binary);
-  if (auto bar = WaitForWelcomeBar(term, kFreeNoTitle); !bar) return bar;
-  if (auto menu = WaitForMenu(term, issue.menu, {}); !menu) return menu;
-  term.Send(kEnter);
-  return term.WaitFor([&] { return static_cast<bool>(BarShows(term, BarFor(1, lines))); },
-                      "the viewer's bar at TopLine 1");
+  if (auto menu = StartAtMenu(term, issue, binary); !menu) return menu;
+  term.Send(Enter);
+  return WaitForBar(term, 1, lines);
 }
 
 testing::AssertionResult OpenPage(PtyTerminal& term, const ViewerIssue& issue, const Page& page) {
@@ -238,10 +227,27 @@ testing::AssertionResult OpenPage(PtyTerminal& term, const ViewerIssue& issue, c
   return WaitForHitPage(term, page, 1, 0);
 }
 
+// kova on a ViewerIssue with `page` open at TopLine 1, as ViewerFixture does for an
+// Article; `Base` is testing::Test or testing::TestWithParam<Case>.
+template <class Base>
+class PageFixture : public Base {
+ protected:
+  explicit PageFixture(Page shown = Page{Article{100}, {}}) : page(std::move(shown)) {}
+  void SetUp() override { ASSERT_TRUE(OpenPage(term, issue, page)); }
+
+  ViewerIssue issue;
+  PtyTerminal term;
+  const Page page;
+};
+
+using SearchTest = PageFixture<testing::Test>;
+template <class Case>
+using SearchCaseTest = PageFixture<testing::TestWithParam<Case>>;
+
 void LeaveViewerAndProgram(PtyTerminal& term, const ViewerIssue& issue) {
-  term.Send(kEscape);
+  term.Send(Escape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
-  EXPECT_TRUE(EndsWith(term, kEscape, 0));
+  EXPECT_TRUE(EndsWith(term, Escape, 0));
 }
 
 // ---- the prompt, opened by key or by the Search word of the bar
@@ -253,23 +259,19 @@ struct OpenCase {
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
-class SearchPromptTest : public testing::TestWithParam<OpenCase> {};
+class SearchPromptTest : public SearchCaseTest<OpenCase> {};
 
 TEST_P(SearchPromptTest, FieldTakesTheTextAndEnterFindsIt) {
-  const Page page{Article{100}, {}};
   const std::string figure = ViewerFigure(100);
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenPage(term, issue, page));
 
   term.Send(GetParam().input);
   ASSERT_TRUE(WaitForPrompt(term, "", figure));
   // Worked out by hand, so a slip in PromptShows shows too.
-  EXPECT_EQ(term.Text(25, 1, 22), std::string("Text to search for: ") + kFillDot + kFillDot);
-  EXPECT_EQ(term.Text(25, 61, 2), std::string(kFillDot) + " ");
-  EXPECT_TRUE(CellColours(term, 25, 1, kWhite, kBlue));
-  EXPECT_TRUE(CellColours(term, 25, 21, kYellow, kBlue));
-  EXPECT_TRUE(CellColours(term, 25, 61, kYellow, kBlue));
+  EXPECT_EQ(term.Text(25, 1, 22), std::string("Text to search for: ") + FillDot + FillDot);
+  EXPECT_EQ(term.Text(25, 61, 2), std::string(FillDot) + " ");
+  EXPECT_TRUE(CellColours(term, 25, 1, White, Blue));
+  EXPECT_TRUE(CellColours(term, 25, 21, Yellow, Blue));
+  EXPECT_TRUE(CellColours(term, 25, 61, Yellow, Blue));
   EXPECT_EQ(term.CursorCol(), 21);
   // The page stays while the prompt is up.
   EXPECT_TRUE(RowsShow(term, page.article, 1)) << term.Dump();
@@ -279,7 +281,7 @@ TEST_P(SearchPromptTest, FieldTakesTheTextAndEnterFindsIt) {
   EXPECT_EQ(term.CursorCol(), 28);
 
   // Lines 50 to 59 hold the text; the first of them comes to row 1.
-  term.Send(kEnter);
+  term.Send(Enter);
   ASSERT_TRUE(WaitForHitPage(term, page, 49, 50));
   EXPECT_FALSE(term.CursorVisible()) << "the cursor stays visible after the prompt";
   EXPECT_EQ(term.Text(25, 38, 20), "       Line 49 of 75");
@@ -290,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OpenCase{"LowerCaseS", "s"}, OpenCase{"CapitalS", "S"},
                     OpenCase{"ClickOnTheS", LeftClick(17, 25)},
                     OpenCase{"ClickOnTheH", LeftClick(22, 25)}),
-    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- where a hit puts the page
 
@@ -304,17 +306,16 @@ struct HitCase {
 
 void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
-class SearchHitTest : public testing::TestWithParam<HitCase> {};
+class SearchHitTest : public SearchCaseTest<HitCase> {
+ protected:
+  SearchHitTest() : PageFixture(Page{Article{GetParam().lines}, {}}) {}
+};
 
 TEST_P(SearchHitTest, BringsTheLineIntoViewHighlighted) {
   const HitCase& c = GetParam();
-  const Page page{Article{c.lines}, {}};
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenPage(term, issue, page));
   term.Send("s");
   ASSERT_TRUE(WaitForPrompt(term, "", ViewerFigure(c.lines)));
-  term.Send(c.typed + kEnter);
+  term.Send(c.typed + Enter);
   ASSERT_TRUE(WaitForHitPage(term, page, c.topLine, c.hit));
   EXPECT_EQ(term.Text(25, 38, 20), c.position);
 }
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"LastLineFallsBelowThePage", 100, "Line 100", 100, 75, "       Line 75 of 75"},
         HitCase{"TwentyFiveLinesGiveTopLineZero", 25, "Line 010", 10, 0, std::string(20, ' ')},
         HitCase{"ShortArticleKeepsTopLineOne", 20, "Line 005", 5, 1, std::string(20, ' ')}),
-    [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- texts that are in no line
 
@@ -347,18 +348,14 @@ struct MissCase {
 
 void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
 
-class SearchMissTest : public testing::TestWithParam<MissCase> {};
+class SearchMissTest : public ViewerCaseTest<MissCase> {};
 
 // Each miss is met at TopLine 25: the page stays under the message, the bell rings once,
 // and End, typed to leave the message, is the viewer's next command.
 TEST_P(SearchMissTest, ReportsItRingsAndLeavesTheKeyToTheViewer) {
   const MissCase& c = GetParam();
-  const Article article{100};
   const std::string figure = ViewerFigure(100);
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenArticle(term, issue, article));
-  term.Send(kPgDn);
+  term.Send(PgDn);
   ASSERT_TRUE(WaitForPage(term, article, 25));
   if (!c.cancelled.empty()) {
     term.Send(c.cancelled);
@@ -371,7 +368,7 @@ TEST_P(SearchMissTest, ReportsItRingsAndLeavesTheKeyToTheViewer) {
   EXPECT_TRUE(RowsShow(term, article, 25)) << term.Dump();
   EXPECT_EQ(term.Bells(), 1) << "BEL reached the terminal this many times";
 
-  term.Send(kEnd);
+  term.Send(End);
   EXPECT_TRUE(WaitForPage(term, article, 75));
 }
 
@@ -382,13 +379,13 @@ INSTANTIATE_TEST_SUITE_P(
         MissCase{"AgainByCapitalA", "", "A", ""},
         // UTF-8 for CP437 0x83, which the viewer upper-cases to "A".
         MissCase{"AgainByACircumflex", "", "\xC3\xA2", ""},
-        MissCase{"AgainAfterACancelledPrompt", "sLine 030" + kEscape, "a", ""},
-        MissCase{"EmptyField", "", "s" + kEnter, ""},
-        MissCase{"BlanksOnly", "", "s   " + kEnter, ""},
-        MissCase{"LowerCaseMissesCapitals", "", "sline 030" + kEnter, "line 030"},
+        MissCase{"AgainAfterACancelledPrompt", "sLine 030" + Escape, "a", ""},
+        MissCase{"EmptyField", "", "s" + Enter, ""},
+        MissCase{"BlanksOnly", "", "s   " + Enter, ""},
+        MissCase{"LowerCaseMissesCapitals", "", "sline 030" + Enter, "line 030"},
         // The 41st character is refused; the message then takes 79 columns.
-        MissCase{"FullField", "", "s" + std::string(40, 'Q') + "R" + kEnter, std::string(40, 'Q')}),
-    [](const testing::TestParamInfo<MissCase>& info) { return std::string(info.param.name); });
+        MissCase{"FullField", "", "s" + std::string(40, 'Q') + "R" + Enter, std::string(40, 'Q')}),
+    CaseName());
 
 // ---- Again
 
@@ -403,12 +400,13 @@ Page NeedlePage() {
   return page;
 }
 
-TEST(SearchAgainTest, WalksThroughTheHitsThenKeepsReportingNotFound) {
-  const Page page = NeedlePage();
+class SearchAgainTest : public SearchTest {
+ protected:
+  SearchAgainTest() : SearchTest(NeedlePage()) {}
+};
+
+TEST_F(SearchAgainTest, WalksThroughTheHitsThenKeepsReportingNotFound) {
   const std::string figure = ViewerFigure(100);
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenPage(term, issue, page));
   ASSERT_TRUE(SearchFor(term, "needle", "needle", figure));
   ASSERT_TRUE(WaitForHitPage(term, page, 2, 3));
 
@@ -423,54 +421,58 @@ TEST(SearchAgainTest, WalksThroughTheHitsThenKeepsReportingNotFound) {
   EXPECT_EQ(term.Bells(), 0) << "a hit rang the bell";
 
   // After the last hit: not found, with the page left where Home put it.
-  term.Send(kHome);
+  term.Send(Home);
   ASSERT_TRUE(WaitForHitPage(term, page, 1, 95));
   term.Send("a");
   ASSERT_TRUE(WaitForMiss(term, "needle", figure));
   EXPECT_TRUE(RowsWithHit(term, page, 1, 95)) << term.Dump();
   EXPECT_EQ(term.Bells(), 1);
-  term.Send(kEnd);
+  term.Send(End);
   ASSERT_TRUE(WaitForHitPage(term, page, 75, 95));
 
   // And again: the last hit stays highlighted; Enter leaves the message and does no more.
   term.Send("a");
   ASSERT_TRUE(WaitForMiss(term, "needle", figure));
   EXPECT_EQ(term.Bells(), 2);
-  term.Send(kEnter);
+  term.Send(Enter);
   ASSERT_TRUE(WaitForHitPage(term, page, 75, 95));
-  term.Send(kUp);
+  term.Send(Up);
   EXPECT_TRUE(WaitForHitPage(term, page, 74, 95));
 }
 
 // ---- a letter typed as UTF-8
 
-TEST(SearchTypedUtf8Test, FindsTheLineHoldingItsCodePage437Byte) {
-  // é is 0x82 in code page 437; 0xE9 there is Θ, and "cafe" has a plain e. Line 20 would
-  // be a hit for the Latin-1 byte, line 10 for a dropped or unaccented letter.
+// é is 0x82 in code page 437; 0xE9 there is Θ, and "cafe" has a plain e. Line 20 would
+// be a hit for the Latin-1 byte, line 10 for a dropped or unaccented letter.
+Page CafePage() {
   Page page{Article{100}, {}};
   page.rewritten[10] = {"Line 010 cafe au lait", "Line 010 cafe au lait"};
   page.rewritten[20] = {"Line 020 caf\xE9 au lait", "Line 020 caf\u0398 au lait"};
   page.rewritten[30] = {"Line 030 caf\x82 au lait", "Line 030 caf\u00e9 au lait"};
+  return page;
+}
+
+class SearchTypedUtf8Test : public SearchTest {
+ protected:
+  SearchTypedUtf8Test() : SearchTest(CafePage()) {}
+};
+
+TEST_F(SearchTypedUtf8Test, FindsTheLineHoldingItsCodePage437Byte) {
   const std::string figure = ViewerFigure(100);
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenPage(term, issue, page));
   ASSERT_TRUE(SearchFor(term, "caf\xC3\xA9", "caf\u00e9", figure));
   EXPECT_TRUE(WaitForHitPage(term, page, 29, 30));
 }
 
 // ---- Escape in the prompt
 
-TEST(SearchCancelTest, EscapeLeavesThePageAndTheHit) {
-  const Page page{Article{100}, {}};
+class SearchCancelTest : public SearchTest {};
+
+TEST_F(SearchCancelTest, EscapeLeavesThePageAndTheHit) {
   const std::string figure = ViewerFigure(100);
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenPage(term, issue, page));
-  term.Send("sLine 050" + kEnter);
+  term.Send("sLine 050" + Enter);
   ASSERT_TRUE(WaitForHitPage(term, page, 49, 50));
   // The hit stays highlighted as the page scrolls: line 50 on row 2.
-  term.Send(kUp);
+  term.Send(Up);
   ASSERT_TRUE(WaitForHitPage(term, page, 48, 50));
 
   // A new prompt starts empty, whatever the last text was.
@@ -478,25 +480,25 @@ TEST(SearchCancelTest, EscapeLeavesThePageAndTheHit) {
   ASSERT_TRUE(WaitForPrompt(term, "", figure));
   term.Send("Line 060");
   ASSERT_TRUE(WaitForPrompt(term, "Line 060", figure));
-  term.Send(kEscape);
+  term.Send(Escape);
   ASSERT_TRUE(WaitForHitPage(term, page, 48, 50));
   EXPECT_EQ(term.Text(25, 38, 20), "       Line 48 of 75");
   EXPECT_FALSE(term.CursorVisible());
 
   // Still the viewer: a key scrolls; Escape was not taken as leaving it.
-  term.Send(kDown);
+  term.Send(Down);
   ASSERT_TRUE(WaitForHitPage(term, page, 49, 50));
 
   // The cancel left the text empty: neither "Line 050" nor the typed "Line 060".
   term.Send("a");
   ASSERT_TRUE(WaitForMiss(term, "", figure));
-  term.Send(kEnter);
+  term.Send(Enter);
   EXPECT_TRUE(WaitForHitPage(term, page, 49, 50));
 }
 
 // ---- printing to "LPT1"
 
-const char* const kLpt1Binary = KOVA_LPT1_BINARY;
+const char* const Lpt1Binary = KOVA_LPT1_BINARY;
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -543,7 +545,7 @@ TEST_P(PrintTest, LptGetsEveryLineAsStoredWithCrLf) {
   issue.dir.WriteFile("LPT1", "");
   const std::filesystem::path lpt1 = issue.dir.Path() / "LPT1";
   PtyTerminal term;
-  ASSERT_TRUE(OpenWith(term, issue, article, count, kLpt1Binary));
+  ASSERT_TRUE(OpenWith(term, issue, article, count, Lpt1Binary));
   EXPECT_EQ(ReadAll(lpt1), "") << "printed before it was asked to";
 
   term.Send(c.input);
@@ -553,8 +555,7 @@ TEST_P(PrintTest, LptGetsEveryLineAsStoredWithCrLf) {
   EXPECT_EQ(got, expected);
 
   // The viewer goes on: its bar comes back, and it ends as usual.
-  ASSERT_TRUE(term.WaitFor([&] { return static_cast<bool>(BarShows(term, BarFor(1, count))); },
-                           "the viewer's bar after printing"));
+  ASSERT_TRUE(WaitForBar(term, 1, count, "the viewer's bar after printing"));
   LeaveViewerAndProgram(term, issue);
   EXPECT_EQ(ReadAll(lpt1), expected) << "more was sent to the printer after the article";
 }
@@ -567,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"ClickOnTheP", CodedLines(), LeftClick(32, 25), 1},
                     PrintCase{"ClickOnTheT", CodedLines(), LeftClick(36, 25), 1},
                     PrintCase{"TwiceAppends", CodedLines(), "pp", 2}),
-    [](const testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- a printer that fails
 
@@ -587,8 +588,8 @@ class PrintFailureTest : public testing::TestWithParam<FailureCase> {};
 // screen at the cursor.
 TEST_P(PrintFailureTest, EndsWithTheRuntimeErrorOnTheUsersScreen) {
   const FailureCase& c = GetParam();
-  constexpr int kCursorRow = 10;
-  const UserScreen user = MakeUserScreen(25, kCursorRow, 1);
+  constexpr int UserCursorRow = 10;
+  const UserScreen user = MakeUserScreen(25, UserCursorRow, 1);
   ViewerIssue issue;
   const std::filesystem::path lpt1 = issue.dir.Path() / "LPT1";
   switch (c.printer) {
@@ -600,17 +601,16 @@ TEST_P(PrintFailureTest, EndsWithTheRuntimeErrorOnTheUsersScreen) {
   PtyTerminal term;
   PaintUserScreen(term, user);
   const Article article{100};
-  ASSERT_TRUE(OpenWith(term, issue, article.Bytes(), 100, kLpt1Binary));
+  ASSERT_TRUE(OpenWith(term, issue, article.Bytes(), 100, Lpt1Binary));
 
   ASSERT_TRUE(EndsWith(term, "p", c.code));
-  std::string report = term.RowText(kCursorRow);
-  report.erase(report.find_last_not_of(' ') + 1);
+  const std::string report = TrimmedRow(term, UserCursorRow);
   const std::string start = "Runtime error " + std::to_string(c.code) + " at ";
   EXPECT_EQ(report.substr(0, start.size()), start) << term.Dump();
   EXPECT_GT(report.size(), start.size() + 1) << "no place given\n" << term.Dump();
   EXPECT_EQ(report.back(), '.') << term.Dump();
-  EXPECT_TRUE(RowIsBanner(term, kCursorRow - 1)) << term.Dump();
-  EXPECT_TRUE(UserRowsIntact(term, user, {kCursorRow - 1, kCursorRow}));
+  EXPECT_TRUE(RowIsBanner(term, UserCursorRow - 1)) << term.Dump();
+  EXPECT_TRUE(UserRowsIntact(term, user, {UserCursorRow - 1, UserCursorRow}));
   if (c.printer == Printer::Missing) {
     EXPECT_FALSE(std::filesystem::exists(lpt1)) << "the program made a file LPT1";
   }
@@ -623,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"FifoWithoutReaderIsNotReady", Printer::FifoWithoutReader, 152},
                     FailureCase{"FullDeviceIsOutOfPaper", Printer::Full, 159},
                     FailureCase{"DirectoryIsAGeneralFailure", Printer::Directory, 162}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace kova::e2e

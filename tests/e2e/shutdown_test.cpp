@@ -2,9 +2,9 @@
 // terminal in its normal modes and the cursor where it stood.
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 namespace {

@@ -7,20 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 namespace {
 
 // After a prompt, so a cursor put back to the start of its row shows.
-constexpr int kCursorRow = 10;
-constexpr int kCursorCol = 7;
+constexpr int UserCursorRow = 10;
+constexpr int UserCursorCol = 7;
 
 class SignalTest : public WaitingProgramTest {
  protected:
-  SignalTest() : WaitingProgramTest(kCursorRow, kCursorCol) {}
+  SignalTest() : WaitingProgramTest(UserCursorRow, UserCursorCol) {}
 
   ExitStatus EndWith(int sig) {
     term.Signal(sig);
@@ -46,17 +46,17 @@ TEST_P(EndSignalTest, PutsTheTerminalBackAndExits128PlusSignal) {
   EXPECT_TRUE(status.exited) << "died of signal " << status.signal;
   EXPECT_EQ(status.code, 128 + GetParam().sig);
   EXPECT_TRUE(TerminalPutBack(term));
-  EXPECT_EQ(term.CursorRow(), kCursorRow) << term.Dump();
-  EXPECT_EQ(term.CursorCol(), kCursorCol) << term.Dump();
-  EXPECT_TRUE(RowIsBanner(term, kCursorRow - 1)) << term.Dump();
-  EXPECT_TRUE(UserRowsIntact(term, user, {kCursorRow - 1}));
+  EXPECT_EQ(term.CursorRow(), UserCursorRow) << term.Dump();
+  EXPECT_EQ(term.CursorCol(), UserCursorCol) << term.Dump();
+  EXPECT_TRUE(RowIsBanner(term, UserCursorRow - 1)) << term.Dump();
+  EXPECT_TRUE(UserRowsIntact(term, user, {UserCursorRow - 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, EndSignalTest,
     testing::Values(EndSignal{"Term", SIGTERM}, EndSignal{"Hangup", SIGHUP},
                     EndSignal{"Quit", SIGQUIT}),
-    [](const testing::TestParamInfo<EndSignal>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(SignalTest, InterruptIsCtrlBreakAndEndsWith255AfterCaretC) {
   const ExitStatus status = EndWith(SIGINT);
@@ -65,9 +65,9 @@ TEST_F(SignalTest, InterruptIsCtrlBreakAndEndsWith255AfterCaretC) {
   EXPECT_EQ(status.code, 255);
   EXPECT_TRUE(TerminalPutBack(term));
   // "^C" is console output, at the cursor on the user's screen: after the prompt.
-  EXPECT_EQ(term.Text(kCursorRow, 1, kCursorCol + 2), ">>>>> ^C ") << term.Dump();
-  EXPECT_TRUE(RowIsBanner(term, kCursorRow - 1)) << term.Dump();
-  EXPECT_TRUE(UserRowsIntact(term, user, {kCursorRow - 1, kCursorRow}));
+  EXPECT_EQ(term.Text(UserCursorRow, 1, UserCursorCol + 2), ">>>>> ^C ") << term.Dump();
+  EXPECT_TRUE(RowIsBanner(term, UserCursorRow - 1)) << term.Dump();
+  EXPECT_TRUE(UserRowsIntact(term, user, {UserCursorRow - 1, UserCursorRow}));
 }
 
 }  // namespace

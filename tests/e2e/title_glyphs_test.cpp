@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 namespace {
 
 // The glyphs of code page 437, written out here on their own: the control pictures, the
 // house, and a spread of accented letters, box drawing, blocks and symbols.
-constexpr std::pair<int, char32_t> kGlyphs[] = {
+constexpr std::pair<int, char32_t> Glyphs[] = {
     {0x00, U' '},    {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x04, U'\u2666'},
     {0x05, U'\u2663'}, {0x06, U'\u2660'}, {0x07, U'\u2022'}, {0x08, U'\u25D8'}, {0x09, U'\u25CB'},
     {0x0A, U'\u25D9'}, {0x0B, U'\u2642'}, {0x0C, U'\u2640'}, {0x0D, U'\u266A'}, {0x0E, U'\u266B'},
@@ -37,11 +37,11 @@ constexpr std::pair<int, char32_t> kGlyphs[] = {
 
 // The 256-colour cube entry nearest each PC colour: per channel 0x00 -> 0, 0x55 -> 95,
 // 0xAA -> 175, 0xFF -> 255.
-constexpr std::array<int, 16> kPalette = {16, 19, 34, 37, 124, 127, 130, 145,
+constexpr std::array<int, 16> Palette = {16, 19, 34, 37, 124, 127, 130, 145,
                                           59, 63, 83, 87, 203, 207, 227, 231};
 
 // Attributes the cells take in turn: every foreground and background, and blink.
-constexpr std::array<int, 18> kAttrs = {0x07, 0x1F, 0x1E, 0x70, 0x2A, 0x3B, 0x4C, 0x5D, 0x06,
+constexpr std::array<int, 18> Attrs = {0x07, 0x1F, 0x1E, 0x70, 0x2A, 0x3B, 0x4C, 0x5D, 0x06,
                                         0x08, 0x19, 0x9F, 0xF0, 0x42, 0x64, 0x35, 0x71, 0x63};
 
 // Rows below the 256 glyphs: text with control bytes between the letters, which a
@@ -51,7 +51,7 @@ struct ControlRow {
   std::string bytes;
   std::u32string shown;
 };
-const ControlRow kControlRows[] = {
+const ControlRow ControlRows[] = {
     {6, "ab\x1b[2J\x1b[Hcd", U"ab\u2190[2J\u2190[Hcd"},
     {7, "ef\r\ngh\x08\x08ij\tk", U"ef\u266A\u25D9gh\u25D8\u25D8ij\u25CBk"},
     {8, "lm\x07\x0en\x1aop\x7fq", U"lm\u2022\u266Bn\u2192op\u2302q"},
@@ -65,8 +65,8 @@ std::string BuildImage() {
     image[static_cast<std::size_t>(cell * 2 + 1)] = static_cast<char>(attr);
   };
   for (int cell = 0; cell < 2000; ++cell) put(cell, '.', 0x07);
-  for (int b = 0; b < 256; ++b) put(b, b, kAttrs[static_cast<std::size_t>(b) % kAttrs.size()]);
-  for (const ControlRow& r : kControlRows) {
+  for (int b = 0; b < 256; ++b) put(b, b, Attrs[static_cast<std::size_t>(b) % Attrs.size()]);
+  for (const ControlRow& r : ControlRows) {
     for (std::size_t i = 0; i < r.bytes.size(); ++i)
       put((r.row - 1) * 80 + static_cast<int>(i), static_cast<unsigned char>(r.bytes[i]), 0x1F);
   }
@@ -83,7 +83,7 @@ class TitleGlyphsTest : public testing::Test {
     issue.WriteIndex(SimpleIndex("TITLE.BIN"));
     issue.WriteFile("TITLE.BIN", BuildImage());
     term.Start(issue.Path());
-    ASSERT_TRUE(WaitForWelcomeBar(term, kFreeWithTitle));
+    ASSERT_TRUE(WaitForWelcomeBar(term, FreeWithTitle));
   }
 
   IssueDir issue;
@@ -91,7 +91,7 @@ class TitleGlyphsTest : public testing::Test {
 };
 
 TEST_F(TitleGlyphsTest, EveryByteIsItsGlyph) {
-  for (const auto& [b, glyph] : kGlyphs) {
+  for (const auto& [b, glyph] : Glyphs) {
     const Cell cell = term.CellAt(RowOf(b), ColOf(b));
     EXPECT_EQ(static_cast<int>(cell.ch), static_cast<int>(glyph))
         << "byte 0x" << std::hex << b << " at row " << std::dec << RowOf(b) << " col "
@@ -114,7 +114,7 @@ TEST_F(TitleGlyphsTest, CellsAfterControlBytesStayInPlace) {
   // The rest of row 4 and the untouched row 5 keep the image's dots.
   EXPECT_EQ(term.Text(4, 17, 64), std::string(64, '.')) << term.Dump();
   EXPECT_EQ(term.RowText(5), std::string(80, '.')) << term.Dump();
-  for (const ControlRow& r : kControlRows) {
+  for (const ControlRow& r : ControlRows) {
     SCOPED_TRACE("row " + std::to_string(r.row));
     for (std::size_t i = 0; i < r.shown.size(); ++i) {
       EXPECT_EQ(static_cast<int>(term.CellAt(r.row, static_cast<int>(i) + 1).ch),
@@ -122,10 +122,11 @@ TEST_F(TitleGlyphsTest, CellsAfterControlBytesStayInPlace) {
           << "col " << i + 1;
     }
     const int rest = 80 - static_cast<int>(r.shown.size());
-    EXPECT_EQ(term.Text(r.row, 81 - rest, rest), std::string(rest, '.'));
+    EXPECT_EQ(term.Text(r.row, 81 - rest, rest),
+              std::string(static_cast<std::size_t>(rest), '.'));
     // Blue from the first cell to the last: no colour reset slipped in.
-    EXPECT_TRUE(CellColours(term, r.row, 1, kWhite, kBlue));
-    EXPECT_TRUE(CellColours(term, r.row, static_cast<int>(r.shown.size()), kWhite, kBlue));
+    EXPECT_TRUE(CellColours(term, r.row, 1, White, Blue));
+    EXPECT_TRUE(CellColours(term, r.row, static_cast<int>(r.shown.size()), White, Blue));
   }
   EXPECT_TRUE(term.AltScreen()) << "a control byte left the alternate screen";
   if (HasFailure()) ADD_FAILURE() << term.Dump();
@@ -133,13 +134,13 @@ TEST_F(TitleGlyphsTest, CellsAfterControlBytesStayInPlace) {
 
 TEST_F(TitleGlyphsTest, EachCellHasItsAttributesColours) {
   for (int b = 0; b < 256; ++b) {
-    const int attr = kAttrs[static_cast<std::size_t>(b) % kAttrs.size()];
+    const int attr = Attrs[static_cast<std::size_t>(b) % Attrs.size()];
     const Cell cell = term.CellAt(RowOf(b), ColOf(b));
     SCOPED_TRACE("byte " + std::to_string(b) + ", attribute " + std::to_string(attr));
-    EXPECT_EQ(cell.bgIndex, kPalette[static_cast<std::size_t>((attr >> 4) & 7)]);
+    EXPECT_EQ(cell.bgIndex, Palette[static_cast<std::size_t>((attr >> 4) & 7)]);
     // A blank shows no foreground.
     if (b != 0x00 && b != 0x20 && b != 0xFF) {
-      EXPECT_EQ(cell.fgIndex, kPalette[static_cast<std::size_t>(attr & 15)]);
+      EXPECT_EQ(cell.fgIndex, Palette[static_cast<std::size_t>(attr & 15)]);
     }
     EXPECT_EQ(cell.blink, (attr & 0x80) != 0);
     EXPECT_FALSE(cell.reverse);

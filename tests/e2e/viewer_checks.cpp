@@ -1,42 +1,21 @@
-#include "viewer_checks.h"
+#include "tests/e2e/viewer_checks.h"
 
 #include <cstdio>
 #include <sstream>
 
-#include "screen_checks.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 
 namespace {
 
-constexpr int kTextRows = 24;
-constexpr int kBarRow = 25;
-constexpr long kHeapBytes = 4L * 1024 * 1024;
-constexpr long kScreenCopyBytes = 4000;
-constexpr long kLineBytes = 256;
+constexpr int TextRows = 24;
+constexpr int BarRow = 25;
+constexpr long HeapBytes = 4L * 1024 * 1024;
+constexpr long ScreenCopyBytes = 4000;
+constexpr long LineBytes = 256;
 
 std::u32string Widen(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
-
-std::string Narrow(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-std::string Narrow(const std::u32string& text) {
-  std::string out;
-  for (const char32_t c : text) out += Narrow(c);
-  return out;
-}
 
 // Columns of the bar shown in yellow: the arrows, PgUp, PgDn and the first letters of
 // Search, Again and Print; the marker's stars are added where there is a marker.
@@ -63,7 +42,7 @@ std::string Article::Bytes() const {
 }
 
 std::string ViewerFigure(int lines) {
-  return std::to_string((kHeapBytes - kScreenCopyBytes - kLineBytes * lines) / 1024) + "k";
+  return std::to_string((HeapBytes - ScreenCopyBytes - LineBytes * lines) / 1024) + "k";
 }
 
 BarState BarFor(int topLine, int lines) {
@@ -84,23 +63,23 @@ testing::AssertionResult BarShows(const PtyTerminal& term, const BarState& bar) 
   want.resize(80, U' ');
   want.replace(80 - bar.figure.size(), bar.figure.size(), Widen(bar.figure));
 
-  const std::string shown = term.RowText(kBarRow);
-  if (shown != Narrow(want)) {
+  const std::string shown = term.RowText(BarRow);
+  if (shown != ToUtf8(want)) {
     return testing::AssertionFailure() << "the bar shows\n  \"" << shown << "\"\nnot\n  \""
-                                       << Narrow(want) << "\"";
+                                       << ToUtf8(want) << "\"";
   }
   const bool stars = bar.marker != Marker::None;
   for (int col = 1; col <= 80; ++col) {
-    const Cell cell = term.CellAt(kBarRow, col);
+    const Cell cell = term.CellAt(BarRow, col);
     const bool yellow = CommandHighlight(col) || (stars && (col == 60 || col == 74));
-    const int fg = yellow ? kYellow : kWhite;
+    const int fg = yellow ? Yellow : White;
     // A blank shows no foreground, so only its background counts.
     const bool blank = want[static_cast<std::size_t>(col - 1)] == U' ';
-    if (cell.bgIndex != kBlue || (!blank && cell.fgIndex != fg) || cell.blink || cell.reverse) {
+    if (cell.bgIndex != Blue || (!blank && cell.fgIndex != fg) || cell.blink || cell.reverse) {
       return testing::AssertionFailure()
-             << "bar column " << col << " ('" << term.Text(kBarRow, col, 1) << "') is colour "
+             << "bar column " << col << " ('" << term.Text(BarRow, col, 1) << "') is colour "
              << cell.fgIndex << " on " << cell.bgIndex << (cell.blink ? " blinking" : "")
-             << (cell.reverse ? " reversed" : "") << ", not " << fg << " on " << kBlue;
+             << (cell.reverse ? " reversed" : "") << ", not " << fg << " on " << Blue;
     }
   }
   return testing::AssertionSuccess();
@@ -122,10 +101,10 @@ testing::AssertionResult RowsShow(const PtyTerminal& term, const Article& articl
     for (int col = 1; col <= 80; ++col) {
       const Cell cell = term.CellAt(row, col);
       const bool blank = col > static_cast<int>(length);
-      if (cell.bgIndex != kBlack || (!blank && cell.fgIndex != kLightGrey)) {
+      if (cell.bgIndex != Black || (!blank && cell.fgIndex != LightGrey)) {
         return testing::AssertionFailure() << "row " << row << " col " << col << " is colour "
                                            << cell.fgIndex << " on " << cell.bgIndex
-                                           << ", not " << kLightGrey << " on " << kBlack;
+                                           << ", not " << LightGrey << " on " << Black;
       }
     }
   }
@@ -135,7 +114,7 @@ testing::AssertionResult RowsShow(const PtyTerminal& term, const Article& articl
 namespace {
 
 testing::AssertionResult PageShows(const PtyTerminal& term, const Article& article, int topLine) {
-  if (auto rows = RowsShow(term, article, topLine, 1, kTextRows); !rows) return rows;
+  if (auto rows = RowsShow(term, article, topLine, 1, TextRows); !rows) return rows;
   return BarShows(term, BarFor(topLine, article.Loaded()));
 }
 
@@ -144,12 +123,12 @@ testing::AssertionResult PageShows(const PtyTerminal& term, const Article& artic
 testing::AssertionResult WaitForPage(PtyTerminal& term, const Article& article, int topLine) {
   std::ostringstream what;
   what << "the page of TopLine " << topLine << " (rows showing lines " << topLine + 1 << " to "
-       << topLine + kTextRows << ")";
+       << topLine + TextRows << ")";
   return term.WaitForCheck([&] { return PageShows(term, article, topLine); }, what.str());
 }
 
 int ShownTopLine(const PtyTerminal& term) {
-  std::istringstream position(term.Text(kBarRow, 38, 20));
+  std::istringstream position(term.Text(BarRow, 38, 20));
   std::string word;
   int line = -1;
   if (position >> word >> line && word == "Line") return line;
@@ -164,23 +143,29 @@ std::string LeftRelease(int col, int row) {
   return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "m";
 }
 
-ViewerIssue::ViewerIssue(const std::string& fileName)
-    : fileName(fileName), menu{1, 20, "Contents", {"The article"}} {
-  dir.WriteIndex({"1,20", "", menu.header, kViewerWelcome, fileName + ";" + menu.titles[0]});
+ViewerIssue::ViewerIssue(const std::string& articleFile)
+    : fileName(articleFile), menu{1, 20, "Contents", {"The article"}} {
+  dir.WriteIndex({"1,20", "", menu.header, ViewerWelcome, fileName + ";" + menu.titles[0]});
 }
 
-testing::AssertionResult StartAtMenu(PtyTerminal& term, const ViewerIssue& issue) {
-  term.Start(issue.dir.Path());
-  if (auto bar = WaitForWelcomeBar(term, kFreeNoTitle); !bar) return bar;
-  return WaitForMenu(term, issue.menu, {});
+testing::AssertionResult StartAtMenu(PtyTerminal& term, const ViewerIssue& issue,
+                                     const char* binary) {
+  return StartAtMenu(term, issue.dir, issue.menu, FreeNoTitle, binary);
 }
 
 testing::AssertionResult OpenArticle(PtyTerminal& term, const ViewerIssue& issue,
                                      const Article& article) {
   issue.dir.WriteFile(issue.fileName, article.Bytes());
   if (auto menu = StartAtMenu(term, issue); !menu) return menu;
-  term.Send(kKeyEnter);
+  term.Send(KeyEnter);
   return WaitForPage(term, article, 1);
+}
+
+testing::AssertionResult WaitForBar(PtyTerminal& term, int topLine, int lines,
+                                    const std::string& what) {
+  return term.WaitFor(
+      [&] { return static_cast<bool>(BarShows(term, BarFor(topLine, lines))); },
+      what.empty() ? "the viewer's bar at TopLine " + std::to_string(topLine) : what);
 }
 
 }  // namespace kova::e2e

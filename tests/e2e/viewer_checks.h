@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "menu_checks.h"
-#include "pty_terminal.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/menu_checks.h"
+#include "tests/e2e/pty_terminal.h"
 
 namespace kova::e2e {
 
 // The most lines the viewer loads; lines after these are ignored.
-inline constexpr int kMaxArticleLines = 10000;
+inline constexpr int MaxArticleLines = 10000;
 
 // `count` numbered lines: "Line 007 " and a run of letters of a length that differs from
 // line to line, so a row holding the wrong line, or a line cut or shifted, shows.
@@ -24,7 +24,7 @@ struct Article {
 
   std::string Line(int n) const;
   std::string Bytes() const;  // every line ended by CR LF
-  int Loaded() const { return count < kMaxArticleLines ? count : kMaxArticleLines; }
+  int Loaded() const { return count < MaxArticleLines ? count : MaxArticleLines; }
 };
 
 // The free-memory figure while `lines` lines are loaded: the 4 MiB heap less the copy of
@@ -66,20 +66,43 @@ std::string LeftRelease(int col, int row);
 // An issue of one article, `fileName`, listed in a one-item menu at the foot of the
 // screen (rows 20-22), so after leaving an article most of its last page stays in view.
 struct ViewerIssue {
-  explicit ViewerIssue(const std::string& fileName = "ARTICLE.TXT");
+  explicit ViewerIssue(const std::string& articleFile = "ARTICLE.TXT");
 
   std::string fileName;
   MenuLayout menu;
   IssueDir dir;
 };
-inline constexpr char kViewerWelcome[] = "Welcome to the viewer test";
+inline constexpr char ViewerWelcome[] = "Welcome to the viewer test";
 
-// Starts kova on `issue` and waits for its menu.
-testing::AssertionResult StartAtMenu(PtyTerminal& term, const ViewerIssue& issue);
+// Starts kova (or `binary`, another build of it) on `issue` and waits for its menu.
+testing::AssertionResult StartAtMenu(PtyTerminal& term, const ViewerIssue& issue,
+                                     const char* binary = nullptr);
 
 // Writes `article` as the issue's article, starts kova, opens the article with Enter and
 // waits for its first page.
 testing::AssertionResult OpenArticle(PtyTerminal& term, const ViewerIssue& issue,
                                      const Article& article);
+
+// Waits for the bar of `topLine` in an article of `lines` lines, whatever the rows show.
+testing::AssertionResult WaitForBar(PtyTerminal& term, int topLine, int lines,
+                                    const std::string& what = {});
+
+// kova on a ViewerIssue with its article of `lines` numbered lines open at TopLine 1.
+// `Base` is testing::Test, or testing::TestWithParam<Case> for a table of cases whose
+// fixture may take the size from GetParam() in its constructor.
+template <class Base>
+class ViewerFixture : public Base {
+ protected:
+  explicit ViewerFixture(int lines = 100) : article{lines} {}
+  void SetUp() override { ASSERT_TRUE(OpenArticle(term, issue, article)); }
+
+  ViewerIssue issue;
+  PtyTerminal term;
+  const Article article;
+};
+
+using ViewerTest = ViewerFixture<testing::Test>;
+template <class Case>
+using ViewerCaseTest = ViewerFixture<testing::TestWithParam<Case>>;
 
 }  // namespace kova::e2e

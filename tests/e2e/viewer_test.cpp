@@ -7,34 +7,25 @@
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "menu_checks.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
-#include "viewer_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/menu_checks.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
+#include "tests/e2e/viewer_checks.h"
 
 namespace kova::e2e {
 namespace {
 
-std::string Times(const std::string& key, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += key;
-  return out;
-}
+const std::string Down = KeyDown, Up = KeyUp, PgDn = KeyPageDown, PgUp = KeyPageUp,
+                  Home = KeyHome, End = KeyEnd;
 
-const std::string kDown = kKeyDown, kUp = kKeyUp, kPgDn = kKeyPageDown, kPgUp = kKeyPageUp,
-                  kHome = kKeyHome, kEnd = kKeyEnd;
-
-void LeaveFromMenu(PtyTerminal& term) { EXPECT_TRUE(EndsWith(term, kKeyEscape, 0)); }
+void LeaveFromMenu(PtyTerminal& term) { EXPECT_TRUE(EndsWith(term, KeyEscape, 0)); }
 
 // ---- the first page of a 100-line article and its command bar
 
-TEST(ViewerOpenTest, FirstPageShowsLinesTwoToTwentyFiveAndTheCommandBar) {
-  const Article article{100};
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenArticle(term, issue, article));
+class ViewerOpenTest : public ViewerTest {};
 
+TEST_F(ViewerOpenTest, FirstPageShowsLinesTwoToTwentyFiveAndTheCommandBar) {
   // Worked out by hand, so a slip in the checks' own model shows too.
   EXPECT_EQ(term.RowText(1).substr(0, 9), "Line 002 ");
   EXPECT_EQ(term.RowText(24).substr(0, 9), "Line 025 ");
@@ -47,28 +38,28 @@ TEST(ViewerOpenTest, FirstPageShowsLinesTwoToTwentyFiveAndTheCommandBar) {
   struct Colour {
     int from, to, fg;
   };
-  const Colour colours[] = {{1, 4, kYellow},   {6, 9, kYellow},   {11, 14, kYellow},
-                            {17, 17, kYellow}, {18, 22, kWhite},  {25, 25, kYellow},
-                            {26, 29, kWhite},  {32, 32, kYellow}, {33, 36, kWhite},
-                            {46, 57, kWhite},  {60, 60, kYellow}, {62, 72, kWhite},
-                            {74, 74, kYellow}, {76, 80, kWhite}};
+  const Colour colours[] = {{1, 4, Yellow},   {6, 9, Yellow},   {11, 14, Yellow},
+                            {17, 17, Yellow}, {18, 22, White},  {25, 25, Yellow},
+                            {26, 29, White},  {32, 32, Yellow}, {33, 36, White},
+                            {46, 57, White},  {60, 60, Yellow}, {62, 72, White},
+                            {74, 74, Yellow}, {76, 80, White}};
   for (const Colour& c : colours) {
     for (int col = c.from; col <= c.to; ++col) {
       if (term.CellAt(25, col).ch == U' ') continue;
-      EXPECT_TRUE(CellColours(term, 25, col, c.fg, kBlue));
+      EXPECT_TRUE(CellColours(term, 25, col, c.fg, Blue));
     }
   }
-  for (int col = 1; col <= 80; ++col) EXPECT_EQ(term.CellAt(25, col).bgIndex, kBlue) << col;
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(term.CellAt(25, col).bgIndex, Blue) << col;
   EXPECT_NE(term.MouseMode(), 0) << "mouse reports off in the viewer";
   EXPECT_FALSE(term.CursorVisible());
   if (HasFailure()) ADD_FAILURE() << term.Dump();
 
   // At the far end, the end marker in the same columns.
-  term.Send(kEnd);
+  term.Send(End);
   ASSERT_TRUE(WaitForPage(term, article, 75));
   EXPECT_EQ(term.Text(25, 38, 37), "       Line 75 of 75  * End of file *");
-  EXPECT_TRUE(CellColours(term, 25, 60, kYellow, kBlue));
-  EXPECT_TRUE(CellColours(term, 25, 74, kYellow, kBlue));
+  EXPECT_TRUE(CellColours(term, 25, 60, Yellow, Blue));
+  EXPECT_TRUE(CellColours(term, 25, 74, Yellow, Blue));
 }
 
 // ---- colour codes on the page
@@ -145,28 +136,28 @@ TEST(ViewerColourTest, CodesSetTheColoursOfTheRestOfTheLine) {
   // Lines 3 and 5 end early; after one line down each lands on the row where a band
   // reached column 80 before, so a cell left unwritten would keep the band's colour.
   const std::vector<CodedLine> coded = {
-      {"a code at the start", 2, "@X1FHello", {{"Hello", kWhite, kBlue}}, kBlue},
+      {"a code at the start", 2, "@X1FHello", {{"Hello", White, Blue}}, Blue},
       {"an incomplete code at the end still fills the row", 3, "@X1Fab@X1",
-       {{"ab", kWhite, kBlue}}, kBlack},
+       {{"ab", White, Blue}}, Black},
       {"the last code's background reaches column 80", 4, "Line 004 @X6Fbrown",
-       {{"Line 004 ", kLightGrey, kBlack}, {"brown", kWhite, kBrown}}, kBrown},
+       {{"Line 004 ", LightGrey, Black}, {"brown", White, Brown}}, Brown},
       {"a line too long for its blanks still fills the row", 5, manyCodes,
-       {{"tail", kYellow, kBlue}}, kBlue},
+       {{"tail", Yellow, Blue}}, Blue},
       {"a band ended by a code back to grey", 6, "Line 006 @X1Eband@X07 grey",
-       {{"Line 006 ", kLightGrey, kBlack}, {"band", kYellow, kBlue}, {" grey", kLightGrey, kBlack}},
-       kBlack},
+       {{"Line 006 ", LightGrey, Black}, {"band", Yellow, Blue}, {" grey", LightGrey, Black}},
+       Black},
       {"a lower-case x is no code", 7, "Line 007 @x1Fplain",
-       {{"Line 007 @x1Fplain", kLightGrey, kBlack}}, kBlack},
+       {{"Line 007 @x1Fplain", LightGrey, Black}}, Black},
       {"letters for digits: black on black", 8, "Line 008 @XZZhidden",
-       {{"Line 008 ", kLightGrey, kBlack}, {"hidden", kBlack, kBlack}}, kBlack},
+       {{"Line 008 ", LightGrey, Black}, {"hidden", Black, Black}}, Black},
       {"a digit and a blank: black on black", 9, "Line 009 @X7 abc",
-       {{"Line 009 ", kLightGrey, kBlack}, {"abc", kBlack, kBlack}}, kBlack},
+       {{"Line 009 ", LightGrey, Black}, {"abc", Black, Black}}, Black},
       {"a dollar and one digit", 10, "Line 010 @X$Fwhite",
-       {{"Line 010 ", kLightGrey, kBlack}, {"white", kWhite, kBlack}}, kBlack},
+       {{"Line 010 ", LightGrey, Black}, {"white", White, Black}}, Black},
       {"an @ without X is shown", 11, "Line 011 50@ off@",
-       {{"Line 011 50@ off@", kLightGrey, kBlack}}, kBlack},
+       {{"Line 011 50@ off@", LightGrey, Black}}, Black},
       {"a line of 100 characters shows its first 80", 20, longLine,
-       {{longLine.substr(0, 80), kLightGrey, kBlack}}, kBlack},
+       {{longLine.substr(0, 80), LightGrey, Black}}, Black},
   };
   const Article plain{30};
   std::string bytes;
@@ -181,15 +172,13 @@ TEST(ViewerColourTest, CodesSetTheColoursOfTheRestOfTheLine) {
   issue.dir.WriteFile(issue.fileName, bytes);
   PtyTerminal term;
   ASSERT_TRUE(StartAtMenu(term, issue));
-  term.Send(kKeyEnter);
-  ASSERT_TRUE(term.WaitFor([&] { return static_cast<bool>(BarShows(term, BarFor(1, 30))); },
-                           "the viewer's bar at TopLine 1"));
+  term.Send(KeyEnter);
+  ASSERT_TRUE(WaitForBar(term, 1, 30));
   ExpectPage(term, coded, plain, 1);
   if (HasFailure()) ADD_FAILURE() << term.Dump();
 
-  term.Send(kKeyDown);
-  ASSERT_TRUE(term.WaitFor([&] { return static_cast<bool>(BarShows(term, BarFor(2, 30))); },
-                           "the viewer's bar at TopLine 2"));
+  term.Send(KeyDown);
+  ASSERT_TRUE(WaitForBar(term, 2, 30));
   ExpectPage(term, coded, plain, 2);
   if (HasFailure()) ADD_FAILURE() << term.Dump();
 }
@@ -210,16 +199,15 @@ struct ScrollCase {
 
 void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
 
-class ViewerScrollTest : public testing::TestWithParam<ScrollCase> {};
+class ViewerScrollTest : public ViewerCaseTest<ScrollCase> {
+ protected:
+  ViewerScrollTest() : ViewerFixture(GetParam().lines) {}
+};
 
 // A step that should change nothing is told apart by the steps after it; the last page
 // is checked once more after Escape, when the menu has opened over it.
 TEST_P(ViewerScrollTest, KeysMoveTopLine) {
   const ScrollCase& c = GetParam();
-  const Article article{c.lines};
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenArticle(term, issue, article));
   int topLine = 1;
   for (const Step& step : c.steps) {
     SCOPED_TRACE(step.what);
@@ -228,7 +216,7 @@ TEST_P(ViewerScrollTest, KeysMoveTopLine) {
     topLine = step.topLine;
   }
 
-  term.Send(kKeyEscape);
+  term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   EXPECT_TRUE(RowsShow(term, article, topLine, 1, issue.menu.top - 1)) << term.Dump();
   EXPECT_TRUE(RowsShow(term, article, topLine, issue.menu.Bottom() + 1, 24)) << term.Dump();
@@ -240,69 +228,69 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScrollCase{"HundredLinesPageDownThenUp",
                    100,
-                   {{"PgDn", kPgDn, 25},
-                    {"PgDn", kPgDn, 49},
-                    {"PgDn", kPgDn, 73},
-                    {"PgDn stops at LineCount - 25", kPgDn, 75},
-                    {"PgDn at the end stays", kPgDn, 75},
-                    {"PgUp", kPgUp, 51},
-                    {"PgUp", kPgUp, 27},
-                    {"PgUp", kPgUp, 3},
-                    {"PgUp stops at 1", kPgUp, 1},
-                    {"PgUp at the top stays", kPgUp, 1},
-                    {"Down after it", kDown, 2}}},
+                   {{"PgDn", PgDn, 25},
+                    {"PgDn", PgDn, 49},
+                    {"PgDn", PgDn, 73},
+                    {"PgDn stops at LineCount - 25", PgDn, 75},
+                    {"PgDn at the end stays", PgDn, 75},
+                    {"PgUp", PgUp, 51},
+                    {"PgUp", PgUp, 27},
+                    {"PgUp", PgUp, 3},
+                    {"PgUp stops at 1", PgUp, 1},
+                    {"PgUp at the top stays", PgUp, 1},
+                    {"Down after it", Down, 2}}},
         ScrollCase{"HundredLinesLinesHomeAndEnd",
                    100,
-                   {{"Down", kDown, 2},
-                    {"Down", kDown, 3},
-                    {"Up", kUp, 2},
-                    {"Up", kUp, 1},
-                    {"Up at the top stays", kUp, 1},
-                    {"End", kEnd, 75},
-                    {"Down at the end stays", kDown, 75},
-                    {"Up from the end", kUp, 74},
-                    {"Home", kHome, 1},
-                    {"PgDn then Down to 26", kPgDn + kDown, 26},
-                    {"PgUp from 26", kPgUp, 2},
-                    {"Down to 24", Times(kDown, 22), 24},
-                    {"PgUp from 24", kPgUp, 1},
-                    {"Enter, a letter and F1 only repaint", std::string(kKeyEnter) + "x" + kKeyF1, 1},
-                    {"Down after them", kDown, 2}}},
+                   {{"Down", Down, 2},
+                    {"Down", Down, 3},
+                    {"Up", Up, 2},
+                    {"Up", Up, 1},
+                    {"Up at the top stays", Up, 1},
+                    {"End", End, 75},
+                    {"Down at the end stays", Down, 75},
+                    {"Up from the end", Up, 74},
+                    {"Home", Home, 1},
+                    {"PgDn then Down to 26", PgDn + Down, 26},
+                    {"PgUp from 26", PgUp, 2},
+                    {"Down to 24", Times(Down, 22), 24},
+                    {"PgUp from 24", PgUp, 1},
+                    {"Enter, a letter and F1 only repaint", std::string(KeyEnter) + "x" + KeyF1, 1},
+                    {"Down after them", Down, 2}}},
         ScrollCase{"TwentyFourLinesNeverMove",
                    24,
-                   {{"Down", kDown, 1},
-                    {"End", kEnd, 1},
-                    {"PgDn", kPgDn, 1},
-                    {"Up", kUp, 1},
-                    {"PgUp", kPgUp, 1}}},
+                   {{"Down", Down, 1},
+                    {"End", End, 1},
+                    {"PgDn", PgDn, 1},
+                    {"Up", Up, 1},
+                    {"PgUp", PgUp, 1}}},
         ScrollCase{"TwentyFiveLinesEndShowsLineOne",
                    25,
-                   {{"Down does nothing", kDown, 1},
-                    {"End shows lines 1 to 24", kEnd, 0},
-                    {"Up at 0 does nothing", kUp, 0},
-                    {"Down at 0 does nothing", kDown, 0},
-                    {"Home", kHome, 1},
-                    {"PgDn", kPgDn, 0},
-                    {"PgUp", kPgUp, 1},
-                    {"End again", kEnd, 0}}},
+                   {{"Down does nothing", Down, 1},
+                    {"End shows lines 1 to 24", End, 0},
+                    {"Up at 0 does nothing", Up, 0},
+                    {"Down at 0 does nothing", Down, 0},
+                    {"Home", Home, 1},
+                    {"PgDn", PgDn, 0},
+                    {"PgUp", PgUp, 1},
+                    {"End again", End, 0}}},
         ScrollCase{"TwentySixLinesNeverMove",
                    26,
-                   {{"Down", kDown, 1},
-                    {"End", kEnd, 1},
-                    {"PgDn", kPgDn, 1},
-                    {"Up", kUp, 1},
-                    {"PgUp", kPgUp, 1},
-                    {"Home", kHome, 1}}},
+                   {{"Down", Down, 1},
+                    {"End", End, 1},
+                    {"PgDn", PgDn, 1},
+                    {"Up", Up, 1},
+                    {"PgUp", PgUp, 1},
+                    {"Home", Home, 1}}},
         ScrollCase{"TwentySevenLinesMoveOneLine",
                    27,
-                   {{"Down", kDown, 2},
-                    {"Down at the end stays", kDown, 2},
-                    {"Up", kUp, 1},
-                    {"End", kEnd, 2},
-                    {"Home", kHome, 1},
-                    {"PgDn", kPgDn, 2},
-                    {"PgUp", kPgUp, 1}}}),
-    [](const testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+                   {{"Down", Down, 2},
+                    {"Down at the end stays", Down, 2},
+                    {"Up", Up, 1},
+                    {"End", End, 2},
+                    {"Home", Home, 1},
+                    {"PgDn", PgDn, 2},
+                    {"PgUp", PgUp, 1}}}),
+    CaseName());
 
 // ---- mouse clicks on a 100-line article
 
@@ -316,16 +304,12 @@ struct ClickCase {
 
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
-class ViewerClickTest : public testing::TestWithParam<ClickCase> {};
+class ViewerClickTest : public ViewerCaseTest<ClickCase> {};
 
 // A click that should do nothing is followed by a key, and the page after that key
 // differs from the one a wrong click would give.
 TEST_P(ViewerClickTest, MovesTopLine) {
   const ClickCase& c = GetParam();
-  const Article article{100};
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenArticle(term, issue, article));
   if (!c.before.empty()) {
     term.Send(c.before);
     ASSERT_TRUE(WaitForPage(term, article, c.beforeTop));
@@ -339,23 +323,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ClickCase{"Row24ScrollsDownOne", "", 1, LeftClick(40, 24), 2},
         ClickCase{"Row24FirstColumn", "", 1, LeftClick(1, 24), 2},
-        ClickCase{"Row1ScrollsUpOne", kPgDn, 25, LeftClick(40, 1), 24},
-        ClickCase{"Row1LastColumn", kPgDn, 25, LeftClick(80, 1), 24},
-        ClickCase{"Row1AtTheTopStays", "", 1, LeftClick(40, 1) + kDown, 2},
-        ClickCase{"Row24AtTheEndStays", kEnd, 75, LeftClick(40, 24) + kUp, 74},
+        ClickCase{"Row1ScrollsUpOne", PgDn, 25, LeftClick(40, 1), 24},
+        ClickCase{"Row1LastColumn", PgDn, 25, LeftClick(80, 1), 24},
+        ClickCase{"Row1AtTheTopStays", "", 1, LeftClick(40, 1) + Down, 2},
+        ClickCase{"Row24AtTheEndStays", End, 75, LeftClick(40, 24) + Up, 74},
         ClickCase{"PgDnFirstColumn", "", 1, LeftClick(11, 25), 25},
         ClickCase{"PgDnLastColumn", "", 1, LeftClick(14, 25), 25},
         ClickCase{"PgDnTwice", "", 1, LeftClick(12, 25) + LeftClick(13, 25), 49},
-        ClickCase{"PgUpFirstColumn", kPgDn + kPgDn, 49, LeftClick(6, 25), 25},
-        ClickCase{"PgUpLastColumn", kPgDn + kPgDn, 49, LeftClick(9, 25), 25},
-        ClickCase{"Column5DoesNothing", kPgDn, 25, LeftClick(5, 25) + kDown, 26},
-        ClickCase{"Column10DoesNothing", kPgDn, 25, LeftClick(10, 25) + kDown, 26},
-        ClickCase{"Column15DoesNothing", kPgDn, 25, LeftClick(15, 25) + kDown, 26},
-        ClickCase{"Column16DoesNothing", kPgDn, 25, LeftClick(16, 25) + kDown, 26},
-        ClickCase{"Row2DoesNothing", kPgDn, 25, LeftClick(40, 2) + kDown, 26},
-        ClickCase{"Row23DoesNothing", kPgDn, 25, LeftClick(40, 23) + kDown, 26},
-        ClickCase{"RightClickOnRow24DoesNothing", kPgDn, 25, RightClick(40, 24) + kUp, 24}),
-    [](const testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+        ClickCase{"PgUpFirstColumn", PgDn + PgDn, 49, LeftClick(6, 25), 25},
+        ClickCase{"PgUpLastColumn", PgDn + PgDn, 49, LeftClick(9, 25), 25},
+        ClickCase{"Column5DoesNothing", PgDn, 25, LeftClick(5, 25) + Down, 26},
+        ClickCase{"Column10DoesNothing", PgDn, 25, LeftClick(10, 25) + Down, 26},
+        ClickCase{"Column15DoesNothing", PgDn, 25, LeftClick(15, 25) + Down, 26},
+        ClickCase{"Column16DoesNothing", PgDn, 25, LeftClick(16, 25) + Down, 26},
+        ClickCase{"Row2DoesNothing", PgDn, 25, LeftClick(40, 2) + Down, 26},
+        ClickCase{"Row23DoesNothing", PgDn, 25, LeftClick(40, 23) + Down, 26},
+        ClickCase{"RightClickOnRow24DoesNothing", PgDn, 25, RightClick(40, 24) + Up, 24}),
+    CaseName());
 
 // ---- a held button scrolls on until it is released
 
@@ -370,14 +354,10 @@ struct HoldCase {
 
 void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 
-class ViewerHoldTest : public testing::TestWithParam<HoldCase> {};
+class ViewerHoldTest : public ViewerCaseTest<HoldCase> {};
 
 TEST_P(ViewerHoldTest, ScrollsWhileHeldAndStopsOnRelease) {
   const HoldCase& c = GetParam();
-  const Article article{100};
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenArticle(term, issue, article));
   if (!c.before.empty()) {
     term.Send(c.before);
     ASSERT_TRUE(WaitForPage(term, article, c.beforeTop));
@@ -409,15 +389,15 @@ TEST_P(ViewerHoldTest, ScrollsWhileHeldAndStopsOnRelease) {
       << "the scroll went on for a while after the release";
   ASSERT_TRUE(WaitForPage(term, article, stopped));
   // A key moves one line from there: the repeat has ended.
-  term.Send(c.direction > 0 ? kDown : kUp);
+  term.Send(c.direction > 0 ? Down : Up);
   EXPECT_TRUE(WaitForPage(term, article, stopped + c.direction));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ViewerHolds, ViewerHoldTest,
     testing::Values(HoldCase{"Row24Down", "", 1, 24, +1, 75},
-                    HoldCase{"Row1Up", kEnd, 75, 1, -1, 1}),
-    [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+                    HoldCase{"Row1Up", End, 75, 1, -1, 1}),
+    CaseName());
 
 // ---- Escape goes back to the menu
 
@@ -428,27 +408,27 @@ TEST(ViewerEscapeTest, ReturnsToTheMenuWithTheLinesReleased) {
   PtyTerminal term;
   ASSERT_TRUE(StartAtMenu(term, issue));
   const std::string welcomeBar = term.RowText(25);
-  EXPECT_EQ(welcomeBar.substr(0, 26), kViewerWelcome);
-  EXPECT_EQ(welcomeBar.substr(75), kFreeNoTitle);
+  EXPECT_EQ(welcomeBar.substr(0, 26), ViewerWelcome);
+  EXPECT_EQ(welcomeBar.substr(75), FreeNoTitle);
 
-  term.Send(std::string(kKeyEnter));
+  term.Send(std::string(KeyEnter));
   ASSERT_TRUE(WaitForPage(term, article, 1));
-  term.Send(kPgDn);
+  term.Send(PgDn);
   ASSERT_TRUE(WaitForPage(term, article, 25));
 
-  term.Send(kKeyEscape);
+  term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
-  ASSERT_TRUE(WaitForWelcomeBar(term, kFreeNoTitle));
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
   EXPECT_EQ(term.RowText(25), welcomeBar) << "the welcome bar and its figure";
-  for (int col = 1; col <= 80; ++col) EXPECT_EQ(term.CellAt(25, col).bgIndex, kBlue) << col;
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(term.CellAt(25, col).bgIndex, Blue) << col;
   // The menu opens over the last page.
   EXPECT_TRUE(RowsShow(term, article, 25, 1, issue.menu.top - 1)) << term.Dump();
   EXPECT_TRUE(RowsShow(term, article, 25, issue.menu.Bottom() + 1, 24)) << term.Dump();
 
   // The article opens afresh: TopLine 1 and the same figure as the first time.
-  term.Send(std::string(kKeyEnter));
+  term.Send(std::string(KeyEnter));
   ASSERT_TRUE(WaitForPage(term, article, 1));
-  term.Send(kKeyEscape);
+  term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   EXPECT_EQ(term.RowText(25), welcomeBar);
   LeaveFromMenu(term);
@@ -467,26 +447,19 @@ void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 class ViewerMissingFileTest : public testing::TestWithParam<MissingCase> {};
 
-int CodePoints(const std::string& utf8) {
-  int count = 0;
-  for (const char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-  return count;
-}
-
 // The terminal is put back before the three lines are written, so they land on the
 // user's screen at the cursor.
 TEST_P(ViewerMissingFileTest, WritesThreeLinesAndExits5) {
   const MissingCase& c = GetParam();
-  constexpr int kCursorRow = 10;
-  const UserScreen user = MakeUserScreen(25, kCursorRow, 1);
+  constexpr int UserCursorRow = 10;
+  const UserScreen user = MakeUserScreen(25, UserCursorRow, 1);
   ViewerIssue issue(c.fileName);
   PtyTerminal term;
   PaintUserScreen(term, user);
   ASSERT_TRUE(StartAtMenu(term, issue));
-  ASSERT_TRUE(EndsWith(term, kKeyEnter, 5));
+  ASSERT_TRUE(EndsWith(term, KeyEnter, 5));
   // The cursor's row was empty, so the first line stands alone there.
-  std::string first = term.RowText(kCursorRow);
-  first.erase(first.find_last_not_of(' ') + 1);
+  const std::string first = TrimmedRow(term, UserCursorRow);
   const std::size_t before = c.shownBefore.size(), after = c.shownAfter.size();
   ASSERT_GE(first.size(), before + after) << term.Dump();
   EXPECT_EQ(first.substr(0, before), c.shownBefore) << term.Dump();
@@ -495,12 +468,12 @@ TEST_P(ViewerMissingFileTest, WritesThreeLinesAndExits5) {
       << "\"" << first << "\"";
   // The lines are written over the user's rows, whose ends stay.
   const std::string second = "Please make sure it resides in the same directory as this";
-  EXPECT_EQ(term.RowText(kCursorRow + 1).substr(0, second.size()), second) << term.Dump();
-  EXPECT_EQ(term.RowText(kCursorRow + 2).substr(0, 9), "EXE file.") << term.Dump();
-  EXPECT_EQ(term.CursorRow(), kCursorRow + 3) << term.Dump();
+  EXPECT_EQ(term.RowText(UserCursorRow + 1).substr(0, second.size()), second) << term.Dump();
+  EXPECT_EQ(term.RowText(UserCursorRow + 2).substr(0, 9), "EXE file.") << term.Dump();
+  EXPECT_EQ(term.CursorRow(), UserCursorRow + 3) << term.Dump();
   EXPECT_EQ(term.CursorCol(), 1) << term.Dump();
   // Nothing else of the user's screen is touched: no control byte of the name acted.
-  EXPECT_TRUE(RowIsBanner(term, kCursorRow - 1)) << term.Dump();
+  EXPECT_TRUE(RowIsBanner(term, UserCursorRow - 1)) << term.Dump();
   EXPECT_TRUE(UserRowsIntact(term, user, {9, 10, 11, 12}));
 }
 
@@ -511,19 +484,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Sent raw, the escape byte would clear the user's screen.
         MissingCase{"NameWithAnEscapeByte", "A\x1b[2J.TXT", "I cannot find the file: A",
                     "[2J.TXT", 1}),
-    [](const testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- the largest article
 
-class ViewerLargeArticleTest : public testing::TestWithParam<int> {};
+class ViewerLargeArticleTest : public ViewerCaseTest<int> {
+ protected:
+  ViewerLargeArticleTest() : ViewerFixture(GetParam()) {}
+};
 
 // 10,000 lines load whole; lines after them are left out.
 TEST_P(ViewerLargeArticleTest, EndShowsTheLastPage) {
-  const Article article{GetParam()};
-  ViewerIssue issue;
-  PtyTerminal term;
-  ASSERT_TRUE(OpenArticle(term, issue, article));
-  term.Send(kEnd);
+  term.Send(End);
   ASSERT_TRUE(WaitForPage(term, article, 9975));
   EXPECT_EQ(term.Text(25, 41, 17), "Line 9975 of 9975");
   EXPECT_EQ(term.RowText(24).substr(0, 11), "Line 09999 ");

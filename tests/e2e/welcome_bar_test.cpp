@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "issue_dir.h"
-#include "pty_terminal.h"
-#include "screen_checks.h"
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
 
 namespace kova::e2e {
 namespace {
 
 // Shown as "Welcome to issue 3, dear readers": "Welcome" (to the blank) and the "d" in
 // yellow. The comma stays, the text after the semicolon is another field.
-constexpr char kWelcomeLine[] = "^Welcome to issue 3, ~dear readers;not shown";
-constexpr char kWelcomeShown[] = "Welcome to issue 3, dear readers";
+constexpr char WelcomeLine[] = "^Welcome to issue 3, ~dear readers;not shown";
+constexpr char WelcomeShown[] = "Welcome to issue 3, dear readers";
 
 bool Highlighted(int col) { return col <= 7 || col == 21; }
 
@@ -43,7 +43,7 @@ class WelcomeBarTest : public testing::TestWithParam<BarCase> {};
 TEST_P(WelcomeBarTest, ShowsTheWelcomeTextAndFreeMemory) {
   const BarCase& c = GetParam();
   IssueDir issue;
-  issue.WriteIndex(SimpleIndex(c.imageName, kWelcomeLine));
+  issue.WriteIndex(SimpleIndex(c.imageName, WelcomeLine));
   if (c.imageBytes >= 0) {
     issue.WriteFile(c.imageName, TitleImage(static_cast<std::size_t>(c.imageBytes)));
   } else if (c.imageBytes == -2) {
@@ -55,24 +55,24 @@ TEST_P(WelcomeBarTest, ShowsTheWelcomeTextAndFreeMemory) {
   term.Start(issue.Path());
   ASSERT_TRUE(WaitForWelcomeBar(term, c.figure));
 
-  const std::string shown = kWelcomeShown;
+  const std::string shown = WelcomeShown;
   const int length = static_cast<int>(shown.size());
   const int figureCol = 81 - static_cast<int>(std::string(c.figure).size());
   EXPECT_EQ(term.Text(25, 1, length), shown) << term.Dump();
-  EXPECT_EQ(term.Text(25, length + 1, figureCol - length - 1),
-            std::string(figureCol - length - 1, ' '))
+  const int gap = figureCol - length - 1;
+  EXPECT_EQ(term.Text(25, length + 1, gap), std::string(static_cast<std::size_t>(gap), ' '))
       << term.Dump();
   EXPECT_EQ(term.Text(25, figureCol, 81 - figureCol), c.figure);
   for (int col = 1; col <= 80; ++col) {
     SCOPED_TRACE("row 25 col " + std::to_string(col));
     const Cell cell = term.CellAt(25, col);
-    EXPECT_EQ(cell.bgIndex, kBlue);
+    EXPECT_EQ(cell.bgIndex, Blue);
     EXPECT_FALSE(cell.blink);
     EXPECT_FALSE(cell.reverse);
     if (col <= length) {
-      EXPECT_EQ(cell.fgIndex, Highlighted(col) ? kYellow : kWhite);
+      EXPECT_EQ(cell.fgIndex, Highlighted(col) ? Yellow : White);
     } else if (col >= figureCol) {
-      EXPECT_EQ(cell.fgIndex, kWhite);
+      EXPECT_EQ(cell.fgIndex, White);
     }
   }
 
@@ -82,7 +82,7 @@ TEST_P(WelcomeBarTest, ShowsTheWelcomeTextAndFreeMemory) {
     SCOPED_TRACE("row " + std::to_string(row));
     if (c.titleShown) {
       EXPECT_EQ(term.RowText(row), std::string(80, 'T'));
-      EXPECT_TRUE(CellColours(term, row, 40, kWhite, kBrown));
+      EXPECT_TRUE(CellColours(term, row, 40, White, Brown));
     } else if (row != 9) {
       EXPECT_EQ(term.RowText(row), std::string(80, ' '));
     }
@@ -95,12 +95,12 @@ TEST_P(WelcomeBarTest, ShowsTheWelcomeTextAndFreeMemory) {
 
 INSTANTIATE_TEST_SUITE_P(
     TitleImages, WelcomeBarTest,
-    testing::Values(BarCase{"NoImageNamed", "", -1, kFreeNoTitle, false},
-                    BarCase{"ImageMissing", "TITLE.BIN", -1, kFreeNoTitle, false},
-                    BarCase{"ImageNamesADirectory", "TITLE.BIN", -2, kFreeNoTitle, false},
-                    BarCase{"Image4000Bytes", "TITLE.BIN", 4000, kFreeWithTitle, true},
-                    BarCase{"ImageOneByteLonger", "TITLE.BIN", 4001, kFreeWithTitle, true}),
-    [](const testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
+    testing::Values(BarCase{"NoImageNamed", "", -1, FreeNoTitle, false},
+                    BarCase{"ImageMissing", "TITLE.BIN", -1, FreeNoTitle, false},
+                    BarCase{"ImageNamesADirectory", "TITLE.BIN", -2, FreeNoTitle, false},
+                    BarCase{"Image4000Bytes", "TITLE.BIN", 4000, FreeWithTitle, true},
+                    BarCase{"ImageOneByteLonger", "TITLE.BIN", 4001, FreeWithTitle, true}),
+    CaseName());
 
 }  // namespace
 }  // namespace kova::e2e
