@@ -14,12 +14,24 @@ namespace kova::platform {
 PickHook PickMoveHook = nullptr;
 std::uint8_t PickSearchMode = 0;
 std::uint8_t PickExitKey = 0;
-std::uint8_t PickExitCommand = 0;
+std::uint8_t PickExitCommand = pick::NoCommand;
 std::uint8_t PickColumns = 1;
 
 namespace {
-
+// Set by PickMouseOn: from then on picks read the mouse too.
 bool pickMouse = false;
+}  // namespace
+
+void ResetPickList() {
+  PickMoveHook = nullptr;
+  PickSearchMode = 0;
+  PickExitKey = 0;
+  PickExitCommand = pick::NoCommand;
+  PickColumns = 1;
+  pickMouse = false;
+}
+
+namespace {
 
 constexpr std::uint8_t FrameTopLeft = 0xD5, FrameTopRight = 0xB8, FrameBottomLeft = 0xD4,
                        FrameBottomRight = 0xBE, FrameHorizontal = 0xCD, FrameVertical = 0xB3;
@@ -34,7 +46,8 @@ enum class Command { None, Up, Down, PageUp, PageDown, First, Last, Choose, Leav
 void Put(int row, int col, std::uint8_t ch, std::uint8_t attr) { PutCell(row, col, ch, attr); }
 
 void PutText(int row, int col, std::string_view text, std::uint8_t attr) {
-  for (std::size_t i = 0; i < text.size(); ++i) Put(row, col + static_cast<int>(i), Byte(text[i]), attr);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    Put(row, col + static_cast<int>(i), Byte(text[i]), attr);
 }
 
 class PickSession {
@@ -42,17 +55,17 @@ class PickSession {
   PickSession(PickItemText itemText, std::uint16_t count, int left, int top, int right,
               int bottom, bool framed, const PickColours& colours, std::string_view header,
               std::uint16_t first)
-      : itemText_(itemText), n_(count), colours_(colours), header_(header) {
+      : itemText_(itemText), itemCount_(count), colours_(colours), header_(header) {
     border_ = framed ? 1 : 0;
     left_ = left;
     top_ = top;
     right_ = right;
     width_ = right - left + 1 - 2 * border_;
-    k_ = std::min<int>(n_, bottom - top + 1 - 2 * border_);
-    bottom_ = top + k_ - 1 + 2 * border_;
-    h_ = std::clamp<int>(first, 1, n_);
-    t_ = 1;
-    ShowHighlighted();
+    itemRows_ = std::min<int>(itemCount_, bottom - top + 1 - 2 * border_);
+    bottom_ = top + itemRows_ - 1 + 2 * border_;
+    highlighted_ = std::clamp<int>(first, 1, itemCount_);
+    topItem_ = 1;
+    ScrollToHighlighted();
     mouse_ = pickMouse && MousePresent();
   }
 
@@ -61,31 +74,33 @@ class PickSession {
     return count > 0 && right - left + 1 - 2 * border >= 1 && bottom - top + 1 - 2 * border >= 1;
   }
 
+  // Each pass takes one command, which changes the state only; Show then paints.
   std::uint16_t Run() {
     SaveCells();
-    DrawWindow();
+    Show();
     for (;;) {
-      Command command = NextCommand();
+      const Command command = NextCommand();
+      Apply(command);
+      Show();
       if (command == Command::Choose || command == Command::Leave) {
         PickExitCommand = command == Command::Choose ? pick::Choose : pick::Leave;
         break;
       }
-      Apply(command);
-      if (PickMoveHook != nullptr) PickMoveHook(static_cast<std::uint16_t>(h_));
+      if (PickMoveHook != nullptr) PickMoveHook(static_cast<std::uint16_t>(highlighted_));
     }
     RestoreCells();
-    return static_cast<std::uint16_t>(h_);
+    return static_cast<std::uint16_t>(highlighted_);
   }
 
  private:
   // ---- geometry
   int InteriorLeft() const { return left_ + border_; }
   int FirstItemRow() const { return top_ + border_; }
-  bool Scrolls() const { return n_ > k_; }
+  bool Scrolls() const { return itemCount_ > itemRows_; }
 
-  void ShowHighlighted() {
-    if (h_ < t_) t_ = h_;
-    if (h_ > t_ + k_ - 1) t_ = h_ - k_ + 1;
+  void ScrollToHighlighted() {
+    if (highlighted_ < topItem_) topItem_ = highlighted_;
+    if (highlighted_ > topItem_ + itemRows_ - 1) topItem_ = highlighted_ - itemRows_ + 1;
   }
 
   // ---- the cells under the window
@@ -102,18 +117,39 @@ class PickSession {
   }
 
   // ---- drawing
+  // The one place that paints: brings the window up to date with the state. The whole
+  // window the first time; then the items and marks when the highlighted or the top item
+  // moved, and the typed text when it was typed at or emptied. In a narrow window the typed
+  // text and the scroll mark share the bottom border: typed text is painted after the
+  // mark, so it is whole, and its emptying before, so a mark repainted with it is whole.
+  void Show() {
+    if (!windowDrawn_) {
+      DrawWindow();
+      windowDrawn_ = true;
+    } else {
+      const bool typedStale = !typedDrawn_;
+      if (typedStale && typed_.empty()) DrawTyped();
+      if (highlighted_ != drawnHighlighted_ || topItem_ != drawnTopItem_) DrawItemsAndMarks();
+      if (typedStale && !typed_.empty()) DrawTyped();
+    }
+    drawnHighlighted_ = highlighted_;
+    drawnTopItem_ = topItem_;
+    typedDrawn_ = true;
+  }
+
   void DrawWindow() {
     HideMouse();
     if (border_) DrawFrame();
-    for (int row = FirstItemRow(); row < FirstItemRow() + k_; ++row)
-      for (int col = InteriorLeft(); col < InteriorLeft() + width_; ++col) Put(row, col, ' ', colours_[0]);
+    for (int row = FirstItemRow(); row < FirstItemRow() + itemRows_; ++row)
+      for (int col = InteriorLeft(); col < InteriorLeft() + width_; ++col)
+        Put(row, col, ' ', colours_[pick::Interior]);
     DrawItems();
     DrawMarks();
     ShowMouse();
   }
 
   void DrawFrame() {
-    const std::uint8_t frame = colours_[1];
+    const std::uint8_t frame = colours_[pick::Frame];
     for (int col = left_ + 1; col < right_; ++col) {
       Put(top_, col, FrameHorizontal, frame);
       Put(bottom_, col, FrameHorizontal, frame);
@@ -129,47 +165,51 @@ class PickSession {
     if (!header_.empty()) {
       Text header = CutText(header_, static_cast<std::size_t>(width_));
       int length = static_cast<int>(header.size());
-      PutText(top_, left_ + (right_ - left_ + 1 - length) / 2, header, colours_[2]);
+      PutText(top_, left_ + (right_ - left_ + 1 - length) / 2, header, colours_[pick::Header]);
     }
   }
 
   void DrawItems() {
-    for (int i = 0; i < k_; ++i) {
-      int item = t_ + i;
-      Text text = CutText(itemText_(static_cast<std::uint16_t>(item)), static_cast<std::size_t>(width_));
+    for (int i = 0; i < itemRows_; ++i) {
+      int item = topItem_ + i;
+      Text text =
+          CutText(itemText_(static_cast<std::uint16_t>(item)), static_cast<std::size_t>(width_));
       text.resize(static_cast<std::size_t>(width_), ' ');
-      PutText(FirstItemRow() + i, InteriorLeft(), text, item == h_ ? colours_[3] : colours_[0]);
+      PutText(FirstItemRow() + i, InteriorLeft(), text,
+              colours_[item == highlighted_ ? pick::Bar : pick::Interior]);
     }
   }
 
   void DrawMarks() {
     if (!border_ || !Scrolls()) return;
-    const std::uint8_t frame = colours_[1];
+    const std::uint8_t frame = colours_[pick::Frame];
     if (mouse_) {
       Put(top_, right_, ArrowUp, frame);
       Put(bottom_, right_, ArrowDown, frame);
-      int row = FirstItemRow() + (h_ - 1) * (k_ - 1) / (n_ - 1);
+      int row = FirstItemRow() + (highlighted_ - 1) * (itemRows_ - 1) / (itemCount_ - 1);
       if (sliderRow_ != 0 && sliderRow_ != row) Put(sliderRow_, right_, FrameVertical, frame);
       Put(row, right_, Slider, frame);
       sliderRow_ = row;
     } else {
       Text mark = " || for more ";
-      mark[1] = static_cast<char>(t_ > 1 ? ArrowUp : ' ');
-      mark[2] = static_cast<char>(t_ + k_ - 1 < n_ ? ArrowDown : ' ');
+      mark[1] = static_cast<char>(topItem_ > 1 ? ArrowUp : ' ');
+      mark[2] = static_cast<char>(topItem_ + itemRows_ - 1 < itemCount_ ? ArrowDown : ' ');
       PutText(bottom_, right_ - 14, mark, frame);
     }
   }
 
   void DrawTyped() {
     if (!border_) return;
-    const int columns = static_cast<int>(std::min<std::size_t>(TypedMax, static_cast<std::size_t>(width_)));
+    const int columns =
+        static_cast<int>(std::min<std::size_t>(TypedMax, static_cast<std::size_t>(width_)));
     for (int col = InteriorLeft(); col < InteriorLeft() + columns; ++col)
-      Put(bottom_, col, FrameHorizontal, colours_[1]);
-    if (!typed_.empty())
-      PutText(bottom_, InteriorLeft(), CutText(" " + typed_ + " ", static_cast<std::size_t>(columns)), colours_[2]);
+      Put(bottom_, col, FrameHorizontal, colours_[pick::Frame]);
+    if (typed_.empty()) return;
+    const Text shown = CutText(" " + typed_ + " ", static_cast<std::size_t>(columns));
+    PutText(bottom_, InteriorLeft(), shown, colours_[pick::Header]);
   }
 
-  void Redraw() {
+  void DrawItemsAndMarks() {
     HideMouse();
     DrawItems();
     DrawMarks();
@@ -183,7 +223,7 @@ class PickSession {
       std::uint16_t count;
       std::uint8_t col, row;
       // Presses are not commands: buttons count when released.
-      for (int b = 1; b <= 3; ++b) TakeMousePress(b, count, col, row);
+      for (int button = 1; button <= 3; ++button) TakeMousePress(button, count, col, row);
       if (mouse_) {
         std::optional<Command> command;
         if (TakeMouseRelease(LeftButton, count, col, row)) command = LeftRelease(col, row);
@@ -230,7 +270,8 @@ class PickSession {
           ReadKeyChar();
           return Command::None;
         }
-        std::uint8_t letter = second < 32 ? static_cast<std::uint8_t>(second + '@') : UpperCase(second);
+        std::uint8_t letter =
+            second < 32 ? static_cast<std::uint8_t>(second + '@') : UpperCase(second);
         if (letter == 'R') return Command::First;
         if (letter == 'C') return Command::Last;
         return Command::None;
@@ -245,23 +286,22 @@ class PickSession {
   bool TypeAhead(std::uint8_t key) {
     if (PickSearchMode != 1 || key < 32 || key > 126) return false;
     if (typed_.size() < TypedMax) typed_.push_back(static_cast<char>(UpperCase(key)));
+    typedDrawn_ = false;
     int found = Search();
     if (found == 0) {
       ClearTyped();
       return true;
     }
-    h_ = found;
-    ShowHighlighted();
-    Redraw();
-    DrawTyped();
+    highlighted_ = found;
+    ScrollToHighlighted();
     return true;
   }
 
   // The first item from the highlighted one on, wrapping, whose text starts with the
   // typed text, ignoring case; 0 for none.
   int Search() const {
-    for (int step = 0; step < n_; ++step) {
-      int item = (h_ - 1 + step) % n_ + 1;
+    for (int step = 0; step < itemCount_; ++step) {
+      int item = (highlighted_ - 1 + step) % itemCount_ + 1;
       const Text text = itemText_(static_cast<std::uint16_t>(item));
       std::string_view rest = text;
       while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
@@ -277,7 +317,7 @@ class PickSession {
   void ClearTyped() {
     if (typed_.empty()) return;
     typed_.clear();
-    DrawTyped();
+    typedDrawn_ = false;
   }
 
   Command LeftRelease(std::uint8_t col, std::uint8_t row) {
@@ -288,23 +328,24 @@ class PickSession {
     }
     if (CellOffset(row, col) < 0) return Command::None;  // off the screen
     const int firstRow = FirstItemRow();
-    if (row >= firstRow && row < firstRow + k_ && col >= InteriorLeft() &&
+    if (row >= firstRow && row < firstRow + itemRows_ && col >= InteriorLeft() &&
         col < InteriorLeft() + width_ - 1) {
-      int item = t_ + (row - firstRow);
-      if (item == h_) return Command::Choose;
-      h_ = item;
-      Redraw();
+      int item = topItem_ + (row - firstRow);
+      if (item == highlighted_) return Command::Choose;
+      highlighted_ = item;
       return Command::None;
     }
     if (border_ && Scrolls() && col == right_) {
       if (row == top_) return Command::Up;
       if (row == bottom_) return Command::Down;
-      if (row >= firstRow && row < firstRow + k_) {
-        // The first item whose slider stands on the clicked row.
-        int offset = row - firstRow;
-        h_ = 1 + (offset * (n_ - 1) + (k_ - 2)) / (k_ - 1);
-        ShowHighlighted();
-        Redraw();
+      if (row >= firstRow && row < firstRow + itemRows_) {
+        // The first item whose slider stands on the clicked row; with one item row the
+        // slider of every item stands there.
+        const int offset = row - firstRow;
+        highlighted_ = itemRows_ == 1
+                           ? 1
+                           : 1 + (offset * (itemCount_ - 1) + (itemRows_ - 2)) / (itemRows_ - 1);
+        ScrollToHighlighted();
       }
     }
     return Command::None;
@@ -319,55 +360,53 @@ class PickSession {
     return Command::Leave;
   }
 
-  // ---- moves
+  // ---- moves: the state only, Show paints
   void Apply(Command command) {
-    const bool allFit = n_ <= k_;
-    const int oldH = h_, oldT = t_;
+    const bool allFit = !Scrolls();
     switch (command) {
       case Command::Up:
-        if (h_ > 1) --h_;
-        else if (allFit) h_ = n_;
-        ShowHighlighted();
+        if (highlighted_ > 1) --highlighted_;
+        else if (allFit) highlighted_ = itemCount_;
+        ScrollToHighlighted();
         break;
       case Command::Down:
-        if (h_ < n_) ++h_;
-        else if (allFit) h_ = 1;
-        ShowHighlighted();
+        if (highlighted_ < itemCount_) ++highlighted_;
+        else if (allFit) highlighted_ = 1;
+        ScrollToHighlighted();
         break;
       case Command::PageUp:
-        if (h_ == 1) {
-          if (allFit) h_ = n_;
-          ShowHighlighted();
-        } else if (t_ == 1) {
-          h_ = 1;
+        if (highlighted_ == 1) {
+          if (allFit) highlighted_ = itemCount_;
+          ScrollToHighlighted();
+        } else if (topItem_ == 1) {
+          highlighted_ = 1;
         } else {
-          h_ = std::max(1, h_ - k_);
-          t_ = h_;
+          highlighted_ = std::max(1, highlighted_ - itemRows_);
+          topItem_ = highlighted_;
         }
         break;
       case Command::PageDown:
-        if (h_ == n_) {
-          if (allFit) h_ = 1;
-          ShowHighlighted();
-        } else if (t_ + k_ - 1 >= n_) {
-          h_ = n_;
+        if (highlighted_ == itemCount_) {
+          if (allFit) highlighted_ = 1;
+          ScrollToHighlighted();
+        } else if (topItem_ + itemRows_ - 1 >= itemCount_) {
+          highlighted_ = itemCount_;
         } else {
-          h_ = std::min(n_, h_ + k_);
-          t_ = h_ - k_ + 1;
+          highlighted_ = std::min(itemCount_, highlighted_ + itemRows_);
+          topItem_ = highlighted_ - itemRows_ + 1;
         }
         break;
       case Command::First:
-        h_ = 1;
-        ShowHighlighted();
+        highlighted_ = 1;
+        ScrollToHighlighted();
         break;
       case Command::Last:
-        h_ = n_;
-        ShowHighlighted();
+        highlighted_ = itemCount_;
+        ScrollToHighlighted();
         break;
       default:
         break;
     }
-    if (h_ != oldH || t_ != oldT) Redraw();
   }
 
   struct SavedCell {
@@ -375,16 +414,22 @@ class PickSession {
   };
 
   PickItemText itemText_;
-  int n_;
+  int itemCount_;
   const PickColours& colours_;
   Text header_;
-  int border_, left_, top_, right_, bottom_, width_, k_;
-  int h_, t_;
+  int border_, left_, top_, right_, bottom_, width_;
+  int itemRows_;     // item rows the window shows
+  int highlighted_;  // the item under the bar
+  int topItem_;      // the item on the first item row
   bool mouse_ = false;
   bool chord_ = false;
-  int sliderRow_ = 0;
   Text typed_;
   std::vector<SavedCell> saved_;
+  // What the window shows, for Show to compare with.
+  bool windowDrawn_ = false;
+  int drawnHighlighted_ = 0, drawnTopItem_ = 0;
+  bool typedDrawn_ = true;
+  int sliderRow_ = 0;
 };
 
 }  // namespace
@@ -413,9 +458,10 @@ bool PickList(PickItemText itemText, std::uint16_t count, std::uint8_t left, std
   choice = session.Run();
 
   // Presses left over from the pick must not reach whoever reads the mouse next.
-  std::uint16_t n;
+  std::uint16_t clicks;
   std::uint8_t col, row;
-  for (int b = 1; b <= 3; ++b) TakeMousePress(b, n, col, row), TakeMouseRelease(b, n, col, row);
+  for (int button = 1; button <= 3; ++button)
+    TakeMousePress(button, clicks, col, row), TakeMouseRelease(button, clicks, col, row);
   MoveCursor(cursorRow, cursorCol);
   SetCursorShape(shape);
   if (pointerVisible) ShowMouse(); else HideMouse();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,7 +15,8 @@ namespace kova::platform {
 using PickItemText = Text (*)(std::uint16_t item);
 using PickHook = void (*)(std::uint16_t item);
 
-// Colours: interior, frame, header, bar, marked item, marked item under the bar.
+// Colours: interior, frame, header, bar, marked item, marked item under the bar, in the
+// order of pick::ColourIndex.
 using PickColours = std::array<std::uint8_t, 6>;
 
 // Settings, written by the caller before a pick.
@@ -26,12 +28,19 @@ extern std::uint8_t PickColumns;      // items stand in this many columns; only 
 
 namespace pick {
 constexpr std::uint8_t NoCommand = 0, Leave = 8, Choose = 9;
-}
+
+// Where each of the PickColours goes. The frame colour also paints the scroll marks, the
+// header colour the typed text.
+enum ColourIndex : std::size_t { Interior, Frame, Header, Bar, MarkedItem, MarkedBar };
+}  // namespace pick
 
 // Items are numbered down the columns.
 void UseVerticalPickOrder();
 // With a mouse present: read its buttons too, and start its event reports for good.
 void PickMouseOn();
+// Puts the settings above back to their start values and forgets PickMouseOn, so every
+// start of the platform begins with a fresh pick list.
+void ResetPickList();
 
 // Lets the user pick one of `count` items in the window (left, top)-(right, bottom),
 // shrunk to the items. `choice` names the item highlighted first and, on return, the

@@ -5,6 +5,7 @@
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/pick_list.h"
 #include "platform/printer.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
@@ -44,6 +45,7 @@ void StartPlatform(Presenter& device) {
   ResetVideo(info.cursorRow, info.cursorCol, info.colourDisplay);
   ResetKeyboard();
   ResetMouse(info.mousePresent);
+  ResetPickList();
   ResetHeap();
   ClosePrinterStream();
   // The screen starts as blanks, so nothing needs showing yet.

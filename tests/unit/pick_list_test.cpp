@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
+#include "tests/unit/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
@@ -33,6 +33,12 @@ const Key Enter = Ch(13), Escape = Ch(27), Up = Sc(platform::scan::Up),
           PgDn = Sc(platform::scan::PageDown), Home = Sc(platform::scan::Home),
           End = Sc(platform::scan::End);
 
+// The items the move hook was called with; the fixture empties it for each test.
+std::vector<int> movesSeen;
+void RecordMove(std::uint16_t item) { movesSeen.push_back(item); }
+
+const char* const FruitNames[] = {"", "apple", "  Banana", "cherry"};
+
 std::vector<Key> Times(int n, Key key) { return std::vector<Key>(static_cast<std::size_t>(n), key); }
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -45,6 +51,7 @@ class PickListTest : public testing::HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     platform::PickSearchMode = 1;
+    movesSeen.clear();
   }
 
   void Push(const std::vector<Key>& keys) {
@@ -62,15 +69,21 @@ class PickListTest : public testing::HeadlessTest {
                               true, Colours, header, choice);
   }
 
+  static std::size_t Offset(int row, int col) {
+    return static_cast<std::size_t>(platform::CellOffset(row, col));
+  }
+
   // The item shown in the first item row, read off the screen as the list left it.
   static int FirstShown(const std::array<std::uint8_t, 4000>& screen, int top = Top) {
     std::string row;
-    for (int col = Left + 1; col < Left + 5; ++col) row.push_back(static_cast<char>(screen[platform::CellOffset(top + 1, col)]));
+    for (int col = Left + 1; col < Left + 5; ++col)
+      row.push_back(static_cast<char>(screen[Offset(top + 1, col)]));
     return std::stoi(row);
   }
   static std::string Cells(const std::array<std::uint8_t, 4000>& screen, int row, int col, int count, bool attrs = false) {
     std::string out;
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<char>(screen[platform::CellOffset(row, col + i) + attrs]));
+    for (int i = 0; i < count; ++i)
+      out.push_back(static_cast<char>(screen[Offset(row, col + i) + (attrs ? 1u : 0u)]));
     return out;
   }
 
@@ -131,13 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TypeThreeFromFive", 30, {Down, Down, Down, Down, Ch('3')}, 30, 22},
         MoveCase{"TypedTextEmptiedByAKey", 20, {Ch('1'), Down, Ch('2')}, 2, 1},
         MoveCase{"TypeNumberAndTitle", 20, {Ch('1'), Ch('0'), Ch('.'), Ch(' '), Ch('i')}, 10, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PickListTest, TypeAheadIgnoresCase) {
-  auto fruit = [](std::uint16_t n) {
-    static const char* names[] = {"", "apple", "  Banana", "cherry"};
-    return platform::Text(names[n]);
-  };
+  auto fruit = [](std::uint16_t n) { return platform::Text(FruitNames[n]); };
   Push({Ch('C'), Enter});
   ASSERT_TRUE(platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
   EXPECT_EQ(choice, 3);
@@ -302,11 +312,10 @@ TEST_F(PickListTest, CannotOpenReturnsFalseAndChangesNothing) {
 }
 
 TEST_F(PickListTest, MoveHookSeesEveryPass) {
-  static std::vector<int> seen;
-  platform::PickMoveHook = [](std::uint16_t item) { seen.push_back(item); };
+  platform::PickMoveHook = RecordMove;
   Push({Down, Down, Up, Enter});
   ASSERT_TRUE(Pick(5));
-  EXPECT_EQ(seen, (std::vector<int>{2, 3, 2}));
+  EXPECT_EQ(movesSeen, (std::vector<int>{2, 3, 2}));
   platform::PickMoveHook = nullptr;
 }
 
@@ -395,6 +404,16 @@ TEST_F(PickMouse, CornerClicksAndSliderClick) {
   EXPECT_EQ(Cells(device.shown, Top + 5, Right, 1), "\xB2");
 }
 
+TEST_F(PickMouse, SliderClickOnAListOfOneItemRow) {
+  // Framed with room for one item of three: every item's slider stands on that one row.
+  Click(1, Right, Top + 1);
+  Push({Enter});
+  platform::PickMouseOn();
+  choice = 3;
+  ASSERT_TRUE(platform::PickList(Item, 3, Left, Top, Right, Top + 2, true, Colours, "Header", choice));
+  EXPECT_EQ(choice, 1);
+}
+
 TEST_F(PickMouse, ClickOnAScrolledListPicksTheShownItem) {
   Push({End});
   Click(1, Left + 3, Top + 1);
@@ -410,6 +429,32 @@ TEST_F(PickMouse, PressesDoNotOutliveThePick) {
   std::uint16_t count;
   std::uint8_t col, row;
   EXPECT_FALSE(platform::TakeMousePress(1, count, col, row));
+}
+
+// One process runs many tests: a pick's settings, its mouse included, must not reach the
+// next start.
+TEST_F(PickMouse, ResetForgetsWhatAPickLeftBehind) {
+  platform::PickMoveHook = RecordMove;
+  platform::PickColumns = 3;
+  Push({Down, Escape});
+  ASSERT_TRUE(Pick(20));  // search mode and the mouse on
+  ASSERT_EQ(movesSeen, std::vector<int>{2});
+
+  platform::ResetPickList();
+  EXPECT_EQ(platform::PickMoveHook, nullptr);
+  EXPECT_EQ(platform::PickSearchMode, 0);
+  EXPECT_EQ(platform::PickExitKey, 0);
+  EXPECT_EQ(PickExitCommand, platform::pick::NoCommand);
+  EXPECT_EQ(platform::PickColumns, 1);
+
+  // The mouse is still there, but a pick after the reset only reads it after PickMouseOn.
+  Push({Ch('1'), Ch('2'), Down, Enter});
+  ASSERT_TRUE(
+      platform::PickList(Item, 20, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  EXPECT_EQ(choice, 2) << "typed characters do not search";
+  EXPECT_EQ(movesSeen, std::vector<int>{2}) << "nor does the old hook see the moves";
+  EXPECT_EQ(Cells(device.shown, Top, Right, 1), "\xB8") << "no scroll arrows for the mouse";
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13), "  \x19 for more ");
 }
 
 TEST_F(PickMouse, ClickOutsideTheScreenDoesNothing) {
