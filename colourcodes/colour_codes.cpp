@@ -58,8 +58,7 @@ CodedEnd WriteCoded(std::string_view text, int col, int row, std::uint8_t attr) 
 platform::Text StripCodes(std::string_view text) {
   platform::Text result = platform::CutText(text);
   // Each pass starts again from the front, so "@@X12X34" loses both codes.
-  for (std::size_t at; (at = result.find(CodeMark)) != platform::Text::npos;)
-    result.erase(at, 4);
+  for (std::size_t at; (at = result.find(CodeMark)) != platform::Text::npos;) result.erase(at, 4);
   return result;
 }
 

@@ -35,7 +35,8 @@ std::uint8_t ModelAttribute(std::string_view after) {
     if (after[0] == '$' && lo >= 0) return static_cast<std::uint8_t>(lo);
     return 0;
   }
-  if (after.size() == 1 && HexDigit(after[0]) >= 0) return static_cast<std::uint8_t>(HexDigit(after[0]));
+  if (after.size() == 1 && HexDigit(after[0]) >= 0)
+    return static_cast<std::uint8_t>(HexDigit(after[0]));
   return 0;  // nothing left, a lone "$" or a lone non-digit
 }
 
@@ -107,11 +108,14 @@ void CheckWrite(std::string_view text, int col, int row, std::uint8_t attr) {
         Require(pf::CellChar(r, c) == want.ch, "a cell does not hold the model's character");
         Require(pf::CellAttr(r, c) == want.attr, "a cell is not in the model's attribute");
       } else if (r == row && c < col) {
-        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0, "a cell before the column was written");
+        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0,
+                "a cell before the column was written");
       } else if (r == row) {
-        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0, "a cell past the text's end was written");
+        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0,
+                "a cell past the text's end was written");
       } else {
-        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0, "a cell on another row was written");
+        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0,
+                "a cell on another row was written");
       }
     }
   }
@@ -124,7 +128,8 @@ void CheckStrip(std::string_view text) {
   Require(stripped.size() <= pf::MaxTextLength, "StripCodes returned more than 255 characters");
   if (cut.find("@X") == std::string::npos)
     Require(stripped == cut, "a text without codes did not come back unchanged");
-  Require(stripped == ModelStrip(cut), "StripCodes differs from deleting the first code again and again");
+  Require(stripped == ModelStrip(cut),
+          "StripCodes differs from deleting the first code again and again");
 }
 
 }  // namespace

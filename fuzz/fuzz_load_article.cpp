@@ -108,21 +108,26 @@ void CheckPage(const vw::ViewerState& state, const std::vector<std::string>& lin
   vw::PaintPage(state);
 
   const std::size_t textBytes = (pf::TextRows - 1) * pf::ScreenColumns * 2;
-  Require(std::memcmp(first, pf::VideoMemory, textBytes) == 0, "a cell of the text rows was left unpainted");
-  Require(std::memcmp(before + textBytes, pf::VideoMemory + textBytes, pf::ScreenImageBytes - textBytes) == 0,
+  Require(std::memcmp(first, pf::VideoMemory, textBytes) == 0,
+          "a cell of the text rows was left unpainted");
+  Require(std::memcmp(before + textBytes, pf::VideoMemory + textBytes,
+                      pf::ScreenImageBytes - textBytes) == 0,
           "PaintPage wrote on the message row");
 
   for (int row = 1; row < pf::TextRows; ++row) {
     const std::int64_t n = std::int64_t{state.TopLine} + row;
     if (n < 1 || n > state.LineCount) {
-      Require(RowIs(row, "", vw::DefaultAttr), "a row outside the article is not 80 blanks in 0x07");
+      Require(RowIs(row, "", vw::DefaultAttr),
+              "a row outside the article is not 80 blanks in 0x07");
       continue;
     }
     const std::string& line = lines[static_cast<std::size_t>(n - 1)];
     if (n == state.HitLine) {
-      Require(RowIs(row, WithoutCodes(line), vw::HitAttr), "the hit row is not its plain line in 0x20");
+      Require(RowIs(row, WithoutCodes(line), vw::HitAttr),
+              "the hit row is not its plain line in 0x20");
     } else if (line.find("@X") == std::string::npos) {
-      Require(RowIs(row, line, vw::DefaultAttr), "a line without codes is not shown as itself in 0x07");
+      Require(RowIs(row, line, vw::DefaultAttr),
+              "a line without codes is not shown as itself in 0x07");
     }
   }
 }
@@ -148,7 +153,8 @@ void CheckLoad(std::string_view input, const std::string& bytes) {
     Require(vw::LineText(n) == lines[n - 1], "a stored line differs from the file's line");
   Require(pf::HeapFreeTotal() == freeBefore - std::size_t{state.LineCount} * pf::LineBlockBytes,
           "the load did not take one 256-byte block per line");
-  Require(kova::shell::MessageLine == vw::LoadingText, "the loading text is not left on the message line");
+  Require(kova::shell::MessageLine == vw::LoadingText,
+          "the loading text is not left on the message line");
   const int nextFd = ::dup(0);
   ::close(nextFd);
   Require(nextFd == spareFd, "the article file was left open");

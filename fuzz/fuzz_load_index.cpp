@@ -59,8 +59,12 @@ void CloseIssueDescriptors() {
   while (dirent* entry = ::readdir(fds)) {
     int fd = std::atoi(entry->d_name);
     char target[4096];
-    ssize_t n = ::readlink((std::string("/proc/self/fd/") + entry->d_name).c_str(), target, sizeof target);
-    if (fd > 2 && n > 0 && std::string_view(target, static_cast<std::size_t>(n)).starts_with(kova::fuzz::IssueDirPath() + "/")) ::close(fd);
+    ssize_t n =
+        ::readlink((std::string("/proc/self/fd/") + entry->d_name).c_str(), target, sizeof target);
+    if (fd > 2 && n > 0 &&
+        std::string_view(target, static_cast<std::size_t>(n))
+            .starts_with(kova::fuzz::IssueDirPath() + "/"))
+      ::close(fd);
   }
   ::closedir(fds);
 }
@@ -86,7 +90,8 @@ int ExpectedArticleCount(std::string_view bytes) {
 // Stale values in every field; the texts over-long, so that one the load leaves alone
 // fails its bound.
 void ResetGlobals() {
-  if (kova::shell::TitleImage != nullptr) pf::HeapGive(kova::shell::TitleImage, pf::ScreenBlockBytes);
+  if (kova::shell::TitleImage != nullptr)
+    pf::HeapGive(kova::shell::TitleImage, pf::ScreenBlockBytes);
   kova::shell::TitleImage = nullptr;
   pf::ResetHeap();
   pf::ResetConsole();
@@ -98,8 +103,10 @@ void ResetGlobals() {
 }
 
 void CheckLoaded(std::string_view bytes) {
-  Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles, "ArticleCount outside 1..50");
-  Require(idx::ArticleCount == ExpectedArticleCount(bytes), "ArticleCount is not the number of article lines");
+  Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles,
+          "ArticleCount outside 1..50");
+  Require(idx::ArticleCount == ExpectedArticleCount(bytes),
+          "ArticleCount is not the number of article lines");
   for (int n = 1; n <= idx::ArticleCount; ++n) {
     Require(idx::ArticleTable[n].FileName.size() <= idx::FileNameBound, "FileName longer than 12");
     Require(idx::ArticleTable[n].Title.size() <= idx::TitleBound, "Title longer than 60");
@@ -119,7 +126,8 @@ void CheckLoaded(std::string_view bytes) {
   Require(file.size() >= pf::ScreenImageBytes &&
               std::memcmp(kova::shell::TitleImage, file.data(), pf::ScreenImageBytes) == 0,
           "the title image is not the first 4000 bytes of its file");
-  Require(pf::HeapFreeTotal() == pf::HeapBudget - pf::ScreenBlockBytes, "the heap lost more than the image");
+  Require(pf::HeapFreeTotal() == pf::HeapBudget - pf::ScreenBlockBytes,
+          "the heap lost more than the image");
 }
 
 }  // namespace

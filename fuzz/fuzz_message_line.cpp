@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Require(sh::MessageLine == text, "the paint changed MessageLine");
-  Require(sh::MessageRow == (row < BottomRow ? BottomRow : row), "MessageRow is not the bottom row after the paint");
+  Require(sh::MessageRow == (row < BottomRow ? BottomRow : row),
+          "MessageRow is not the bottom row after the paint");
 
   const std::string figure = std::to_string(pf::HeapFreeTotal() / 1024) + "k";
   const int figureCol = 81 - static_cast<int>(figure.size());
@@ -77,12 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int c = 1; c <= pf::ScreenColumns; ++c) {
       const bool inFigure = row >= BottomRow && r == BottomRow && c >= figureCol;
       if (inFigure) {
-        Require(pf::CellChar(r, c) == pf::Byte(figure[static_cast<std::size_t>(c - figureCol)]) && pf::CellAttr(r, c) == sh::PlainAttr,
+        Require(pf::CellChar(r, c) == pf::Byte(figure[static_cast<std::size_t>(c - figureCol)]) &&
+                    pf::CellAttr(r, c) == sh::PlainAttr,
                 "the free-memory figure is not at the end of the bottom row in 0x1F");
       } else if (onScreen && r == row) {
         Require(IsBarAttr(pf::CellAttr(r, c)), "a cell of the bar is not in 0x1F, 0x1E or 0x10");
         if (IsPlain(text)) {
-          const std::uint8_t shown = c <= static_cast<int>(text.size()) ? pf::Byte(text[static_cast<std::size_t>(c - 1)]) : ' ';
+          const std::uint8_t shown = c <= static_cast<int>(text.size())
+                                         ? pf::Byte(text[static_cast<std::size_t>(c - 1)])
+                                         : ' ';
           Require(pf::CellChar(r, c) == shown && pf::CellAttr(r, c) == sh::PlainAttr,
                   "plain text is not shown as itself in 0x1F");
         }

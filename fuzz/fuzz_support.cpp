@@ -30,7 +30,8 @@ void StartHeadlessPlatform() {
   // The platform's own handlers would end the process on a crash or an abort before
   // libFuzzer saw it (libFuzzer leaves a handler it finds in place), so the sanitizers'
   // and the defaults come back once the platform is up.
-  constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                             SIGBUS, SIGFPE,  SIGILL, SIGABRT};
   struct sigaction saved[std::size(Signals)];
   for (std::size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], nullptr, &saved[i]);
 
@@ -70,7 +71,8 @@ InIssueDir::~InIssueDir() { Require(::fchdir(startDirFd) == 0, "fchdir back"); }
 void WriteFile(const char* name, std::string_view bytes) {
   int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Require(fd >= 0, "cannot create a file in the issue directory");
-  Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "short write");
+  Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+          "short write");
   Require(::close(fd) == 0, "close");
 }
 

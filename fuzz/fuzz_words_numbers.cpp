@@ -37,7 +37,8 @@ void CheckTrim(std::string_view word) {
   std::size_t at = OffsetIn(trimmed, word);
   Require(!IsBlank(trimmed.front()) && !IsBlank(trimmed.back()), "trimmed word has a blank end");
   for (char c : word.substr(0, at)) Require(IsBlank(c), "trim took a non-blank at the front");
-  for (char c : word.substr(at + trimmed.size())) Require(IsBlank(c), "trim took a non-blank at the back");
+  for (char c : word.substr(at + trimmed.size()))
+    Require(IsBlank(c), "trim took a non-blank at the back");
 }
 
 // The word's sign, then what follows it.
@@ -71,9 +72,11 @@ void CheckNumber(std::string_view word) {
       // Only an out-of-range value fails a decimal word, and it points at a digit or the end.
       errno = 0;
       long long wide = std::strtoll(copy.c_str(), nullptr, 10);
-      Require(errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX, "an in-range decimal failed");
-      Require(failedAt == word.size() + 1 || Digits.find(word[failedAt - 1]) != std::string_view::npos,
-              "an out-of-range decimal fails on no digit");
+      Require(errno == ERANGE || wide < INT32_MIN || wide > INT32_MAX,
+              "an in-range decimal failed");
+      Require(
+          failedAt == word.size() + 1 || Digits.find(word[failedAt - 1]) != std::string_view::npos,
+          "an out-of-range decimal fails on no digit");
     }
     Require(!IsHexForm(word), "a well-formed hex word failed");
     return;
@@ -86,7 +89,8 @@ void CheckNumber(std::string_view word) {
     Require(errno == 0 && wide == value, "decimal value differs from its digits");
   } else {
     std::string_view rest = Unsigned(word);
-    auto magnitude = static_cast<std::uint32_t>(std::strtoull(std::string(rest.substr(1)).c_str(), nullptr, 16));
+    auto magnitude =
+        static_cast<std::uint32_t>(std::strtoull(std::string(rest.substr(1)).c_str(), nullptr, 16));
     std::uint32_t expected = word[0] == '-' ? 0u - magnitude : magnitude;
     Require(static_cast<std::uint32_t>(value) == expected, "hex value differs from its digits");
   }
@@ -111,7 +115,8 @@ void CheckWords(std::string_view text, std::string_view separators) {
     }
     std::size_t at = OffsetIn(word, text);
     std::size_t end = at + word.size();
-    Require(at == text.find_first_not_of(separators, searchFrom), "word does not start at the next run");
+    Require(at == text.find_first_not_of(separators, searchFrom),
+            "word does not start at the next run");
     Require(word.find_first_of(separators) == std::string_view::npos, "word holds a separator");
     Require(end == text.size() || separators.find(text[end]) != std::string_view::npos,
             "word stops before its run ends");
@@ -135,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0: separators = pf::CommaSemicolonSet; break;
     case 1: separators = pf::SemicolonSet; break;
-    default: separators = input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, 4)); break;
+    default:
+      separators = input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, 4));
+      break;
   }
   const std::string text = input.ConsumeRemainingBytesAsString();
   try {

@@ -49,7 +49,8 @@ std::int16_t NumberField(std::string_view word) {
 void LoadTitleImage() {
   int fd = platform::OpenIssueFile(TitleImageName);
   if (fd < 0) platform::RunTimeError(errno, "LoadIndex (opening the title image)");
-  shell::TitleImage = static_cast<shell::ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
+  shell::TitleImage =
+      static_cast<shell::ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
   const long got = platform::ReadFull(fd, shell::TitleImage, platform::ScreenImageBytes);
   if (got < 0) platform::RunTimeError(errno, "LoadIndex (reading the title image)");
   if (got < static_cast<long>(platform::ScreenImageBytes)) {

@@ -6,6 +6,7 @@ namespace kova::platform {
 
 namespace {
 
+// clang-format off
 // The glyphs of the PC's character generator, byte by byte.
 constexpr std::array<char32_t, 256> Glyphs = {
     // 0x00: a blank; 0x01-0x1F: the pictures
@@ -30,6 +31,7 @@ constexpr std::array<char32_t, 256> Glyphs = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 // Characters typed in their other common form: Greek beta for the sharp s, Greek mu for
 // the micro sign, the ohm sign for omega.

@@ -10,7 +10,7 @@ namespace kova::platform {
 namespace {
 // Timed waits in a row with an empty script before the script counts as run out.
 constexpr long EmptyWaitLimit = 100000;
-}
+}  // namespace
 
 HeadlessPresenter::HeadlessPresenter(int cursorRow, int cursorCol, bool mouse, bool colour) {
   info_.cursorRow = cursorRow;
@@ -80,8 +80,10 @@ bool HeadlessPresenter::WaitInput(int timeoutMs, InputEvent& event) {
 }
 
 void HeadlessPresenter::ScriptExhausted() const {
-  std::fputs("headless presenter: the scripted input ran out while the program waited "
-             "for more\n", stderr);
+  std::fputs(
+      "headless presenter: the scripted input ran out while the program waited "
+      "for more\n",
+      stderr);
   std::abort();
 }
 

@@ -6,9 +6,9 @@
 namespace kova::platform {
 
 namespace scan {
-constexpr std::uint8_t F1 = 59, Home = 71, Up = 72, PageUp = 73, Left = 75, Right = 77,
-                       End = 79, Down = 80, PageDown = 81, Insert = 82, Delete = 83,
-                       CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlHome = 119;
+constexpr std::uint8_t F1 = 59, Home = 71, Up = 72, PageUp = 73, Left = 75, Right = 77, End = 79,
+                       Down = 80, PageDown = 81, Insert = 82, Delete = 83, CtrlLeft = 115,
+                       CtrlRight = 116, CtrlEnd = 117, CtrlHome = 119;
 }
 
 constexpr std::uint8_t KeyEnter = 13, KeyEscape = 27, KeyBackspace = 8;

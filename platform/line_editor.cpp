@@ -121,9 +121,7 @@ class EditSession {
         text_.clear();
         pos_ = 0;
         return;
-      case CtrlT:
-        text_.erase(pos_, NextWordStart() - pos_);
-        return;
+      case CtrlT: text_.erase(pos_, NextWordStart() - pos_); return;
       case CtrlR:
         text_ = start_;
         pos_ = text_.size();
@@ -150,33 +148,20 @@ class EditSession {
       case scan::Right:
         if (pos_ < text_.size()) ++pos_;
         break;
-      case scan::Home:
-        pos_ = 0;
-        break;
-      case scan::End:
-        pos_ = text_.size();
-        break;
-      case scan::CtrlLeft:
-        pos_ = PreviousWordStart();
-        break;
-      case scan::CtrlRight:
-        pos_ = NextWordStart();
-        break;
-      case scan::Insert:
-        SetInsert(!insert_);
-        break;
+      case scan::Home: pos_ = 0; break;
+      case scan::End: pos_ = text_.size(); break;
+      case scan::CtrlLeft: pos_ = PreviousWordStart(); break;
+      case scan::CtrlRight: pos_ = NextWordStart(); break;
+      case scan::Insert: SetInsert(!insert_); break;
       case scan::Delete:
         if (pos_ < text_.size()) text_.erase(pos_, 1);
         break;
-      case scan::CtrlEnd:
-        text_.erase(pos_);
-        break;
+      case scan::CtrlEnd: text_.erase(pos_); break;
       case scan::CtrlHome:
         text_.erase(0, pos_);
         pos_ = 0;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -192,14 +177,14 @@ class EditSession {
 
 }  // namespace
 
-void EditLine(std::string_view prompt, std::uint8_t row, std::uint8_t col,
-              std::uint8_t maxLength, std::uint8_t promptAttr, std::uint8_t fieldAttr,
-              std::uint8_t ctrlAttr, bool& escaped, Text& text) {
+void EditLine(std::string_view prompt, std::uint8_t row, std::uint8_t col, std::uint8_t maxLength,
+              std::uint8_t promptAttr, std::uint8_t fieldAttr, std::uint8_t ctrlAttr, bool& escaped,
+              Text& text) {
   const int savedRow = CursorRow(), savedCol = CursorColumn();
   const CursorShape savedShape = CurrentCursorShape();
 
-  EditSession session(prompt, row, col, std::min(maxLength, EditMaxLength), promptAttr,
-                      fieldAttr, ctrlAttr, text);
+  EditSession session(prompt, row, col, std::min(maxLength, EditMaxLength), promptAttr, fieldAttr,
+                      ctrlAttr, text);
   escaped = !session.Run();
   // A cancel gives back the caller's text whole, not the copy cut to the field.
   text = Text(TrimBlanks(escaped ? std::string_view(text) : std::string_view(session.Edited())));

@@ -23,8 +23,8 @@ constexpr std::uint8_t EditMaxLength = 254;
 // cancels: `escaped` is set and `text` becomes the starting text without blanks at
 // either end. The prompt and the field stay on the screen; the cursor's position and
 // shape are as on entry.
-void EditLine(std::string_view prompt, std::uint8_t row, std::uint8_t col,
-              std::uint8_t maxLength, std::uint8_t promptAttr, std::uint8_t fieldAttr,
-              std::uint8_t ctrlAttr, bool& escaped, Text& text);
+void EditLine(std::string_view prompt, std::uint8_t row, std::uint8_t col, std::uint8_t maxLength,
+              std::uint8_t promptAttr, std::uint8_t fieldAttr, std::uint8_t ctrlAttr, bool& escaped,
+              Text& text);
 
 }  // namespace kova::platform

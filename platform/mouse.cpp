@@ -21,8 +21,7 @@ bool held[Buttons] = {};
 ButtonLog presses[Buttons];
 ButtonLog releases[Buttons];
 
-bool Take(ButtonLog* log, int button, std::uint16_t& count, std::uint8_t& col,
-          std::uint8_t& row) {
+bool Take(ButtonLog* log, int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row) {
   if (!present || button < 1 || button > Buttons) return false;
   ButtonLog& entry = log[button - 1];
   if (entry.count == 0) return false;

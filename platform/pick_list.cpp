@@ -52,9 +52,8 @@ void PutText(int row, int col, std::string_view text, std::uint8_t attr) {
 
 class PickSession {
  public:
-  PickSession(PickItemText itemText, std::uint16_t count, int left, int top, int right,
-              int bottom, bool framed, const PickColours& colours, std::string_view header,
-              std::uint16_t first)
+  PickSession(PickItemText itemText, std::uint16_t count, int left, int top, int right, int bottom,
+              bool framed, const PickColours& colours, std::string_view header, std::uint16_t first)
       : itemText_(itemText), itemCount_(count), colours_(colours), header_(header) {
     border_ = framed ? 1 : 0;
     left_ = left;
@@ -226,9 +225,12 @@ class PickSession {
       for (int button = 1; button <= 3; ++button) TakeMousePress(button, count, col, row);
       if (mouse_) {
         std::optional<Command> command;
-        if (TakeMouseRelease(LeftButton, count, col, row)) command = LeftRelease(col, row);
-        else if (TakeMouseRelease(RightButton, count, col, row)) command = RightRelease();
-        else if (TakeMouseRelease(3, count, col, row)) command = Command::None;
+        if (TakeMouseRelease(LeftButton, count, col, row))
+          command = LeftRelease(col, row);
+        else if (TakeMouseRelease(RightButton, count, col, row))
+          command = RightRelease();
+        else if (TakeMouseRelease(3, count, col, row))
+          command = Command::None;
         if (command) {
           ClearTyped();
           return *command;
@@ -250,8 +252,10 @@ class PickSession {
       case 0: {
         std::uint8_t code = ReadKeyChar();
         switch (code) {
-          case scan::Up: case scan::Left: return Command::Up;
-          case scan::Down: case scan::Right: return Command::Down;
+          case scan::Up:
+          case scan::Left: return Command::Up;
+          case scan::Down:
+          case scan::Right: return Command::Down;
           case scan::PageUp: return Command::PageUp;
           case scan::PageDown: return Command::PageDown;
           case scan::Home: return Command::First;
@@ -260,11 +264,15 @@ class PickSession {
           default: return Command::None;
         }
       }
-      case 5: case 23: case 19: return Command::Up;      // Ctrl-E, Ctrl-W, Ctrl-S
-      case 24: case 26: case 4: return Command::Down;    // Ctrl-X, Ctrl-Z, Ctrl-D
-      case 18: return Command::PageUp;                   // Ctrl-R
-      case 3: return Command::PageDown;                  // Ctrl-C
-      case 17: {                                         // Ctrl-Q, then R or C with or without Ctrl
+      case 5:
+      case 23:
+      case 19: return Command::Up;  // Ctrl-E, Ctrl-W, Ctrl-S
+      case 24:
+      case 26:
+      case 4: return Command::Down;      // Ctrl-X, Ctrl-Z, Ctrl-D
+      case 18: return Command::PageUp;   // Ctrl-R
+      case 3: return Command::PageDown;  // Ctrl-C
+      case 17: {                         // Ctrl-Q, then R or C with or without Ctrl
         std::uint8_t second = ReadKeyChar();
         if (second == 0) {
           ReadKeyChar();
@@ -365,13 +373,17 @@ class PickSession {
     const bool allFit = !Scrolls();
     switch (command) {
       case Command::Up:
-        if (highlighted_ > 1) --highlighted_;
-        else if (allFit) highlighted_ = itemCount_;
+        if (highlighted_ > 1)
+          --highlighted_;
+        else if (allFit)
+          highlighted_ = itemCount_;
         ScrollToHighlighted();
         break;
       case Command::Down:
-        if (highlighted_ < itemCount_) ++highlighted_;
-        else if (allFit) highlighted_ = 1;
+        if (highlighted_ < itemCount_)
+          ++highlighted_;
+        else if (allFit)
+          highlighted_ = 1;
         ScrollToHighlighted();
         break;
       case Command::PageUp:
@@ -404,8 +416,7 @@ class PickSession {
         highlighted_ = itemCount_;
         ScrollToHighlighted();
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -464,7 +475,10 @@ bool PickList(PickItemText itemText, std::uint16_t count, std::uint8_t left, std
     TakeMousePress(button, clicks, col, row), TakeMouseRelease(button, clicks, col, row);
   MoveCursor(cursorRow, cursorCol);
   SetCursorShape(shape);
-  if (pointerVisible) ShowMouse(); else HideMouse();
+  if (pointerVisible)
+    ShowMouse();
+  else
+    HideMouse();
   return true;
 }
 

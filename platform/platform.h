@@ -6,8 +6,8 @@
 namespace kova::platform {
 
 // Starts the services on `presenter` (which must outlive the process): resets video
-// memory, keyboard, mouse, pick list, heap and printer stream, takes the start-up cursor, installs the handlers that
-// put the device back whatever way the process ends.
+// memory, keyboard, mouse, pick list, heap and printer stream, takes the start-up cursor, installs
+// the handlers that put the device back whatever way the process ends.
 void StartPlatform(Presenter& presenter);
 
 // The presenter in use; only valid after StartPlatform.

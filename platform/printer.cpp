@@ -36,14 +36,10 @@ int PrinterErrorCode(int err) {
     case ENXIO:
     case ENODEV:
     case EBUSY:
-    case EAGAIN:
-      return 2;
-    case ENOSPC:
-      return 9;
-    case EIO:
-      return 10;
-    default:
-      return 12;
+    case EAGAIN: return 2;
+    case ENOSPC: return 9;
+    case EIO: return 10;
+    default: return 12;
   }
 }
 

@@ -98,9 +98,9 @@ void EndProcess(int code) {
 
 void RunTimeError(int code, std::string_view place) {
   char report[300];
-  int length = std::snprintf(report, sizeof report, "Runtime error %03d at %.*s.\n", code,
-                             static_cast<int>(place.size() > 200 ? 200 : place.size()),
-                             place.data());
+  int length =
+      std::snprintf(report, sizeof report, "Runtime error %03d at %.*s.\n", code,
+                    static_cast<int>(place.size() > 200 ? 200 : place.size()), place.data());
   if (length > 0) Hold(std::string_view(report, static_cast<std::size_t>(length)));
   EndProcess(code);
 }

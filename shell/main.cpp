@@ -11,8 +11,10 @@ int main() {
   // Lives until the process ends: every way out goes through the platform.
   static kova::platform::Presenter* terminal = kova::platform::MakeTerminalPresenter().release();
   if (!terminal) {
-    std::fputs("kova: needs a terminal: standard input and output must be one, and TERM "
-               "must name a terminal type this system knows.\n", stderr);
+    std::fputs(
+        "kova: needs a terminal: standard input and output must be one, and TERM "
+        "must name a terminal type this system knows.\n",
+        stderr);
     return 1;
   }
   kova::platform::StartPlatform(*terminal);

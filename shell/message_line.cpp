@@ -48,8 +48,8 @@ class BarWriter {
 
 void ShowFreeMemory() {
   std::string figure = std::to_string(platform::HeapFreeTotal() / 1024) + "k";
-  platform::WriteAt(figure, platform::ScreenRows(), LastColumn + 1 - static_cast<int>(figure.size()),
-                    PlainAttr);
+  platform::WriteAt(figure, platform::ScreenRows(),
+                    LastColumn + 1 - static_cast<int>(figure.size()), PlainAttr);
 }
 
 }  // namespace
@@ -66,7 +66,8 @@ void PaintMessageLine() {
     } else if (c > 128 || c == '~') {
       // A marker or a tilde shows the next character, whatever it is; as the last
       // character it has nothing to show.
-      if (i + 1 < text.size()) bar.Put(platform::Byte(text[++i]), c == '~' ? HighlightAttr : MarkedAttr);
+      if (i + 1 < text.size())
+        bar.Put(platform::Byte(text[++i]), c == '~' ? HighlightAttr : MarkedAttr);
     } else if (c == '^') {
       attr = HighlightAttr;
     } else {

@@ -16,7 +16,9 @@ namespace {
 
 using ScrollRule = LineNumber (*)(LineNumber top, LineNumber count);
 
-void Apply(ViewerState& state, ScrollRule rule) { state.TopLine = rule(state.TopLine, state.LineCount); }
+void Apply(ViewerState& state, ScrollRule rule) {
+  state.TopLine = rule(state.TopLine, state.LineCount);
+}
 
 void SearchAgainFromHit(ViewerState& state) {
   state.SearchAgain = true;
@@ -61,21 +63,14 @@ ScrollRule ScrollRuleFor(std::uint8_t scan) {
 void KeyCommand(ViewerState& state) {
   state.LastKey = platform::UpperCase(platform::ReadKeyChar());
   switch (state.LastKey) {
-    case 'S':
-      SearchArticle(state);
-      break;
-    case 'A':
-      SearchAgainFromHit(state);
-      break;
-    case 'P':
-      PrintArticle(state);
-      break;
+    case 'S': SearchArticle(state); break;
+    case 'A': SearchAgainFromHit(state); break;
+    case 'P': PrintArticle(state); break;
     case 0:
       state.LastKey = platform::ReadKeyChar();
       if (ScrollRule rule = ScrollRuleFor(state.LastKey)) Apply(state, rule);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -84,12 +79,8 @@ void KeyCommand(ViewerState& state) {
 void MouseCommand(ViewerState& state) {
   const int col = state.MouseCol;
   switch (state.MouseRow) {
-    case 1:
-      ScrollWhileHeld(state, LineUp);
-      break;
-    case 24:
-      ScrollWhileHeld(state, LineDown);
-      break;
+    case 1: ScrollWhileHeld(state, LineUp); break;
+    case 24: ScrollWhileHeld(state, LineDown); break;
     case 25:
       if (PageUpZone.Holds(col))
         Apply(state, PageUp);
@@ -102,8 +93,7 @@ void MouseCommand(ViewerState& state) {
       else if (PrintZone.Holds(col))
         PrintArticle(state);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

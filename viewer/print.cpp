@@ -12,7 +12,8 @@ void PrintArticle(ViewerState& state) {
   shell::PaintMessageLine();
   // Shown before the first write, which may wait on the printer.
   platform::FlushNow();
-  for (std::uint16_t n = 1; n <= state.LineCount; ++n) platform::PrintLine(LineText(n), "PrintArticle");
+  for (std::uint16_t n = 1; n <= state.LineCount; ++n)
+    platform::PrintLine(LineText(n), "PrintArticle");
 }
 
 }  // namespace kova::viewer

@@ -20,8 +20,8 @@ struct Zone {
   int last;
   bool Holds(int col) const { return col >= first && col <= last; }
 };
-inline constexpr Zone PageUpZone{6, 9}, PageDownZone{11, 14}, SearchZone{17, 22},
-    AgainZone{25, 29}, PrintZone{32, 36};
+inline constexpr Zone PageUpZone{6, 9}, PageDownZone{11, 14}, SearchZone{17, 22}, AgainZone{25, 29},
+    PrintZone{32, 36};
 
 struct ViewerState {
   platform::TextFile ArticleFile;  // open only while the article loads

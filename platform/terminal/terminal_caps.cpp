@@ -34,9 +34,7 @@ bool Flag(const char* name) { return tigetflag(name) > 0; }
 
 const char* Param(const char* cap, int p1) { return cap ? tiparm(cap, p1) : nullptr; }
 
-const char* Param(const char* cap, int p1, int p2) {
-  return cap ? tiparm(cap, p1, p2) : nullptr;
-}
+const char* Param(const char* cap, int p1, int p2) { return cap ? tiparm(cap, p1, p2) : nullptr; }
 
 void Append(std::string& out, const char* seq) {
   if (seq == nullptr) return;

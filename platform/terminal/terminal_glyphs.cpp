@@ -8,6 +8,7 @@ namespace {
 constexpr std::uint8_t Up = 1, Down = 2, Left = 4, Right = 8;
 
 // Bytes 0xB3-0xDA, single and double lines alike.
+// clang-format off
 constexpr std::uint8_t BoxArms[0xDA - 0xB3 + 1] = {
     Up | Down,                  // B3 │
     Up | Down | Left,           // B4 ┤
@@ -50,6 +51,7 @@ constexpr std::uint8_t BoxArms[0xDA - 0xB3 + 1] = {
     Up | Left,                  // D9 ┘
     Down | Right,               // DA ┌
 };
+// clang-format on
 
 char LetterForArms(std::uint8_t arms) {
   switch (arms) {

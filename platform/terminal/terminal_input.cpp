@@ -38,6 +38,7 @@ void Button(InputEvent& out, int button, bool pressed, const MEVENT& report) {
 }  // namespace
 
 void DefineKeyVariants() {
+  // clang-format off
   const struct {
     const char* sequence;
     int code;
@@ -47,6 +48,7 @@ void DefineKeyVariants() {
       {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
       {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN}, {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
   };
+  // clang-format on
   for (const auto& v : variants)
     if (key_defined(v.sequence) == 0) define_key(v.sequence, v.code);
 }
@@ -81,6 +83,7 @@ bool TranslateKey(int status, wint_t key, const ControlKeyCodes& control, InputE
     int code;
     std::uint8_t scan;
   };
+  // clang-format off
   const Mapping extended[] = {
       {KEY_UP, scan::Up},         {KEY_DOWN, scan::Down},      {KEY_LEFT, scan::Left},
       {KEY_RIGHT, scan::Right},   {KEY_PPAGE, scan::PageUp},   {KEY_NPAGE, scan::PageDown},
@@ -90,6 +93,7 @@ bool TranslateKey(int status, wint_t key, const ControlKeyCodes& control, InputE
       {control.ctrlLeft, scan::CtrlLeft},   {control.ctrlRight, scan::CtrlRight},
       {control.ctrlHome, scan::CtrlHome},   {control.ctrlEnd, scan::CtrlEnd},
   };
+  // clang-format on
   for (const Mapping& m : extended) {
     if (m.code == code) {
       Extended(out, m.scan);
@@ -137,8 +141,8 @@ bool TranslateMouse(const MEVENT& report, InputEvent& out) {
 }
 
 mmask_t MouseReportMask() {
-  return BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
-         BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED;
+  return BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED | BUTTON3_PRESSED |
+         BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED;
 }
 
 }  // namespace kova::platform

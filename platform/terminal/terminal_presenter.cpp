@@ -7,17 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <string>
 #include <vector>
 
-#include "platform/terminal/colour_map.h"
 #include "platform/cp437.h"
+#include "platform/terminal/colour_map.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_glyphs.h"
 #include "platform/terminal/terminal_input.h"
@@ -75,8 +75,8 @@ bool TerminalSize(int& rows, int& cols) {
 }
 
 // The signals the platform handles itself; curses must leave its handlers in place.
-constexpr int GuardedSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+constexpr int GuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
 
 class SignalGuard {
  public:
@@ -99,7 +99,7 @@ class SignalGuard {
   SignalGuard& operator=(const SignalGuard&) = delete;
 
  private:
-  struct sigaction saved_[std::size(GuardedSignals)] {};
+  struct sigaction saved_[std::size(GuardedSignals)]{};
 };
 
 // A byte string kept for a signal handler, which may not allocate.

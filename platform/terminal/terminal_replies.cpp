@@ -20,8 +20,8 @@ bool FindCursorReport(std::string_view text, int& row, int& col) {
       return i > first;
     };
     int r = 0, c = 0;
-    if (number(r) && i < text.size() && text[i++] == ';' && number(c) &&
-        i < text.size() && text[i] == 'R' && r > 0 && c > 0) {
+    if (number(r) && i < text.size() && text[i++] == ';' && number(c) && i < text.size() &&
+        text[i] == 'R' && r > 0 && c > 0) {
       row = r;
       col = c;
       return true;

@@ -43,18 +43,17 @@ TEST_P(BannerRowTest, CoversTheRowAboveTheCursorAndNothingElse) {
   EXPECT_TRUE(UserRowsIntact(term, user, {c.bannerRow}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CursorRows, BannerRowTest,
-    testing::Values(BannerCase{"Row1", 25, 1, 1},    // no row above: row 1
-                    BannerCase{"Row2", 25, 2, 1},
-                    BannerCase{"Row10", 25, 10, 9},
-                    BannerCase{"BottomRow", 25, 25, 24},
-                    // A taller terminal: the text screen is placed so the cursor's row
-                    // falls inside it.
-                    BannerCase{"Row40Of40", 40, 40, 39},
-                    BannerCase{"Row30Of40", 40, 30, 29},
-                    BannerCase{"Row10Of40", 40, 10, 9}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(CursorRows, BannerRowTest,
+                         testing::Values(BannerCase{"Row1", 25, 1, 1},  // no row above: row 1
+                                         BannerCase{"Row2", 25, 2, 1},
+                                         BannerCase{"Row10", 25, 10, 9},
+                                         BannerCase{"BottomRow", 25, 25, 24},
+                                         // A taller terminal: the text screen is placed so the
+                                         // cursor's row falls inside it.
+                                         BannerCase{"Row40Of40", 40, 40, 39},
+                                         BannerCase{"Row30Of40", 40, 30, 29},
+                                         BannerCase{"Row10Of40", 40, 10, 9}),
+                         CaseName());
 
 }  // namespace
 }  // namespace kova::e2e

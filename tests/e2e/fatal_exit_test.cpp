@@ -44,7 +44,8 @@ TEST(FatalExitTest, MissingIndexWritesThreeLinesAndExits5) {
                          "and that it is in the same directory as this EXE."};
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(StartsWith(term.RowText(UserCursorRow + i), lines[i]))
-        << "row " << UserCursorRow + i << "\n" << term.Dump();
+        << "row " << UserCursorRow + i << "\n"
+        << term.Dump();
   }
   // Each line ended by a line break: the cursor at the start of the next row.
   EXPECT_EQ(term.CursorRow(), UserCursorRow + 3) << term.Dump();

@@ -11,27 +11,26 @@ namespace {
 constexpr int Interior = 59;
 
 std::string MouseReport(int button, int col, int row) {
-  const std::string at = std::to_string(button) + ";" + std::to_string(col) + ";" +
-                         std::to_string(row);
+  const std::string at =
+      std::to_string(button) + ";" + std::to_string(col) + ";" + std::to_string(row);
   return "\x1b[<" + at + "M" + "\x1b[<" + at + "m";
 }
 
 // One cell's glyph and colours; a blank shows no foreground, so only its background
 // counts.
-testing::AssertionResult CellIs(const PtyTerminal& term, int row, int col, char32_t glyph,
-                                int fg, int bg, const char* part) {
+testing::AssertionResult CellIs(const PtyTerminal& term, int row, int col, char32_t glyph, int fg,
+                                int bg, const char* part) {
   const Cell cell = term.CellAt(row, col);
   if (cell.ch != glyph) {
     return testing::AssertionFailure()
            << part << " cell (" << row << ", " << col << ") shows U+" << std::hex
            << static_cast<int>(cell.ch) << ", not U+" << static_cast<int>(glyph);
   }
-  if (cell.bgIndex != bg || (glyph != U' ' && cell.fgIndex != fg) || cell.blink ||
-      cell.reverse) {
+  if (cell.bgIndex != bg || (glyph != U' ' && cell.fgIndex != fg) || cell.blink || cell.reverse) {
     return testing::AssertionFailure()
-           << part << " cell (" << row << ", " << col << ") is colour " << cell.fgIndex
-           << " on " << cell.bgIndex << (cell.blink ? " blinking" : "")
-           << (cell.reverse ? " reversed" : "") << ", not " << fg << " on " << bg;
+           << part << " cell (" << row << ", " << col << ") is colour " << cell.fgIndex << " on "
+           << cell.bgIndex << (cell.blink ? " blinking" : "") << (cell.reverse ? " reversed" : "")
+           << ", not " << fg << " on " << bg;
   }
   return testing::AssertionSuccess();
 }
@@ -62,8 +61,7 @@ testing::AssertionResult FrameShows(const PtyTerminal& term, const MenuLayout& l
   }
   const bool marks = layout.Scrolls();
   if (auto r = border(top, left, U'\u2552', "top-left corner"); !r) return r;
-  if (auto r = border(top, right, marks ? U'\u2191' : U'\u2555', "top-right corner"); !r)
-    return r;
+  if (auto r = border(top, right, marks ? U'\u2191' : U'\u2555', "top-right corner"); !r) return r;
   if (auto r = border(bottom, left, U'\u2558', "bottom-left corner"); !r) return r;
   if (auto r = border(bottom, right, marks ? U'\u2193' : U'\u255B', "bottom-right corner"); !r)
     return r;
@@ -85,8 +83,7 @@ testing::AssertionResult ItemsShow(const PtyTerminal& term, const MenuLayout& la
     const std::string shown = term.Text(row, layout.left + 1, Interior);
     if (shown != expected) {
       return testing::AssertionFailure() << "item row " << row << " shows\n  \"" << shown
-                                         << "\"\nnot item " << item << "\n  \"" << expected
-                                         << "\"";
+                                         << "\"\nnot item " << item << "\n  \"" << expected << "\"";
     }
     const bool bar = item == state.highlighted;
     for (int c = 0; c < Interior; ++c) {
@@ -109,9 +106,8 @@ std::string RightClick(int col, int row) { return MouseReport(2, col, row); }
 std::string MiddleClick(int col, int row) { return MouseReport(1, col, row); }
 
 int MenuLayout::HeaderCol() const {
-  const int length = static_cast<int>(header.size()) < Interior
-                         ? static_cast<int>(header.size())
-                         : Interior;
+  const int length =
+      static_cast<int>(header.size()) < Interior ? static_cast<int>(header.size()) : Interior;
   return left + (61 - length) / 2;
 }
 
@@ -126,8 +122,8 @@ std::string MenuLayout::ItemShown(int n) const {
 }
 
 std::vector<std::string> MenuLayout::IndexLines(const std::string& titleImage) const {
-  std::vector<std::string> lines = {std::to_string(left) + "," + std::to_string(top),
-                                    titleImage, header, "Welcome to the menu test"};
+  std::vector<std::string> lines = {std::to_string(left) + "," + std::to_string(top), titleImage,
+                                    header, "Welcome to the menu test"};
   for (std::size_t i = 0; i < titles.size(); ++i)
     lines.push_back("ART" + std::to_string(i + 1) + ".TXT;" + titles[i]);
   return lines;

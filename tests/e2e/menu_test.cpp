@@ -90,14 +90,18 @@ testing::AssertionResult ShowsImageOutside(const PtyTerminal& term, const MenuLa
 std::string ArticleRow(int n) { return "Article " + std::to_string(n) + ", line 2"; }
 void WriteArticles(const IssueDir& issue, const MenuLayout& layout) {
   for (int n = 1; n <= layout.Count(); ++n)
-    issue.WriteFile("ART" + std::to_string(n) + ".TXT", "Article " + std::to_string(n) + "\r\n" + ArticleRow(n) + "\r\n");
+    issue.WriteFile("ART" + std::to_string(n) + ".TXT",
+                    "Article " + std::to_string(n) + "\r\n" + ArticleRow(n) + "\r\n");
 }
 
 // Waits for the viewer on article `n`, then leaves it with Escape.
 testing::AssertionResult LeaveViewer(PtyTerminal& term, int n) {
   const std::string row = ArticleRow(n);
   auto r = term.WaitFor(
-      [&] { return term.Text(25, 6, 9) == "PgUp PgDn" && term.Text(1, 1, static_cast<int>(row.size())) == row; },
+      [&] {
+        return term.Text(25, 6, 9) == "PgUp PgDn" &&
+               term.Text(1, 1, static_cast<int>(row.size())) == row;
+      },
       "the viewer on article " + std::to_string(n));
   if (!r) return r;
   term.Send(KeyEscape);
@@ -121,6 +125,7 @@ TEST(MenuWindowTest, FramedWindowOverTheTitleImage) {
     int row, col;
     char32_t ch;
   };
+  // clang-format off
   const Glyph glyphs[] = {
       {5, 10, U'\u2552'},  {5, 70, U'\u2191'}, {15, 10, U'\u2558'}, {15, 70, U'\u2193'},
       {5, 11, U'\u2550'},  {5, 34, U'\u2550'}, {5, 35, U'I'},       {5, 44, U'7'},
@@ -128,6 +133,7 @@ TEST(MenuWindowTest, FramedWindowOverTheTitleImage) {
       {6, 10, U'\u2502'},  {14, 10, U'\u2502'}, {6, 70, U'\u2593'}, {7, 70, U'\u2502'},
       {14, 70, U'\u2502'}, {6, 11, U'1'},      {14, 11, U'9'},
   };
+  // clang-format on
   for (const Glyph& g : glyphs) {
     EXPECT_EQ(static_cast<int>(term.CellAt(g.row, g.col).ch), static_cast<int>(g.ch))
         << "at row " << g.row << " col " << g.col;
@@ -259,6 +265,7 @@ TEST_P(MenuInputTest, MovesTheBar) {
 
 const std::string Down = KeyDown, Up = KeyUp, End = KeyEnd;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Moves, MenuInputTest,
     testing::Values(
@@ -307,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"OneItemStaysHighlighted", 1,
                   Up + Down + KeyPageUp + KeyPageDown + "1", {1, 1, "1"}}),
     CaseName());
+// clang-format on
 
 // ---- one whole run: keys, type-ahead, clicks, a choice, and the right button to leave
 
@@ -328,6 +336,7 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
     MenuState after;
     int chosen = 0;  // the article the input opens in the viewer, left with Escape
   };
+  // clang-format off
   const Step steps[] = {
       {"Down", KeyDown, {1, 2}},
       {"Down", KeyDown, {1, 3}},
@@ -347,6 +356,7 @@ TEST(MenuRunTest, KeysThenMouseThenRightButtonLeaves) {
       {"a second click there chooses item 5; the menu opens afresh", LeftClick(11, 7), {1, 1}, 5},
       {"Down after the choice", KeyDown, {1, 2}},
   };
+  // clang-format on
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     term.Send(step.input);

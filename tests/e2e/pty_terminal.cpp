@@ -211,7 +211,8 @@ std::string PtyTerminal::SplitPrivateModes(std::string_view bytes) {
   std::string out;
   for (std::size_t i = 0; i < in.size();) {
     if (in.compare(i, 3, "\x1b[?") != 0) {
-      if (in[i] == '\x1b' && in.size() - i < 3 && std::string_view("\x1b[?").starts_with(std::string_view(in).substr(i))) {
+      if (in[i] == '\x1b' && in.size() - i < 3 &&
+          std::string_view("\x1b[?").starts_with(std::string_view(in).substr(i))) {
         unsplit_ = in.substr(i);
         break;
       }
@@ -302,7 +303,8 @@ testing::AssertionResult PtyTerminal::WaitForCheck(
     const std::function<testing::AssertionResult()>& check, std::string_view what) {
   auto waited = WaitFor([&] { return static_cast<bool>(check()); }, what);
   if (auto now = check(); !now)
-    return testing::AssertionFailure() << now.message() << "\n" << (waited ? Dump() : waited.message());
+    return testing::AssertionFailure() << now.message() << "\n"
+                                       << (waited ? Dump() : waited.message());
   return waited;
 }
 
@@ -314,9 +316,8 @@ testing::AssertionResult PtyTerminal::WaitExit(ExitStatus& status) {
   }
   while (!Reap(false) && NowMs() < deadline) usleep(2000);
   if (!reaped_) {
-    return testing::AssertionFailure()
-           << "the program did not end within " << PatienceMs << " ms\n"
-           << Dump();
+    return testing::AssertionFailure() << "the program did not end within " << PatienceMs << " ms\n"
+                                       << Dump();
   }
   Settle(deadline);
   status = ExitStatus{};

@@ -43,7 +43,7 @@ int CodePoints(std::string_view utf8);
 struct ExitStatus {
   bool exited = false;  // ended by exit or _exit, with `code`
   int code = -1;
-  int signal = 0;       // else the signal that killed it
+  int signal = 0;  // else the signal that killed it
 };
 
 class PtyTerminal {
@@ -70,8 +70,7 @@ class PtyTerminal {
 
   // Feeds output until `condition` holds and the output has paused; fails with a dump of
   // the screen when it does not hold within a few seconds or the program ends first.
-  testing::AssertionResult WaitFor(const std::function<bool()>& condition,
-                                   std::string_view what);
+  testing::AssertionResult WaitFor(const std::function<bool()>& condition, std::string_view what);
   // WaitFor on a check, which is made once more after the output has paused, so a screen
   // passing through the state on its way elsewhere does not count; a failure gives what
   // the check found and the screen.
@@ -91,13 +90,13 @@ class PtyTerminal {
   bool AltScreen() const { return altScreen_; }
   bool CursorVisible() const { return cursorVisible_; }
   int MouseMode() const { return mouseMode_; }  // VTERM_PROP_MOUSE_*, 0 when off
-  int Bells() const { return bells_; }  // BEL bytes the emulator has rung
+  int Bells() const { return bells_; }          // BEL bytes the emulator has rung
 
   // Screen text, cursor, modes and the tail of the raw output, for failure messages.
   std::string Dump() const;
 
  private:
-  struct Callbacks;  // libvterm's hooks into this object
+  struct Callbacks;          // libvterm's hooks into this object
   bool Pump(int timeoutMs);  // true when output arrived
   std::string SplitPrivateModes(std::string_view bytes);
   void Settle(long long deadlineMs);

@@ -47,9 +47,9 @@ testing::AssertionResult RowIsUsers(const PtyTerminal& term, const UserScreen& u
   for (int col = 1; col <= static_cast<int>(line.size()); ++col) {
     const Cell cell = term.CellAt(row, col);
     if (cell.fgIndex != wantFg || cell.bgIndex != -1) {
-      return testing::AssertionFailure() << "row " << row << " col " << col << " has colours "
-                                         << cell.fgIndex << " on " << cell.bgIndex
-                                         << ", the user's were " << wantFg << " on -1";
+      return testing::AssertionFailure()
+             << "row " << row << " col " << col << " has colours " << cell.fgIndex << " on "
+             << cell.bgIndex << ", the user's were " << wantFg << " on -1";
     }
   }
   return testing::AssertionSuccess();
@@ -86,9 +86,9 @@ std::string Times(std::string_view text, int n) {
 testing::AssertionResult CellColours(const PtyTerminal& term, int row, int col, int fg, int bg) {
   const Cell cell = term.CellAt(row, col);
   if (cell.fgIndex == fg && cell.bgIndex == bg) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "cell (" << row << ", " << col << ") is colour "
-                                     << cell.fgIndex << " on " << cell.bgIndex << ", not "
-                                     << fg << " on " << bg;
+  return testing::AssertionFailure()
+         << "cell (" << row << ", " << col << ") is colour " << cell.fgIndex << " on "
+         << cell.bgIndex << ", not " << fg << " on " << bg;
 }
 
 testing::AssertionResult RowIsBanner(const PtyTerminal& term, int row) {
@@ -109,10 +109,9 @@ testing::AssertionResult RowIsBanner(const PtyTerminal& term, int row) {
     }
     // The fill's blanks show no foreground.
     if (col <= shownLength && cell.fgIndex != (highlighted ? Yellow : White)) {
-      return testing::AssertionFailure() << "banner row " << row << " col " << col << " ('"
-                                         << term.Text(row, col, 1) << "') has foreground "
-                                         << cell.fgIndex << ", not "
-                                         << (highlighted ? Yellow : White);
+      return testing::AssertionFailure()
+             << "banner row " << row << " col " << col << " ('" << term.Text(row, col, 1)
+             << "') has foreground " << cell.fgIndex << ", not " << (highlighted ? Yellow : White);
     }
   }
   return testing::AssertionSuccess();
@@ -124,16 +123,16 @@ testing::AssertionResult EndsWith(PtyTerminal& term, std::string_view input, int
   if (auto r = term.WaitExit(status); !r) return r;
   if (!status.exited) return testing::AssertionFailure() << "killed by signal " << status.signal;
   if (status.code != code)
-    return testing::AssertionFailure() << "exit code " << status.code << ", not " << code << "\n" << term.Dump();
+    return testing::AssertionFailure() << "exit code " << status.code << ", not " << code << "\n"
+                                       << term.Dump();
   return TerminalPutBack(term);
 }
 
 testing::AssertionResult TerminalPutBack(const PtyTerminal& term) {
   if (term.AltScreen() || !term.CursorVisible() || term.MouseMode() != 0) {
     return testing::AssertionFailure()
-           << "terminal not put back: alternate screen " << term.AltScreen()
-           << ", cursor visible " << term.CursorVisible() << ", mouse mode "
-           << term.MouseMode() << "\n"
+           << "terminal not put back: alternate screen " << term.AltScreen() << ", cursor visible "
+           << term.CursorVisible() << ", mouse mode " << term.MouseMode() << "\n"
            << term.Dump();
   }
   return testing::AssertionSuccess();

@@ -84,7 +84,8 @@ std::vector<std::string> SimpleIndex(const std::string& titleImage = "",
 // waiting in its menu for what the test does next.
 class WaitingProgramTest : public testing::Test {
  protected:
-  WaitingProgramTest(int cursorRow, int cursorCol) : user(MakeUserScreen(25, cursorRow, cursorCol)) {}
+  WaitingProgramTest(int cursorRow, int cursorCol)
+      : user(MakeUserScreen(25, cursorRow, cursorCol)) {}
   void SetUp() override {
     issue.WriteIndex(SimpleIndex());
     PaintUserScreen(term, user);

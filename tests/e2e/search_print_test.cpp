@@ -35,8 +35,8 @@ constexpr int FieldCol = 21;
 constexpr int FieldCells = 41;  // 40 characters and a cell for the cursor after them
 constexpr char FillDot[] = "\u00b7";
 
-const std::string Enter = KeyEnter, Escape = KeyEscape, End = KeyEnd,
-                  Home = KeyHome, Up = KeyUp, Down = KeyDown, PgDn = KeyPageDown;
+const std::string Enter = KeyEnter, Escape = KeyEscape, End = KeyEnd, Home = KeyHome, Up = KeyUp,
+                  Down = KeyDown, PgDn = KeyPageDown;
 
 // ---- articles and what their pages show
 
@@ -74,9 +74,9 @@ testing::AssertionResult RowHolds(const PtyTerminal& term, int row, const std::s
   for (int col = 1; col <= 80; ++col) {
     const Cell cell = term.CellAt(row, col);
     if (cell.bgIndex != bg || (col <= length && cell.ch != U' ' && cell.fgIndex != fg)) {
-      return testing::AssertionFailure() << "row " << row << " col " << col << " (" << what
-                                         << ") is colour " << cell.fgIndex << " on "
-                                         << cell.bgIndex << ", not " << fg << " on " << bg;
+      return testing::AssertionFailure()
+             << "row " << row << " col " << col << " (" << what << ") is colour " << cell.fgIndex
+             << " on " << cell.bgIndex << ", not " << fg << " on " << bg;
     }
   }
   return testing::AssertionSuccess();
@@ -110,8 +110,7 @@ testing::AssertionResult PageWithHit(const PtyTerminal& term, const Page& page, 
 }
 
 // Waits for the page, then checks it again once output has paused.
-testing::AssertionResult WaitForHitPage(PtyTerminal& term, const Page& page, int topLine,
-                                        int hit) {
+testing::AssertionResult WaitForHitPage(PtyTerminal& term, const Page& page, int topLine, int hit) {
   std::ostringstream what;
   what << "the page of TopLine " << topLine << " with line " << hit << " highlighted";
   return term.WaitForCheck([&] { return PageWithHit(term, page, topLine, hit); }, what.str());
@@ -120,16 +119,14 @@ testing::AssertionResult WaitForHitPage(PtyTerminal& term, const Page& page, int
 // ---- row 25 during the prompt and after a miss
 
 // Every column of row 25 on blue, its glyph in `fgAt(col)`; a blank shows no foreground.
-testing::AssertionResult BarColours(const PtyTerminal& term,
-                                    const std::function<int(int)>& fgAt) {
+testing::AssertionResult BarColours(const PtyTerminal& term, const std::function<int(int)>& fgAt) {
   for (int col = 1; col <= 80; ++col) {
     const Cell cell = term.CellAt(BarRow, col);
     const int fg = fgAt(col);
     if (cell.bgIndex != Blue || (cell.ch != U' ' && cell.fgIndex != fg)) {
-      return testing::AssertionFailure() << "row 25 col " << col << " ('"
-                                         << term.Text(BarRow, col, 1) << "') is colour "
-                                         << cell.fgIndex << " on " << cell.bgIndex << ", not "
-                                         << fg << " on " << Blue;
+      return testing::AssertionFailure()
+             << "row 25 col " << col << " ('" << term.Text(BarRow, col, 1) << "') is colour "
+             << cell.fgIndex << " on " << cell.bgIndex << ", not " << fg << " on " << Blue;
     }
   }
   return testing::AssertionSuccess();
@@ -179,8 +176,8 @@ testing::AssertionResult MissShows(const PtyTerminal& term, const std::string& t
   want.resize(80, ' ');
   want.replace(80 - figure.size(), figure.size(), figure);
   if (term.RowText(BarRow) != want) {
-    return testing::AssertionFailure() << "row 25 shows\n  \"" << term.RowText(BarRow)
-                                       << "\"\nnot\n  \"" << want << "\"";
+    return testing::AssertionFailure()
+           << "row 25 shows\n  \"" << term.RowText(BarRow) << "\"\nnot\n  \"" << want << "\"";
   }
   const int at = static_cast<int>(lead.size());  // the column before "not"
   const auto yellow = [&](int col) {
@@ -287,12 +284,11 @@ TEST_P(SearchPromptTest, FieldTakesTheTextAndEnterFindsIt) {
   EXPECT_EQ(term.Text(25, 38, 20), "       Line 49 of 75");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Search, SearchPromptTest,
-    testing::Values(OpenCase{"LowerCaseS", "s"}, OpenCase{"CapitalS", "S"},
-                    OpenCase{"ClickOnTheS", LeftClick(17, 25)},
-                    OpenCase{"ClickOnTheH", LeftClick(22, 25)}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Search, SearchPromptTest,
+                         testing::Values(OpenCase{"LowerCaseS", "s"}, OpenCase{"CapitalS", "S"},
+                                         OpenCase{"ClickOnTheS", LeftClick(17, 25)},
+                                         OpenCase{"ClickOnTheH", LeftClick(22, 25)}),
+                         CaseName());
 
 // ---- where a hit puts the page
 
@@ -343,7 +339,7 @@ struct MissCase {
   const char* name;
   std::string cancelled;  // a prompt given up first, or empty
   std::string input;
-  std::string shown;      // between "<" and ">" in the message
+  std::string shown;  // between "<" and ">" in the message
 };
 
 void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
@@ -372,6 +368,7 @@ TEST_P(SearchMissTest, ReportsItRingsAndLeavesTheKeyToTheViewer) {
   EXPECT_TRUE(WaitForPage(term, article, 75));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Search, SearchMissTest,
     testing::Values(
@@ -386,6 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The 41st character is refused; the message then takes 79 columns.
         MissCase{"FullField", "", "s" + std::string(40, 'Q') + "R" + Enter, std::string(40, 'Q')}),
     CaseName());
+// clang-format on
 
 // ---- Again
 

@@ -52,11 +52,10 @@ TEST_P(EndSignalTest, PutsTheTerminalBackAndExits128PlusSignal) {
   EXPECT_TRUE(UserRowsIntact(term, user, {UserCursorRow - 1}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndSignalTest,
-    testing::Values(EndSignal{"Term", SIGTERM}, EndSignal{"Hangup", SIGHUP},
-                    EndSignal{"Quit", SIGQUIT}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
+                         testing::Values(EndSignal{"Term", SIGTERM}, EndSignal{"Hangup", SIGHUP},
+                                         EndSignal{"Quit", SIGQUIT}),
+                         CaseName());
 
 TEST_F(SignalTest, InterruptIsCtrlBreakAndEndsWith255AfterCaretC) {
   const ExitStatus status = EndWith(SIGINT);

@@ -15,6 +15,7 @@ namespace {
 
 // The glyphs of code page 437, written out here on their own: the control pictures, the
 // house, and a spread of accented letters, box drawing, blocks and symbols.
+// clang-format off
 constexpr std::pair<int, char32_t> Glyphs[] = {
     {0x00, U' '},    {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x03, U'\u2665'}, {0x04, U'\u2666'},
     {0x05, U'\u2663'}, {0x06, U'\u2660'}, {0x07, U'\u2022'}, {0x08, U'\u25D8'}, {0x09, U'\u25CB'},
@@ -34,15 +35,16 @@ constexpr std::pair<int, char32_t> Glyphs[] = {
     {0xF0, U'\u2261'}, {0xF1, U'\u00B1'}, {0xF2, U'\u2265'}, {0xF3, U'\u2264'}, {0xF6, U'\u00F7'},
     {0xF7, U'\u2248'}, {0xF8, U'\u00B0'}, {0xFB, U'\u221A'}, {0xFD, U'\u00B2'}, {0xFE, U'\u25A0'},
 };
+// clang-format on
 
 // The 256-colour cube entry nearest each PC colour: per channel 0x00 -> 0, 0x55 -> 95,
 // 0xAA -> 175, 0xFF -> 255.
 constexpr std::array<int, 16> Palette = {16, 19, 34, 37, 124, 127, 130, 145,
-                                          59, 63, 83, 87, 203, 207, 227, 231};
+                                         59, 63, 83, 87, 203, 207, 227, 231};
 
 // Attributes the cells take in turn: every foreground and background, and blink.
 constexpr std::array<int, 18> Attrs = {0x07, 0x1F, 0x1E, 0x70, 0x2A, 0x3B, 0x4C, 0x5D, 0x06,
-                                        0x08, 0x19, 0x9F, 0xF0, 0x42, 0x64, 0x35, 0x71, 0x63};
+                                       0x08, 0x19, 0x9F, 0xF0, 0x42, 0x64, 0x35, 0x71, 0x63};
 
 // Rows below the 256 glyphs: text with control bytes between the letters, which a
 // terminal would act on if they reached it raw.
@@ -94,8 +96,7 @@ TEST_F(TitleGlyphsTest, EveryByteIsItsGlyph) {
   for (const auto& [b, glyph] : Glyphs) {
     const Cell cell = term.CellAt(RowOf(b), ColOf(b));
     EXPECT_EQ(static_cast<int>(cell.ch), static_cast<int>(glyph))
-        << "byte 0x" << std::hex << b << " at row " << std::dec << RowOf(b) << " col "
-        << ColOf(b);
+        << "byte 0x" << std::hex << b << " at row " << std::dec << RowOf(b) << " col " << ColOf(b);
   }
   for (int b = 0x21; b < 0x7F; ++b)
     EXPECT_EQ(static_cast<int>(term.CellAt(RowOf(b), ColOf(b)).ch), b) << "byte " << b;
@@ -122,8 +123,7 @@ TEST_F(TitleGlyphsTest, CellsAfterControlBytesStayInPlace) {
           << "col " << i + 1;
     }
     const int rest = 80 - static_cast<int>(r.shown.size());
-    EXPECT_EQ(term.Text(r.row, 81 - rest, rest),
-              std::string(static_cast<std::size_t>(rest), '.'));
+    EXPECT_EQ(term.Text(r.row, 81 - rest, rest), std::string(static_cast<std::size_t>(rest), '.'));
     // Blue from the first cell to the last: no colour reset slipped in.
     EXPECT_TRUE(CellColours(term, r.row, 1, White, Blue));
     EXPECT_TRUE(CellColours(term, r.row, static_cast<int>(r.shown.size()), White, Blue));

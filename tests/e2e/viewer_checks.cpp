@@ -15,13 +15,15 @@ constexpr long HeapBytes = 4L * 1024 * 1024;
 constexpr long ScreenCopyBytes = 4000;
 constexpr long LineBytes = 256;
 
-std::u32string Widen(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+std::u32string Widen(const std::string& ascii) {
+  return std::u32string(ascii.begin(), ascii.end());
+}
 
 // Columns of the bar shown in yellow: the arrows, PgUp, PgDn and the first letters of
 // Search, Again and Print; the marker's stars are added where there is a marker.
 bool CommandHighlight(int col) {
-  return col <= 4 || (col >= 6 && col <= 9) || (col >= 11 && col <= 14) || col == 17 ||
-         col == 25 || col == 32;
+  return col <= 4 || (col >= 6 && col <= 9) || (col >= 11 && col <= 14) || col == 17 || col == 25 ||
+         col == 32;
 }
 
 }  // namespace
@@ -47,7 +49,8 @@ std::string ViewerFigure(int lines) {
 
 BarState BarFor(int topLine, int lines) {
   BarState bar;
-  if (lines >= 26) bar.position = "Line " + std::to_string(topLine) + " of " + std::to_string(lines - 25);
+  if (lines >= 26)
+    bar.position = "Line " + std::to_string(topLine) + " of " + std::to_string(lines - 25);
   bar.marker = topLine + 25 == lines ? Marker::End : topLine == 1 ? Marker::Top : Marker::None;
   bar.figure = ViewerFigure(lines);
   return bar;
@@ -65,8 +68,8 @@ testing::AssertionResult BarShows(const PtyTerminal& term, const BarState& bar) 
 
   const std::string shown = term.RowText(BarRow);
   if (shown != ToUtf8(want)) {
-    return testing::AssertionFailure() << "the bar shows\n  \"" << shown << "\"\nnot\n  \""
-                                       << ToUtf8(want) << "\"";
+    return testing::AssertionFailure()
+           << "the bar shows\n  \"" << shown << "\"\nnot\n  \"" << ToUtf8(want) << "\"";
   }
   const bool stars = bar.marker != Marker::None;
   for (int col = 1; col <= 80; ++col) {
@@ -94,17 +97,16 @@ testing::AssertionResult RowsShow(const PtyTerminal& term, const Article& articl
     want.resize(80, ' ');
     const std::string shown = term.RowText(row);
     if (shown != want) {
-      return testing::AssertionFailure()
-             << "row " << row << " shows\n  \"" << shown << "\"\nnot line " << n << "\n  \""
-             << want << "\"";
+      return testing::AssertionFailure() << "row " << row << " shows\n  \"" << shown
+                                         << "\"\nnot line " << n << "\n  \"" << want << "\"";
     }
     for (int col = 1; col <= 80; ++col) {
       const Cell cell = term.CellAt(row, col);
       const bool blank = col > static_cast<int>(length);
       if (cell.bgIndex != Black || (!blank && cell.fgIndex != LightGrey)) {
-        return testing::AssertionFailure() << "row " << row << " col " << col << " is colour "
-                                           << cell.fgIndex << " on " << cell.bgIndex
-                                           << ", not " << LightGrey << " on " << Black;
+        return testing::AssertionFailure()
+               << "row " << row << " col " << col << " is colour " << cell.fgIndex << " on "
+               << cell.bgIndex << ", not " << LightGrey << " on " << Black;
       }
     }
   }

@@ -16,8 +16,8 @@
 namespace kova::e2e {
 namespace {
 
-const std::string Down = KeyDown, Up = KeyUp, PgDn = KeyPageDown, PgUp = KeyPageUp,
-                  Home = KeyHome, End = KeyEnd;
+const std::string Down = KeyDown, Up = KeyUp, PgDn = KeyPageDown, PgUp = KeyPageUp, Home = KeyHome,
+                  End = KeyEnd;
 
 void LeaveFromMenu(PtyTerminal& term) { EXPECT_TRUE(EndsWith(term, KeyEscape, 0)); }
 
@@ -38,10 +38,9 @@ TEST_F(ViewerOpenTest, FirstPageShowsLinesTwoToTwentyFiveAndTheCommandBar) {
   struct Colour {
     int from, to, fg;
   };
-  const Colour colours[] = {{1, 4, Yellow},   {6, 9, Yellow},   {11, 14, Yellow},
-                            {17, 17, Yellow}, {18, 22, White},  {25, 25, Yellow},
-                            {26, 29, White},  {32, 32, Yellow}, {33, 36, White},
-                            {46, 57, White},  {60, 60, Yellow}, {62, 72, White},
+  const Colour colours[] = {{1, 4, Yellow},   {6, 9, Yellow},   {11, 14, Yellow}, {17, 17, Yellow},
+                            {18, 22, White},  {25, 25, Yellow}, {26, 29, White},  {32, 32, Yellow},
+                            {33, 36, White},  {46, 57, White},  {60, 60, Yellow}, {62, 72, White},
                             {74, 74, Yellow}, {76, 80, White}};
   for (const Colour& c : colours) {
     for (int col = c.from; col <= c.to; ++col) {
@@ -97,9 +96,9 @@ testing::AssertionResult RowShowsRuns(const PtyTerminal& term, int row, const Co
     const Cell cell = term.CellAt(row, col);
     if (cell.ch != U' ' || cell.bgIndex != c.fillBg) {
       return testing::AssertionFailure()
-             << c.what << ": row " << row << " col " << col << " shows '"
-             << term.Text(row, col, 1) << "' on " << cell.bgIndex << ", not a blank on "
-             << c.fillBg << "\n  row: \"" << term.RowText(row) << "\"";
+             << c.what << ": row " << row << " col " << col << " shows '" << term.Text(row, col, 1)
+             << "' on " << cell.bgIndex << ", not a blank on " << c.fillBg << "\n  row: \""
+             << term.RowText(row) << "\"";
     }
   }
   return testing::AssertionSuccess();
@@ -112,8 +111,8 @@ std::string Letters(int n) {
 }
 
 // Every text row at `topLine`: the coded lines by their runs, the others as plain lines.
-void ExpectPage(const PtyTerminal& term, const std::vector<CodedLine>& coded,
-                const Article& plain, int topLine) {
+void ExpectPage(const PtyTerminal& term, const std::vector<CodedLine>& coded, const Article& plain,
+                int topLine) {
   for (int row = 1; row <= 24; ++row) {
     const int n = topLine + row;
     const CodedLine* line = nullptr;
@@ -135,6 +134,7 @@ TEST(ViewerColourTest, CodesSetTheColoursOfTheRestOfTheLine) {
   manyCodes += "@X1Etail";
   // Lines 3 and 5 end early; after one line down each lands on the row where a band
   // reached column 80 before, so a cell left unwritten would keep the band's colour.
+  // clang-format off
   const std::vector<CodedLine> coded = {
       {"a code at the start", 2, "@X1FHello", {{"Hello", White, Blue}}, Blue},
       {"an incomplete code at the end still fills the row", 3, "@X1Fab@X1",
@@ -159,6 +159,7 @@ TEST(ViewerColourTest, CodesSetTheColoursOfTheRestOfTheLine) {
       {"a line of 100 characters shows its first 80", 20, longLine,
        {{longLine.substr(0, 80), LightGrey, Black}}, Black},
   };
+  // clang-format on
   const Article plain{30};
   std::string bytes;
   for (int n = 1; n <= plain.count; ++n) {
@@ -223,6 +224,7 @@ TEST_P(ViewerScrollTest, KeysMoveTopLine) {
   LeaveFromMenu(term);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ViewerKeys, ViewerScrollTest,
     testing::Values(
@@ -291,6 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"PgDn", PgDn, 2},
                     {"PgUp", PgUp, 1}}}),
     CaseName());
+// clang-format on
 
 // ---- mouse clicks on a 100-line article
 
@@ -318,6 +321,7 @@ TEST_P(ViewerClickTest, MovesTopLine) {
   EXPECT_TRUE(WaitForPage(term, article, c.after));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ViewerClicks, ViewerClickTest,
     testing::Values(
@@ -340,6 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"Row23DoesNothing", PgDn, 25, LeftClick(40, 23) + Down, 26},
         ClickCase{"RightClickOnRow24DoesNothing", PgDn, 25, RightClick(40, 24) + Up, 24}),
     CaseName());
+// clang-format on
 
 // ---- a held button scrolls on until it is released
 
@@ -393,11 +398,10 @@ TEST_P(ViewerHoldTest, ScrollsWhileHeldAndStopsOnRelease) {
   EXPECT_TRUE(WaitForPage(term, article, stopped + c.direction));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ViewerHolds, ViewerHoldTest,
-    testing::Values(HoldCase{"Row24Down", "", 1, 24, +1, 75},
-                    HoldCase{"Row1Up", End, 75, 1, -1, 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(ViewerHolds, ViewerHoldTest,
+                         testing::Values(HoldCase{"Row24Down", "", 1, 24, +1, 75},
+                                         HoldCase{"Row1Up", End, 75, 1, -1, 1}),
+                         CaseName());
 
 // ---- Escape goes back to the menu
 
@@ -438,7 +442,7 @@ TEST(ViewerEscapeTest, ReturnsToTheMenuWithTheLinesReleased) {
 
 struct MissingCase {
   const char* name;
-  std::string fileName;  // as the index lists it
+  std::string fileName;                 // as the index lists it
   std::string shownBefore, shownAfter;  // the first line around the control byte
   int glyphsBetween;                    // what stands for it: one glyph, or none
 };
@@ -477,6 +481,7 @@ TEST_P(ViewerMissingFileTest, WritesThreeLinesAndExits5) {
   EXPECT_TRUE(UserRowsIntact(term, user, {9, 10, 11, 12}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ViewerNames, ViewerMissingFileTest,
     testing::Values(
@@ -485,6 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"NameWithAnEscapeByte", "A\x1b[2J.TXT", "I cannot find the file: A",
                     "[2J.TXT", 1}),
     CaseName());
+// clang-format on
 
 // ---- the largest article
 

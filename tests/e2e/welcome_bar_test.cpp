@@ -29,8 +29,8 @@ std::string TitleImage(std::size_t bytes) {
 
 struct BarCase {
   const char* name;
-  std::string imageName;    // line 2 of the index
-  int imageBytes;           // -1: no such file; -2: a directory of that name
+  std::string imageName;  // line 2 of the index
+  int imageBytes;         // -1: no such file; -2: a directory of that name
   const char* figure;
   bool titleShown;
 };

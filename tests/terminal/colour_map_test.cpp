@@ -23,6 +23,7 @@ const char* DepthName(ColourDepth d) {
 
 using D = ColourDepth;
 // {foreground, background, bold, reverse, blink}
+// clang-format off
 const ColourCase ColourCases[] = {
     // 256 colours: the cube entries nearest the VGA palette.
     {0x07, D::TwoFiftySix, {145, 16, false, false, false}},   // light grey on black
@@ -57,6 +58,7 @@ const ColourCase ColourCases[] = {
     {0x0F, D::None, {7, 0, true, false, false}},
     {0x80, D::None, {7, 0, false, false, true}},
 };
+// clang-format on
 
 TEST(ColourMap, AttributesAtEveryDepth) {
   for (const ColourCase& c : ColourCases) {
@@ -100,9 +102,9 @@ TEST(ColourMap, DepthFromColourCount) {
   const struct {
     int colours;
     ColourDepth depth;
-  } cases[] = {{-1, D::None},       {0, D::None},         {2, D::None},
-               {8, D::Eight},       {15, D::Eight},       {16, D::Sixteen},
-               {88, D::Sixteen},    {256, D::TwoFiftySix}, {16777216, D::TwoFiftySix}};
+  } cases[] = {{-1, D::None},    {0, D::None},          {2, D::None},
+               {8, D::Eight},    {15, D::Eight},        {16, D::Sixteen},
+               {88, D::Sixteen}, {256, D::TwoFiftySix}, {16777216, D::TwoFiftySix}};
   for (const auto& c : cases) {
     EXPECT_EQ(DepthForColours(c.colours), c.depth) << c.colours << " colours";
   }

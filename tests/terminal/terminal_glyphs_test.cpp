@@ -6,6 +6,7 @@ namespace kova::platform {
 namespace {
 
 TEST(TerminalGlyphs, LineDrawingFallback) {
+  // clang-format off
   const struct {
     std::uint8_t byte;
     char letter;
@@ -18,6 +19,7 @@ TEST(TerminalGlyphs, LineDrawingFallback) {
       // Neighbours that are not lines.
       {0xAF, 0},   {0xDC, 0},   {0xDF, 0},   {0x41, 0},   {0x00, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(LineDrawingLetter(c.byte), c.letter) << "byte 0x" << std::hex << int(c.byte);
   }

@@ -30,6 +30,7 @@ TEST_P(CursesKeys, BecomePcKeys) {
   EXPECT_EQ(event.scan, c.scan);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, CursesKeys,
     ::testing::Values(
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlEnd", KEY_CODE_YES, 603, true, 0, scan::CtrlEnd},
         KeyCase{"ResizeIsNoKey", KEY_CODE_YES, KEY_RESIZE, false, 0, 0}),
     [](const auto& instance) { return std::string(instance.param.name); });
+// clang-format on
 
 MEVENT Report(mmask_t state, int x, int y) {
   MEVENT m{};

@@ -24,6 +24,7 @@ void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 // An ESC is followed by "[" or the end of a literal, never by a character that would run
 // on into its hex escape.
+// clang-format off
 const ReportCase ReportCases[] = {
     {"Plain", "\x1b[12;40R", "\x1b[12;40R", 12, 40},
     {"TopLeft", "\x1b[1;1R", "\x1b[1;1R", 1, 1},
@@ -75,6 +76,7 @@ const ReportCase ReportCases[] = {
     {"BracketWithoutEsc", "[3;4R", "", 0, 0},
     {"EscNotRightBeforeBracket", "\x1b [3;4R", "", 0, 0},
 };
+// clang-format on
 
 // Values FindCursorReport must leave alone when it finds nothing.
 constexpr int UntouchedRow = -7, UntouchedCol = -9;

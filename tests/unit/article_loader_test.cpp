@@ -7,8 +7,8 @@
 #include "platform/heap.h"
 #include "platform/process_end.h"
 #include "shell/message_line.h"
-#include "viewer/line_store.h"
 #include "tests/unit/viewer_fixture.h"
+#include "viewer/line_store.h"
 
 namespace kova {
 namespace {
@@ -30,6 +30,7 @@ class ArticleLoader : public testing::ArticleTest {
 
 TEST_F(ArticleLoader, LinesFollowTheTextFileRules) {
   const std::string longLine(300, 'x');
+  // clang-format off
   const struct {
     const char* name;
     std::string bytes;
@@ -48,6 +49,7 @@ TEST_F(ArticleLoader, LinesFollowTheTextFileRules) {
       {"bytes kept as stored", std::string("\t@X1F\x00\x01\xFF end", 10) + "\r\n",
        {std::string("\t@X1F\x00\x01\xFF end", 10)}},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(Load(c.bytes), c.lines) << c.name;
 }
 
@@ -81,7 +83,8 @@ TEST_F(ArticleLoader, AFullHeapIsRunTimeError203) {
   platform::ResetHeap(10 * 256);
   viewer::ViewerState state;
   EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 203);
-  EXPECT_NE(std::string(platform::HeldConsoleText()).find("Runtime error 203 at "), std::string::npos);
+  EXPECT_NE(std::string(platform::HeldConsoleText()).find("Runtime error 203 at "),
+            std::string::npos);
 }
 
 TEST_F(ArticleLoader, AFileThatCannotBeOpenedEndsWithExit5AndItsName) {

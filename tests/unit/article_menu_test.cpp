@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/headless.h"
 #include "index/index_file.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "shell/globals.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
@@ -54,7 +54,8 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
   EXPECT_EQ(shell::ChosenArticle, 3);
   EXPECT_FALSE(shell::QuitRequested);
   // The window at (10, 5): four items, so rows 5 to 10, in the menu's colours.
-  EXPECT_EQ(Cells(5, 10, 1) + Cells(5, 70, 1) + Cells(10, 10, 1) + Cells(10, 70, 1), "\xD5\xB8\xD4\xBE");
+  EXPECT_EQ(Cells(5, 10, 1) + Cells(5, 70, 1) + Cells(10, 10, 1) + Cells(10, 70, 1),
+            "\xD5\xB8\xD4\xBE");
   EXPECT_EQ(Cells(5, 10 + 26, 8), "Contents");
   EXPECT_EQ(Cells(5, 10 + 26, 8, true), std::string(8, '\x0F'));
   EXPECT_EQ(Cells(5, 10, 1, true), "\x0F");

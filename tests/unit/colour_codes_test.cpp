@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/headless.h"
 #include "platform/video.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {

@@ -16,6 +16,7 @@ struct GlyphCase {
 
 // Bytes whose glyph is easy to get wrong: the control range drawn as pictures, the
 // places where CP437 differs from Latin-1, and both ends of the table.
+// clang-format off
 constexpr GlyphCase GlyphCases[] = {
     {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0A, U'\u25D9'},
     {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x18, U'\u2191'}, {0x1F, U'\u25BC'},
@@ -25,6 +26,7 @@ constexpr GlyphCase GlyphCases[] = {
     {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xFB, U'\u221A'}, {0xFE, U'\u25A0'},
     {0xFF, U'\u00A0'},
 };
+// clang-format on
 
 TEST(Cp437, BytesShowTheirPcGlyphs) {
   for (const GlyphCase& c : GlyphCases) {
@@ -49,6 +51,7 @@ TEST(Cp437, EveryGlyphLeadsBackToItsByte) {
 }
 
 TEST(Cp437, TypedCharacters) {
+  // clang-format off
   const struct {
     char32_t typed;
     int byte;
@@ -61,6 +64,7 @@ TEST(Cp437, TypedCharacters) {
       {U'\u00C0', -1},    // À: Latin-1, not in CP437
       {U'\u2603', -1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(UnicodeToCp437(c.typed), c.byte) << "U+" << std::hex << unsigned(c.typed);
   }

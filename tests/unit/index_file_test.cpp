@@ -7,10 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/unit/headless.h"
 #include "platform/heap.h"
 #include "platform/process_end.h"
 #include "shell/globals.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
@@ -53,7 +53,8 @@ const std::string Settings = Lines({"10,5", "", "Header", "Welcome"});
 
 std::string Articles(int count) {
   std::vector<std::string> lines;
-  for (int n = 1; n <= count; ++n) lines.push_back("A" + std::to_string(n) + ".TXT;Title " + std::to_string(n));
+  for (int n = 1; n <= count; ++n)
+    lines.push_back("A" + std::to_string(n) + ".TXT;Title " + std::to_string(n));
   return Lines(lines);
 }
 
@@ -76,10 +77,12 @@ const Entries Three = {{"A1.TXT", "Title 1"}, {"A2.TXT", "Title 2"}, {"A3.TXT", 
 
 Entries FirstArticles(int count) {
   Entries entries;
-  for (int n = 1; n <= count; ++n) entries.emplace_back("A" + std::to_string(n) + ".TXT", "Title " + std::to_string(n));
+  for (int n = 1; n <= count; ++n)
+    entries.emplace_back("A" + std::to_string(n) + ".TXT", "Title " + std::to_string(n));
   return entries;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, IndexEntries,
     ::testing::Values(
@@ -107,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{std::string(12, 'F'), std::string(60, 'T')}}},
         IndexCase{"OnlyLineFeeds", std::string(40, '\n'), {{"", ""}}}),
     [](const auto& instance) { return std::string(instance.param.name); });
+// clang-format on
 
 struct PlaceCase {
   std::string line1;
@@ -123,15 +127,16 @@ TEST_P(MenuPlace, FromLineOne) {
   EXPECT_EQ(index::MenuTop, GetParam().top) << GetParam().line1;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Line1, MenuPlace,
-    ::testing::Values(PlaceCase{"10,5", 10, 5}, PlaceCase{"10;5", 10, 5},
-                      PlaceCase{"  10 , 5  ", 10, 5}, PlaceCase{"10,,5", 10, 5},
-                      PlaceCase{"10, 5, 7", 10, 5}, PlaceCase{"10", 10, 1},
-                      PlaceCase{"x,5", 1, 5}, PlaceCase{"$14,5", 20, 5},
-                      PlaceCase{"70000,-3", 4464, -3}, PlaceCase{"12x,1 2", 3, 2},
-                      PlaceCase{"", 1, 1}, PlaceCase{"99999999999,$123456789", 10, 10},
-                      PlaceCase{"65535,$FFFF0014", -1, 20}));
+INSTANTIATE_TEST_SUITE_P(Line1, MenuPlace,
+                         ::testing::Values(PlaceCase{"10,5", 10, 5}, PlaceCase{"10;5", 10, 5},
+                                           PlaceCase{"  10 , 5  ", 10, 5},
+                                           PlaceCase{"10,,5", 10, 5}, PlaceCase{"10, 5, 7", 10, 5},
+                                           PlaceCase{"10", 10, 1}, PlaceCase{"x,5", 1, 5},
+                                           PlaceCase{"$14,5", 20, 5},
+                                           PlaceCase{"70000,-3", 4464, -3},
+                                           PlaceCase{"12x,1 2", 3, 2}, PlaceCase{"", 1, 1},
+                                           PlaceCase{"99999999999,$123456789", 10, 10},
+                                           PlaceCase{"65535,$FFFF0014", -1, 20}));
 
 TEST_F(IndexTest, SettingLinesTakeTheirWords) {
   Load(Lines({"1,2", "", "Contents, part one", "Hello, reader; more", "A.TXT;T"}));
@@ -215,9 +220,14 @@ TEST_F(IndexTest, TitleImageNamesThatAreNotIssueFilesCountAsAbsent) {
   WriteFile("INSIDE.BIN", ImageBytes(4000));
   std::filesystem::create_directory(dir / "sub");
   WriteFile("sub/OUT.BIN", ImageBytes(4000));
-  const std::string names[] = {"ADIR", "FIFO.BIN", "ZERO.BIN", "/dev/zero",
-                               (dir / "INSIDE.BIN").string(), "sub/../INSIDE.BIN",
-                               "../" + dir.filename().string() + "/INSIDE.BIN", "NOSUCH.BIN",
+  const std::string names[] = {"ADIR",
+                               "FIFO.BIN",
+                               "ZERO.BIN",
+                               "/dev/zero",
+                               (dir / "INSIDE.BIN").string(),
+                               "sub/../INSIDE.BIN",
+                               "../" + dir.filename().string() + "/INSIDE.BIN",
+                               "NOSUCH.BIN",
                                "."};
   for (const std::string& name : names) {
     Load(Lines({"1,1", name}));

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "tests/unit/headless.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/video.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
@@ -35,7 +35,9 @@ std::vector<Key> Typed(const std::string& s) {
   for (char c : s) keys.push_back(Ch(static_cast<std::uint8_t>(c)));
   return keys;
 }
-std::vector<Key> Times(int n, Key key) { return std::vector<Key>(static_cast<std::size_t>(n), key); }
+std::vector<Key> Times(int n, Key key) {
+  return std::vector<Key>(static_cast<std::size_t>(n), key);
+}
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -87,8 +89,8 @@ class LineEditorTest : public testing::HeadlessTest {
                            int count, bool attrs = false) {
     std::string out;
     for (int i = 0; i < count; ++i)
-      out.push_back(
-          static_cast<char>(screen[static_cast<std::size_t>(platform::CellOffset(row, col + i)) + attrs]));
+      out.push_back(static_cast<char>(
+          screen[static_cast<std::size_t>(platform::CellOffset(row, col + i)) + attrs]));
     return out;
   }
 
@@ -107,7 +109,8 @@ struct ScriptCase {
 
 void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
 
-class LineEditorScripts : public LineEditorTest, public ::testing::WithParamInterface<ScriptCase> {};
+class LineEditorScripts : public LineEditorTest,
+                          public ::testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(LineEditorScripts, GiveTheEditedText) {
   const ScriptCase& c = GetParam();
@@ -119,6 +122,7 @@ TEST_P(LineEditorScripts, GiveTheEditedText) {
 
 const std::string Three = "one two three";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     LineEditor, LineEditorScripts,
     ::testing::Values(
@@ -191,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"EscapeGivesTheWholeStartingText", " abcdefg", {Escape}, "abcdefg", true, 5},
         ScriptCase{"EscapeOnEmpty", "", Typed("abc") + Escape, "", true}),
     [](const auto& instance) { return std::string(instance.param.name); });
+// clang-format on
 
 TEST_F(LineEditorTest, KeysAfterEnterStayWaiting) {
   EXPECT_EQ(Edit(Typed("ab") + Enter + Typed("c"), ""), "ab");
@@ -201,13 +206,16 @@ TEST_F(LineEditorTest, KeysAfterEnterStayWaiting) {
 
 TEST_F(LineEditorTest, SearchPromptCells) {
   platform::FillAt(80, '.', 25, 1, 0x07);
-  EXPECT_EQ(Search(Typed("ab") + CtrlP + Typed("c") + Typed("d") + Enter), "ab\x03" "d");
+  EXPECT_EQ(Search(Typed("ab") + CtrlP + Typed("c") + Typed("d") + Enter),
+            "ab\x03"
+            "d");
   EXPECT_FALSE(escaped);
   const auto& s = device.shown;  // as the user saw it while Enter was awaited
   EXPECT_EQ(Cells(s, 25, 1, 20), "Text to search for: ");
   EXPECT_EQ(Cells(s, 25, 1, 20, true), std::string(20, '\x1F'));
   EXPECT_EQ(Cells(s, 25, 21, 41), "abCd" + std::string(37, '\xFA'));
-  EXPECT_EQ(Cells(s, 25, 21, 41, true), "\x1E\x1E" + std::string(1, '\0') + std::string(38, '\x1E'));
+  EXPECT_EQ(Cells(s, 25, 21, 41, true),
+            "\x1E\x1E" + std::string(1, '\0') + std::string(38, '\x1E'));
   EXPECT_EQ(Cells(s, 25, 62, 19), std::string(19, '.')) << "the field ends at column 61";
   EXPECT_EQ(Cells(s, 25, 62, 19, true), std::string(19, '\x07'));
   std::array<std::uint8_t, 4000> now;
@@ -224,7 +232,9 @@ TEST_F(LineEditorTest, FieldCellsAfterEditing) {
   platform::FillAt(160, '.', 3, 1, 0x07);
   platform::EditFillChar = '_';
   // Start "abcdef", cut to 5; "b" gives way to a control character.
-  EXPECT_EQ(Edit({Home, Right, Del, CtrlP, Ch('z'), Enter}, "abcdef", 5), "a\x1A" "cde");
+  EXPECT_EQ(Edit({Home, Right, Del, CtrlP, Ch('z'), Enter}, "abcdef", 5),
+            "a\x1A"
+            "cde");
   const auto& s = device.shown;
   EXPECT_EQ(Cells(s, 3, 1, 9), std::string(9, '.'));
   EXPECT_EQ(Cells(s, 3, 10, 6), "Name: ");
@@ -295,10 +305,11 @@ TEST_P(LineEditorShapes, FollowTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     LineEditor, LineEditorShapes,
-    ::testing::Values(ShapeCase{"InsertAtStart", {}, CursorShape::Block, true},
-                      ShapeCase{"Overwrite", {Ins}, CursorShape::Normal, false},
-                      ShapeCase{"BackToInsert", {Ins, Ins}, CursorShape::Block, true},
-                      ShapeCase{"OtherKeysKeepTheMode", {Ins, Ch('x'), Home, CtrlR}, CursorShape::Normal, false}),
+    ::testing::Values(
+        ShapeCase{"InsertAtStart", {}, CursorShape::Block, true},
+        ShapeCase{"Overwrite", {Ins}, CursorShape::Normal, false},
+        ShapeCase{"BackToInsert", {Ins, Ins}, CursorShape::Block, true},
+        ShapeCase{"OtherKeysKeepTheMode", {Ins, Ch('x'), Home, CtrlR}, CursorShape::Normal, false}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LineEditorTest, EachCallStartsInInsertMode) {
@@ -326,9 +337,11 @@ class LineEditorLength : public LineEditorTest,
 
 TEST_P(LineEditorLength, LongestText) {
   platform::FillAt(80, '.', 2, 1, 0x07);
-  const std::string result = Edit(Typed(std::string(260, 'x')) + Enter, "", GetParam().first, "", 1, 1);
+  const std::string result =
+      Edit(Typed(std::string(260, 'x')) + Enter, "", GetParam().first, "", 1, 1);
   EXPECT_EQ(result.size(), GetParam().second);
-  EXPECT_EQ(Cells(device.shown, 2, 1, 80), std::string(80, '.')) << "a long field is clipped to its row";
+  EXPECT_EQ(Cells(device.shown, 2, 1, 80), std::string(80, '.'))
+      << "a long field is clipped to its row";
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEditor, LineEditorLength,

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/headless.h"
 #include "platform/heap.h"
 #include "platform/video.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
 
-using testing::HeadlessTest;
 using shell::MessageLine;
 using shell::MessageRow;
 using shell::PaintMessageLine;
+using testing::HeadlessTest;
 
 // Attributes written as one letter a cell: P plain 0x1F, H highlight 0x1E, M marked 0x10.
 std::string Letters(const std::string& attrs) {
@@ -51,6 +51,7 @@ TEST_P(MessageLinePaint, ShowsTextAndAttributes) {
 
 const std::string Banner = "^KOVA Newsletter Viewer v1.0";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Markup, MessageLinePaint,
     ::testing::Values(
@@ -72,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaintCase{"TrailingMarkerShowsNothing", "ab\xC4", "ab", "PP", 'P'},
         PaintCase{"NulIsACell", std::string("a\0b", 3), std::string("a\0b", 3), "PPP", 'P'}),
     [](const auto& instance) { return std::string(instance.param.name); });
+// clang-format on
 
 TEST_F(HeadlessTest, MessageLineOfEightyFillsNothingAndLongerIsCut) {
   for (std::size_t length : {80u, 81u, 200u}) {

@@ -32,7 +32,8 @@ TEST_F(PageDisplay, RowRShowsLineTopLinePlusRAndBlanksOutsideTheArticle) {
   Numbered(5);
   Smudge();
   PaintPage(state);
-  for (int row = 1; row <= 4; ++row) EXPECT_EQ(RowText(row), Padded("line " + std::to_string(row + 1)));
+  for (int row = 1; row <= 4; ++row)
+    EXPECT_EQ(RowText(row), Padded("line " + std::to_string(row + 1)));
   for (int row = 5; row <= 24; ++row) {
     EXPECT_EQ(RowText(row), std::string(80, ' ')) << row;
     EXPECT_EQ(RowAttrs(row), Attrs("07", 80)) << row;
@@ -47,7 +48,11 @@ TEST_F(PageDisplay, RowRShowsLineTopLinePlusRAndBlanksOutsideTheArticle) {
 TEST_F(PageDisplay, CodedLinesAreObeyedAndTheirLastColourReachesColumn80) {
   Lines({"", "@X1FHello", "plain", "ab@X4E", std::string(100, 'w'), "abc@X", "x@X1",
          // 60 codes and 15 characters: 255 bytes, with no room left for padding blanks.
-         [] { std::string s; for (int i = 0; i < 60; ++i) s += "@X1E"; return s + "abcdefghijklmno"; }()});
+         [] {
+           std::string s;
+           for (int i = 0; i < 60; ++i) s += "@X1E";
+           return s + "abcdefghijklmno";
+         }()});
   state.TopLine = 0;
   Smudge();
   PaintPage(state);
@@ -113,8 +118,10 @@ TEST_F(PageDisplay, PositionTextAndMarker) {
     state.TopLine = c.top;
     ShowPosition(state);
     const std::string row = RowText(25);
-    EXPECT_EQ(row.substr(37, 20), std::string(20 - c.position.size(), ' ') + c.position) << c.lines << "/" << c.top;
-    EXPECT_EQ(row.substr(57, 17), c.marker + std::string(17 - c.marker.size(), ' ')) << c.lines << "/" << c.top;
+    EXPECT_EQ(row.substr(37, 20), std::string(20 - c.position.size(), ' ') + c.position)
+        << c.lines << "/" << c.top;
+    EXPECT_EQ(row.substr(57, 17), c.marker + std::string(17 - c.marker.size(), ' '))
+        << c.lines << "/" << c.top;
     EXPECT_EQ(state.PositionText, c.position.empty() ? "" : "   " + c.position);
   }
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
@@ -39,7 +39,9 @@ void RecordMove(std::uint16_t item) { movesSeen.push_back(item); }
 
 const char* const FruitNames[] = {"", "apple", "  Banana", "cherry"};
 
-std::vector<Key> Times(int n, Key key) { return std::vector<Key>(static_cast<std::size_t>(n), key); }
+std::vector<Key> Times(int n, Key key) {
+  return std::vector<Key>(static_cast<std::size_t>(n), key);
+}
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -64,9 +66,9 @@ class PickListTest : public testing::HeadlessTest {
     platform::UseVerticalPickOrder();
     platform::PickMouseOn();
     choice = 1;
-    return platform::PickList(Item, count, static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(top),
-                              static_cast<std::uint8_t>(left + 60), static_cast<std::uint8_t>(top + 10),
-                              true, Colours, header, choice);
+    return platform::PickList(Item, count, static_cast<std::uint8_t>(left),
+                              static_cast<std::uint8_t>(top), static_cast<std::uint8_t>(left + 60),
+                              static_cast<std::uint8_t>(top + 10), true, Colours, header, choice);
   }
 
   static std::size_t Offset(int row, int col) {
@@ -80,7 +82,8 @@ class PickListTest : public testing::HeadlessTest {
       row.push_back(static_cast<char>(screen[Offset(top + 1, col)]));
     return std::stoi(row);
   }
-  static std::string Cells(const std::array<std::uint8_t, 4000>& screen, int row, int col, int count, bool attrs = false) {
+  static std::string Cells(const std::array<std::uint8_t, 4000>& screen, int row, int col,
+                           int count, bool attrs = false) {
     std::string out;
     for (int i = 0; i < count; ++i)
       out.push_back(static_cast<char>(screen[Offset(row, col + i) + (attrs ? 1u : 0u)]));
@@ -112,6 +115,7 @@ TEST_P(PickMoves, EndOnTheRightItem) {
   EXPECT_EQ(device.Pending(), 0u);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, PickMoves,
     ::testing::Values(
@@ -145,14 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TypedTextEmptiedByAKey", 20, {Ch('1'), Down, Ch('2')}, 2, 1},
         MoveCase{"TypeNumberAndTitle", 20, {Ch('1'), Ch('0'), Ch('.'), Ch(' '), Ch('i')}, 10, 2}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+// clang-format on
 
 TEST_F(PickListTest, TypeAheadIgnoresCase) {
   auto fruit = [](std::uint16_t n) { return platform::Text(FruitNames[n]); };
   Push({Ch('C'), Enter});
-  ASSERT_TRUE(platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  ASSERT_TRUE(
+      platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
   EXPECT_EQ(choice, 3);
   Push({Ch('b'), Enter});
-  ASSERT_TRUE(platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  ASSERT_TRUE(
+      platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
   EXPECT_EQ(choice, 2) << "leading blanks of the item do not count";
 }
 
@@ -224,7 +231,8 @@ TEST_P(PickHeader, CutAndCentred) {
   ASSERT_TRUE(Pick(1, GetParam().header.c_str()));
   const std::string& shown = GetParam().shown;
   EXPECT_EQ(Cells(device.shown, Top, GetParam().col, static_cast<int>(shown.size())), shown);
-  EXPECT_EQ(Cells(device.shown, Top, GetParam().col - 1, 1), GetParam().col == Left + 1 ? "\xD5" : "\xCD");
+  EXPECT_EQ(Cells(device.shown, Top, GetParam().col - 1, 1),
+            GetParam().col == Left + 1 ? "\xD5" : "\xCD");
   EXPECT_EQ(Cells(device.shown, Top, GetParam().col + static_cast<int>(shown.size()), 1),
             shown.size() == 59 ? "\xB8" : "\xCD");
 }
@@ -259,7 +267,8 @@ TEST_F(PickListTest, ScrollMarkWithoutMouse) {
 
   Push({Enter});
   ASSERT_TRUE(Pick(9));
-  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 59), std::string(59, '\xCD')) << "no mark for 9";
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 59), std::string(59, '\xCD'))
+      << "no mark for 9";
 }
 
 TEST_F(PickListTest, TypedTextInTheBottomBorder) {
@@ -270,7 +279,8 @@ TEST_F(PickListTest, TypedTextInTheBottomBorder) {
 
   Push({Ch('2'), Ch('x'), Enter});
   ASSERT_TRUE(Pick(20));
-  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 16), std::string(16, '\xCD')) << "a miss empties it";
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 16), std::string(16, '\xCD'))
+      << "a miss empties it";
   EXPECT_EQ(Cells(device.shown, Top + 10, Left + 1, 16, true), std::string(16, '\x0A'));
   EXPECT_EQ(choice, 2);
 
@@ -280,10 +290,13 @@ TEST_F(PickListTest, TypedTextInTheBottomBorder) {
 }
 
 TEST_F(PickListTest, TypedTextHoldsSixteen) {
-  auto items = [](std::uint16_t n) { return platform::Text(n == 1 ? "ABCDEFGHIJKLMNOP-" : "ABCDEFGHIJKLMNOPQ"); };
+  auto items = [](std::uint16_t n) {
+    return platform::Text(n == 1 ? "ABCDEFGHIJKLMNOP-" : "ABCDEFGHIJKLMNOPQ");
+  };
   for (char c : std::string("abcdefghijklmnopq")) Push({Ch(static_cast<std::uint8_t>(c))});
   Push({Enter});
-  ASSERT_TRUE(platform::PickList(items, 5, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  ASSERT_TRUE(
+      platform::PickList(items, 5, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
   EXPECT_EQ(choice, 1) << "a 17th character is not added, so the search keeps matching item 1";
   EXPECT_EQ(Cells(device.shown, Top + 6, Left + 1, 16), " ABCDEFGHIJKLMNO");
 }
@@ -304,8 +317,8 @@ TEST_F(PickListTest, CannotOpenReturnsFalseAndChangesNothing) {
   platform::PickExitCommand = 77;
   choice = 4;
   EXPECT_FALSE(platform::PickList(Item, 0, Left, Top, Right, Bottom, true, Colours, "", choice));
-  EXPECT_FALSE(platform::PickList(Item, 5, 250, Top, static_cast<std::uint8_t>(250 + 60), Bottom, true,
-                                  Colours, "", choice));
+  EXPECT_FALSE(platform::PickList(Item, 5, 250, Top, static_cast<std::uint8_t>(250 + 60), Bottom,
+                                  true, Colours, "", choice));
   EXPECT_EQ(choice, 4);
   EXPECT_EQ(platform::PickExitCommand, 77);
   EXPECT_EQ(device.flushes, 0);
@@ -336,11 +349,11 @@ TEST_F(PickMouse, ClickMovesThenSecondClickChooses) {
 }
 
 TEST_F(PickMouse, ClicksThatDoNothing) {
-  Click(1, Left + 59, Top + 3);   // last column of the interior
-  Click(1, Left, Top + 3);        // left border
-  Click(1, Left + 5, Top + 7);    // below the items
-  Click(3, Left + 5, Top + 3);    // middle button
-  Click(1, Right, Top + 2);       // right border of a list that does not scroll
+  Click(1, Left + 59, Top + 3);                  // last column of the interior
+  Click(1, Left, Top + 3);                       // left border
+  Click(1, Left + 5, Top + 7);                   // below the items
+  Click(3, Left + 5, Top + 3);                   // middle button
+  Click(1, Right, Top + 2);                      // right border of a list that does not scroll
   device.PushMouse(1, true, Left + 5, Top + 3);  // a press alone is not a click
   device.PushIdle();
   Push({Enter});
@@ -373,7 +386,8 @@ TEST_F(PickMouse, CornersAndSlider) {
   EXPECT_EQ(Cells(device.shown, Top, Right, 1), "\x18");
   EXPECT_EQ(Cells(device.shown, Top + 10, Right, 1), "\x19");
   EXPECT_EQ(Cells(device.shown, Top + 1, Right, 1), "\xB2");
-  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13), std::string(13, '\xCD')) << "no text mark";
+  EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13), std::string(13, '\xCD'))
+      << "no text mark";
 
   // Item 11 of 20: slider at row Top + 1 + (10 * 8) / 19 = Top + 5.
   Push({Times(10, Down) + std::vector<Key>{Enter}});
@@ -386,18 +400,18 @@ TEST_F(PickMouse, CornersAndSlider) {
 TEST_F(PickMouse, CornerClicksAndSliderClick) {
   Click(1, Right, Top + 10);  // down corner
   Click(1, Right, Top + 10);
-  Click(1, Right, Top);       // up corner
+  Click(1, Right, Top);  // up corner
   Push({Enter});
   ASSERT_TRUE(Pick(20));
   EXPECT_EQ(choice, 2);
 
-  Click(1, Right, Top + 9);   // the slider's last row: the last item
+  Click(1, Right, Top + 9);  // the slider's last row: the last item
   Push({Enter});
   ASSERT_TRUE(Pick(20));
   EXPECT_EQ(choice, 20);
   EXPECT_EQ(FirstShown(device.shown), 12);
 
-  Click(1, Right, Top + 5);   // row 5 of 9: the first item whose slider stands there
+  Click(1, Right, Top + 5);  // row 5 of 9: the first item whose slider stands there
   Push({Enter});
   ASSERT_TRUE(Pick(20));
   EXPECT_EQ(choice, 11);
@@ -410,7 +424,8 @@ TEST_F(PickMouse, SliderClickOnAListOfOneItemRow) {
   Push({Enter});
   platform::PickMouseOn();
   choice = 3;
-  ASSERT_TRUE(platform::PickList(Item, 3, Left, Top, Right, Top + 2, true, Colours, "Header", choice));
+  ASSERT_TRUE(
+      platform::PickList(Item, 3, Left, Top, Right, Top + 2, true, Colours, "Header", choice));
   EXPECT_EQ(choice, 1);
 }
 

@@ -8,8 +8,8 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/process_end.h"
-#include "viewer/article_viewer.h"
 #include "tests/unit/viewer_fixture.h"
+#include "viewer/article_viewer.h"
 
 namespace kova {
 namespace {
@@ -66,10 +66,12 @@ TEST_F(Print, AMissingPrinterEndsWith152AtTheFirstLine) {
   WriteNumberedArticle(3);
   device.PushKey('p');
   EXPECT_EQ(ExitCodeOf([] { viewer::ViewArticle(); }), 152);
-  EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 152 at PrintArticle (printer not ready).\n");
+  EXPECT_EQ(platform::HeldConsoleText(),
+            "Runtime error 152 at PrintArticle (printer not ready).\n");
   // The message was on the device when the print failed.
   std::string row25;
-  for (std::size_t col = 1; col <= 25; ++col) row25 += static_cast<char>(device.shown[(24 * 80 + col - 1) * 2]);
+  for (std::size_t col = 1; col <= 25; ++col)
+    row25 += static_cast<char>(device.shown[(24 * 80 + col - 1) * 2]);
   EXPECT_EQ(row25, "Printing ... please wait.");
 }
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/unit/headless.h"
 #include "platform/process_end.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
@@ -86,14 +86,17 @@ class PrinterTest : public testing::IssueDirTest {
 TEST_F(PrinterTest, SendsEachLineUnchangedWithCrLf) {
   WriteFile("LPT1", "");
   OpenPrinterStream("LPT1");
-  const std::string raw("a\0b\x1A" "c\xFF", 6);
+  const std::string raw(
+      "a\0b\x1A"
+      "c\xFF",
+      6);
   PrintLine("First line", Place);
   PrintLine("", Place);
   PrintLine("@1Coded @Ftext@7", Place);
   PrintLine(raw, Place);
   PrintLine("trailing blanks  ", Place);
-  EXPECT_EQ(ReadBack("LPT1"), "First line\r\n\r\n@1Coded @Ftext@7\r\n" + raw +
-                                  "\r\ntrailing blanks  \r\n");
+  EXPECT_EQ(ReadBack("LPT1"),
+            "First line\r\n\r\n@1Coded @Ftext@7\r\n" + raw + "\r\ntrailing blanks  \r\n");
   EXPECT_EQ(HeldConsoleText(), "");
 }
 
@@ -174,7 +177,8 @@ TEST_F(PrinterTest, SlowPrinterIsWaitedForAndGetsEveryByte) {
   });
   int ended = 0;
   try {
-    for (int n = 0; n < Lines; ++n) PrintLine(std::string(255, static_cast<char>('A' + n % 26)), Place);
+    for (int n = 0; n < Lines; ++n)
+      PrintLine(std::string(255, static_cast<char>('A' + n % 26)), Place);
   } catch (const testing::ProcessEnded& e) {
     ended = e.code;
   }
@@ -259,12 +263,13 @@ TEST_P(PrinterErrorCodeTable, MapsErrno) {
   EXPECT_EQ(platform::PrinterErrorCode(GetParam().err), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Printer, PrinterErrorCodeTable,
-    ::testing::Values(ErrorCase{ENOENT, 2}, ErrorCase{ENXIO, 2}, ErrorCase{ENODEV, 2},
-                      ErrorCase{EBUSY, 2}, ErrorCase{EAGAIN, 2}, ErrorCase{ENOSPC, 9},
-                      ErrorCase{EIO, 10}, ErrorCase{EPIPE, 12}, ErrorCase{EACCES, 12},
-                      ErrorCase{EISDIR, 12}, ErrorCase{EBADF, 12}, ErrorCase{EINVAL, 12}));
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterErrorCodeTable,
+                         ::testing::Values(ErrorCase{ENOENT, 2}, ErrorCase{ENXIO, 2},
+                                           ErrorCase{ENODEV, 2}, ErrorCase{EBUSY, 2},
+                                           ErrorCase{EAGAIN, 2}, ErrorCase{ENOSPC, 9},
+                                           ErrorCase{EIO, 10}, ErrorCase{EPIPE, 12},
+                                           ErrorCase{EACCES, 12}, ErrorCase{EISDIR, 12},
+                                           ErrorCase{EBADF, 12}, ErrorCase{EINVAL, 12}));
 
 }  // namespace
 }  // namespace kova

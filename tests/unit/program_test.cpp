@@ -5,15 +5,15 @@
 #include <csignal>
 #include <cstring>
 
-#include "tests/unit/headless.h"
-#include "platform/process_end.h"
 #include "index/index_file.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/process_end.h"
 #include "platform/video.h"
 #include "shell/globals.h"
 #include "shell/message_line.h"
+#include "tests/unit/headless.h"
 #include "viewer/line_store.h"
 
 namespace kova {
@@ -54,7 +54,8 @@ TEST_P(RunFromRow, BannerAboveTheCursorAndUserScreenBackAfterEscape) {
   EXPECT_EQ(RowOf(device.shown, 25), "Hello reader" + std::string(63, ' ') + "4092k");
   // At the end the copy of the user's screen is back: blank but for the banner.
   for (int row = 1; row <= 25; ++row) {
-    std::string expected = row == bannerRow ? ShownBanner + std::string(20, ' ') : std::string(80, ' ');
+    std::string expected =
+        row == bannerRow ? ShownBanner + std::string(20, ' ') : std::string(80, ' ');
     EXPECT_EQ(RowText(row), expected) << "row " << row;
     if (row != bannerRow) {
       EXPECT_EQ(RowAttrs(row), LightGreyRow) << "row " << row;

@@ -4,15 +4,15 @@
 
 #include <vector>
 
-#include "tests/unit/headless.h"
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/video.h"
+#include "tests/unit/headless.h"
+#include "tests/unit/viewer_fixture.h"
 #include "viewer/article_viewer.h"
 #include "viewer/line_store.h"
-#include "tests/unit/viewer_fixture.h"
 
 namespace kova {
 namespace {
@@ -51,6 +51,7 @@ class Search : public testing::StoredArticleTest {
 };
 
 TEST_F(Search, AHitComesToTheFirstTextRowWhereTheBoundsAllow) {
+  // clang-format off
   const struct {
     int count;
     int hit;
@@ -60,6 +61,7 @@ TEST_F(Search, AHitComesToTheFirstTextRowWhereTheBoundsAllow) {
       {100, 100, 75}, {26, 1, 0}, {26, 2, 1},    {26, 26, 1},   {25, 1, 0},
       {25, 13, 0},  {25, 25, 0},  {24, 1, 1},    {24, 24, 1},   {5, 3, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Article(c.count, {c.hit});
     SearchFor("needle");
@@ -88,6 +90,7 @@ TEST_F(Search, AgainWalksTheHitsThenReportsMissesAndKeepsTheLastHit) {
 }
 
 TEST_F(Search, TextsAreMatchedByteForByteWithTheCodes) {
+  // clang-format off
   const struct {
     std::string text;
     int hit;  // 0 for a miss
@@ -95,6 +98,7 @@ TEST_F(Search, TextsAreMatchedByteForByteWithTheCodes) {
       {"club", 3},  {"Club", 1},  {"CLUB", 0},  {"word", 0},
       {"@X", 2},    {"wo@X1Frd", 2}, {"e c", 3}, {"\x82t\x82", 4},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Lines({"Club news", "a wo@X1Frd here", "the club", "\x82t\x82"});
     SearchFor(c.text, c.hit == 0);
@@ -143,7 +147,8 @@ TEST_F(Search, ACancelledPromptChangesNothingButTheText) {
 TEST_F(Search, AMissLeavesThePreviousHitAndAgainGoesOnFromIt) {
   Lines([] {
     std::vector<std::string> lines;
-    for (int n = 1; n <= 100; ++n) lines.push_back(n == 10 ? "needle" : n == 15 || n == 30 ? "pin" : "hay");
+    for (int n = 1; n <= 100; ++n)
+      lines.push_back(n == 10 ? "needle" : n == 15 || n == 30 ? "pin" : "hay");
     return lines;
   }());
   SearchFor("needle");
@@ -227,7 +232,8 @@ TEST_F(ViewerSearch, LowerCaseAndAccentedLettersRunTheCommands) {
   // "Line 0050" is found by "0050"; Again by "a", "A" and the letters UpperCase maps to A.
   WriteFile("ART.TXT", [] {
     std::string bytes;
-    for (int n = 1; n <= 100; ++n) bytes += (n % 10 == 0 ? "mark " : "line ") + std::to_string(n) + "\r\n";
+    for (int n = 1; n <= 100; ++n)
+      bytes += (n % 10 == 0 ? "mark " : "line ") + std::to_string(n) + "\r\n";
     return bytes;
   }());
   const struct {

@@ -12,7 +12,9 @@ struct WordCase {
   std::string word;  // after TrimBlanks
 };
 
-void PrintTo(const WordCase& c, std::ostream* os) { *os << "word " << c.n << " of \"" << c.text << '"'; }
+void PrintTo(const WordCase& c, std::ostream* os) {
+  *os << "word " << c.n << " of \"" << c.text << '"';
+}
 
 class Words : public ::testing::TestWithParam<WordCase> {};
 
@@ -51,6 +53,7 @@ TEST_P(Numbers, ParseNumber) {
   EXPECT_EQ(value, c.failedAt == 0 ? c.value : 12345) << '"' << c.word << '"';
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Words, Numbers,
     ::testing::Values(
@@ -68,17 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"2147483648", 10, 0}, NumberCase{"-2147483649", 11, 0},
         NumberCase{"99999999999999999999", 10, 0}, NumberCase{"$123456789", 10, 0},
         NumberCase{"-$000000000", 11, 0}));
+// clang-format on
 
 TEST(UpperCase, LettersAndCodePageLetters) {
   struct {
     std::uint8_t in, out;
-  } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'{', '{'}, {'@', '@'}, {0x81, 0x9A},
-               {0x82, 0x90}, {0x83, 'A'}, {0x84, 0x8E}, {0x85, 'A'}, {0x86, 0x8F},
-               {0x87, 0x80}, {0x88, 'E'}, {0x89, 'E'}, {0x8A, 'E'}, {0x8B, 'I'},
-               {0x8C, 'I'}, {0x8D, 'I'}, {0x91, 0x92}, {0x93, 'O'}, {0x94, 0x99},
-               {0x95, 'O'}, {0x96, 'U'}, {0x97, 'U'}, {0x98, 'Y'}, {0xA0, 'A'},
-               {0xA1, 'I'}, {0xA2, 'O'}, {0xA3, 'U'}, {0xA4, 0xA5}, {0xA6, 'A'},
-               {0xA7, 'O'}, {0x80, 0x80}, {0x9A, 0x9A}, {0xE1, 0xE1}, {0xFF, 0xFF}, {0, 0}};
+  } cases[] = {{'a', 'A'},   {'z', 'Z'},  {'A', 'A'},   {'{', '{'},   {'@', '@'},   {0x81, 0x9A},
+               {0x82, 0x90}, {0x83, 'A'}, {0x84, 0x8E}, {0x85, 'A'},  {0x86, 0x8F}, {0x87, 0x80},
+               {0x88, 'E'},  {0x89, 'E'}, {0x8A, 'E'},  {0x8B, 'I'},  {0x8C, 'I'},  {0x8D, 'I'},
+               {0x91, 0x92}, {0x93, 'O'}, {0x94, 0x99}, {0x95, 'O'},  {0x96, 'U'},  {0x97, 'U'},
+               {0x98, 'Y'},  {0xA0, 'A'}, {0xA1, 'I'},  {0xA2, 'O'},  {0xA3, 'U'},  {0xA4, 0xA5},
+               {0xA6, 'A'},  {0xA7, 'O'}, {0x80, 0x80}, {0x9A, 0x9A}, {0xE1, 0xE1}, {0xFF, 0xFF},
+               {0, 0}};
   for (auto c : cases) EXPECT_EQ(UpperCase(c.in), c.out) << int(c.in);
 }
 

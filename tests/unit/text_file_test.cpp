@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <vector>
 
-#include "tests/unit/headless.h"
 #include "platform/process_end.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
@@ -38,6 +38,7 @@ TEST_P(TextLines, FromMemory) {
 
 const std::string Long300 = std::string(255, 'a') + std::string(45, 'b');
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rules, TextLines,
     ::testing::Values(
@@ -57,17 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"NulAndHighBytesKept", std::string("a\0\xFF\x80", 4) + "\r\n",
                   {std::string("a\0\xFF\x80", 4)}}),
     [](const auto& instance) { return std::string(instance.param.name); });
+// clang-format on
 
 TEST_F(IssueDirTest, LineEndsAcrossTheReadBuffer) {
   // Line ends that straddle the reader's 8 KiB buffer, and a long line that does.
   std::string bytes;
-  bytes += std::string(8191, 'x') + "\r\n";             // CR last in the buffer, LF first in the next
+  bytes += std::string(8191, 'x') + "\r\n";           // CR last in the buffer, LF first in the next
   bytes += std::string(20000, 'y') + "\r\n" + "end";  // a long line skipped across buffers
   WriteFile("LINES.TXT", bytes);
   platform::TextFile file;
   ASSERT_TRUE(file.Open("LINES.TXT"));
-  EXPECT_EQ(ReadAll(file), (std::vector<std::string>{std::string(255, 'x'),
-                                                     std::string(255, 'y'), "end"}));
+  EXPECT_EQ(ReadAll(file),
+            (std::vector<std::string>{std::string(255, 'x'), std::string(255, 'y'), "end"}));
   file.Close();
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/headless.h"
 #include "index/index_file.h"
 #include "shell/globals.h"
+#include "tests/unit/headless.h"
 #include "viewer/line_store.h"
 #include "viewer/viewer_state.h"
 

@@ -7,8 +7,8 @@
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "viewer/scroll_rules.h"
 #include "tests/unit/viewer_fixture.h"
+#include "viewer/scroll_rules.h"
 
 namespace kova {
 namespace {
@@ -69,6 +69,7 @@ class Viewer : public testing::ArticleTest {
 };
 
 TEST_F(Viewer, KeysScrollAndEscapeGivesEveryLineBack) {
+  // clang-format off
   const struct {
     int lines;
     std::vector<std::uint8_t> scans;
@@ -81,6 +82,7 @@ TEST_F(Viewer, KeysScrollAndEscapeGivesEveryLineBack) {
       {100, {scan::F1, scan::Left, scan::Insert}, 1},
       {27, {scan::End, scan::Down}, 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     WriteNumberedArticle(c.lines);
     const std::size_t before = platform::HeapFreeTotal();
