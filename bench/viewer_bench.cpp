@@ -110,7 +110,7 @@ void BM_LoadArticle(benchmark::State& st) {
     st.ResumeTiming();
   }
   st.SetItemsProcessed(st.iterations() * viewer::MaxLines);
-  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * bytes));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(bytes));
   st.SetLabel("10000 lines, one message-line paint each");
 }
 BENCHMARK(BM_LoadArticle)->Unit(benchmark::kMillisecond);
@@ -152,7 +152,7 @@ void BM_StripCodes(benchmark::State& st) {
   const bool coded = st.range(0) == 0;
   const std::string line = coded ? CodedLine(255) : PlainLine(255);
   for (auto _ : st) benchmark::DoNotOptimize(colourcodes::StripCodes(line));
-  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * line.size()));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(line.size()));
   st.SetLabel(coded ? "255 chars with codes" : "255 chars, no codes");
 }
 BENCHMARK(BM_StripCodes)->Arg(0)->Arg(1);
@@ -166,7 +166,7 @@ void BM_WriteCoded(benchmark::State& st) {
     benchmark::DoNotOptimize(colourcodes::WriteCoded(line, 1, 5, viewer::DefaultAttr));
     benchmark::ClobberMemory();
   }
-  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * line.size()));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(line.size()));
   st.SetLabel(coded ? "255 chars with codes" : "255 chars, no codes");
 }
 BENCHMARK(BM_WriteCoded)->Arg(0)->Arg(1);
