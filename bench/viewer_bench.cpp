@@ -15,6 +15,7 @@
 #include "platform/headless_presenter.h"
 #include "platform/platform.h"
 #include "platform/process_end.h"
+#include "platform/video.h"
 #include "shell/globals.h"
 #include "shell/message_line.h"
 #include "viewer/article_loader.h"
@@ -100,23 +101,26 @@ Environment& Env() {
 void BM_LoadArticle(benchmark::State& st) {
   Env();
   std::uintmax_t bytes = std::filesystem::file_size(ArticleName);
+  std::size_t storeBytes = 0;
   for (auto _ : st) {
     viewer::ViewerState state;
     viewer::LoadArticle(state);
-    benchmark::DoNotOptimize(viewer::LineStore[state.LineCount]);
+    benchmark::DoNotOptimize(viewer::LineText(state.LineCount).data());
     st.PauseTiming();
     if (state.LineCount != viewer::MaxLines) st.SkipWithError("the article did not load in full");
+    storeBytes = viewer::ChunksHeld() * viewer::ChunkBytes;
     viewer::ReleaseLines(state.LineCount);
     st.ResumeTiming();
   }
   st.SetItemsProcessed(st.iterations() * viewer::MaxLines);
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(bytes));
-  st.SetLabel("10000 lines, one message-line paint each");
+  // The memory the store's chunks take for the whole article.
+  st.counters["store_KiB"] = static_cast<double>(storeBytes) / 1024;
+  st.SetLabel("10000 lines, the figure repainted after each");
 }
 BENCHMARK(BM_LoadArticle)->Unit(benchmark::kMillisecond);
 
-// The load repaints the message line after every line; this is that paint alone, to see
-// its share of the load.
+// The whole loading line, as the load paints it after its first line.
 void BM_PaintLoadingLine(benchmark::State& st) {
   Env();
   shell::SetMessageLine(viewer::LoadingText);
@@ -127,6 +131,19 @@ void BM_PaintLoadingLine(benchmark::State& st) {
 }
 BENCHMARK(BM_PaintLoadingLine);
 
+// The figure alone, as the load repaints it after every further line.
+void BM_PaintLoadingFigure(benchmark::State& st) {
+  Env();
+  shell::SetMessageLine(viewer::LoadingText);
+  shell::MessageRow = static_cast<std::uint8_t>(platform::ScreenRows());
+  shell::PaintMessageLine();
+  for (auto _ : st) {
+    shell::PaintMessageFigure();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PaintLoadingFigure);
+
 // arg 0: every row full of codes; 1: plain rows, one screen write each.
 void BM_PaintPage(benchmark::State& st) {
   Env();
@@ -134,7 +151,7 @@ void BM_PaintPage(benchmark::State& st) {
   constexpr std::uint16_t Lines = 30;
   viewer::ViewerState state;
   for (std::uint16_t n = 1; n <= Lines; ++n)
-    viewer::TakeLine(n).Store(coded ? CodedRow(n) : PlainLine(70));
+    viewer::StoreLine(n, coded ? CodedRow(n) : PlainLine(70));
   state.LineCount = Lines;
   state.TopLine = 0;
   for (auto _ : st) {

@@ -37,8 +37,8 @@ constexpr char CR = 0x0D, LF = 0x0A, EndOfText = 0x1A;
 // An input that starts with this byte is a pattern: the rest, with a CR after it, is
 // repeated until the file has more lines than the store can take.
 constexpr std::uint8_t RepeatMarker = 0xA5;
-// The pattern is cut short: the load repaints the message line after every line, so the
-// file must stay small to keep such a run near a tenth of a second. Long lines are the
+// The pattern is cut short: the load repaints the free-memory figure after every line, so
+// the file must stay small to keep such a run near a tenth of a second. Long lines are the
 // short inputs' business; here it is the 10000-line limit and the reader's buffer refills.
 constexpr std::size_t PatternBound = 64;
 
@@ -153,8 +153,14 @@ void CheckLoad(std::string_view input, const std::string& bytes) {
     Require(vw::LineText(n) == lines[n - 1], "a stored line differs from the file's line");
   Require(pf::HeapFreeTotal() == freeBefore - std::size_t{state.LineCount} * pf::LineBlockBytes,
           "the load did not take one 256-byte block per line");
+  Require(vw::LinesHeld() == state.LineCount, "the store holds another number of lines");
   Require(kova::shell::MessageLine == vw::LoadingText,
           "the loading text is not left on the message line");
+  std::uint8_t loaded[pf::ScreenImageBytes];
+  std::memcpy(loaded, pf::VideoMemory, sizeof loaded);
+  kova::shell::PaintMessageLine();
+  Require(std::memcmp(loaded, pf::VideoMemory, sizeof loaded) == 0,
+          "the figure repainted alone left another screen than a whole message line");
   const int nextFd = ::dup(0);
   ::close(nextFd);
   Require(nextFd == spareFd, "the article file was left open");
@@ -184,6 +190,7 @@ void CheckLoad(std::string_view input, const std::string& bytes) {
 
   vw::ReleaseLines(state.LineCount);
   Require(pf::HeapFreeTotal() == freeBefore, "ReleaseLines did not give the heap back exactly");
+  Require(vw::LinesHeld() == 0 && vw::ChunksHeld() == 0, "ReleaseLines kept lines or chunks");
 }
 
 }  // namespace

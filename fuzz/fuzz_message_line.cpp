@@ -1,6 +1,8 @@
-// Arbitrary text as the message line, painted on any row with any free-memory figure.
+// Arbitrary text as the message line, painted on any row with any free-memory figure; then
+// the figure repainted alone as the heap fills, against the whole line repainted.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -54,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const std::uint8_t row = input.ConsumeIntegral<std::uint8_t>();
   pf::ResetHeap(input.ConsumeIntegralInRange<std::size_t>(0, pf::HeapBudget));
+  const std::size_t stepBytes = input.ConsumeIntegralInRange<std::size_t>(0, 64 * 1024);
+  const int steps = input.ConsumeIntegralInRange<int>(0, 16);
   const std::string text = pf::CutText(input.ConsumeRemainingBytesAsString());
 
   FillScreen();
@@ -94,6 +98,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!CellChanged(before, r, c), "a cell outside the painted row changed");
       }
     }
+  }
+
+  // Each step charges the heap and repaints the figure alone on this screen and the whole
+  // line on a copy of it: the two must stay the same, cell for cell.
+  std::uint8_t whole[pf::ScreenImageBytes], figureOnly[pf::ScreenImageBytes];
+  std::memcpy(figureOnly, pf::VideoMemory, sizeof figureOnly);
+  std::memcpy(whole, pf::VideoMemory, sizeof whole);
+  try {
+    for (int step = 0; step < steps; ++step) {
+      pf::HeapCharge(std::min(stepBytes, pf::HeapFreeTotal()));
+      std::memcpy(pf::VideoMemory, figureOnly, sizeof figureOnly);
+      sh::PaintMessageFigure();
+      std::memcpy(figureOnly, pf::VideoMemory, sizeof figureOnly);
+      std::memcpy(pf::VideoMemory, whole, sizeof whole);
+      sh::PaintMessageLine();
+      std::memcpy(whole, pf::VideoMemory, sizeof whole);
+      Require(std::memcmp(figureOnly, whole, sizeof whole) == 0,
+              "the figure repainted alone differs from the whole line repainted");
+    }
+  } catch (const kova::fuzz::ProcessEnded&) {
+    Require(false, "painting the figure ended the process");
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -73,18 +75,29 @@ bool TextFile::AtEnd() {
 }
 
 Text TextFile::ReadLine() {
-  Text line;
+  char chars[MaxTextLength];
+  return Text(chars, ReadLineInto(chars));
+}
+
+std::size_t TextFile::ReadLineInto(std::span<char, MaxTextLength> chars) {
+  std::size_t length = 0;
   for (;;) {
-    int c = Peek();
-    if (c < 0 || c == EndOfText) break;  // the 0x1A stays: the file is at its end
+    if (pos_ >= len_ && !Fill()) return length;
+    // The ordinary characters left in the buffer go in one copy; those past 255 are skipped.
+    const unsigned char* const run = data_ + pos_;
+    const std::size_t left = len_ - pos_;
+    std::size_t runLength = 0;
+    while (runLength < left && run[runLength] != CR && run[runLength] != EndOfText) ++runLength;
+    const std::size_t kept = std::min(runLength, MaxTextLength - length);
+    std::memcpy(chars.data() + length, run, kept);
+    length += kept;
+    pos_ += runLength;
+    if (runLength == left) continue;
+    if (run[runLength] == EndOfText) return length;  // the 0x1A stays: the file is at its end
     Take();
-    if (c == CR) {
-      if (Peek() == LF) Take();
-      break;
-    }
-    if (line.size() < MaxTextLength) line.push_back(static_cast<char>(c));
+    if (Peek() == LF) Take();
+    return length;
   }
-  return line;
 }
 
 }  // namespace kova::platform

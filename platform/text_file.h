@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "platform/text.h"
@@ -29,6 +30,9 @@ class TextFile {
   // The next line, without its line end; empty once the file is at its end. A read error
   // is a run-time error.
   Text ReadLine();
+  // The same line written into `chars` instead, for a reader that keeps it elsewhere;
+  // gives its length.
+  std::size_t ReadLineInto(std::span<char, MaxTextLength> chars);
   // True when no character remains or the next one is 0x1A.
   bool AtEnd();
 

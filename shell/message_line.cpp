@@ -12,6 +12,12 @@ namespace kova::shell {
 namespace {
 constexpr char StartMessageLine[] = "Welcome";
 constexpr std::uint8_t StartMessageRow = 25;
+
+// What the bottom row shows, as the last paint on it left it: the bar of `shownBar` when
+// `barShown`, and a figure of `figureWidth` columns at its end.
+bool barShown = false;
+platform::Text shownBar;
+int figureWidth = 0;
 }  // namespace
 
 platform::Text MessageLine = StartMessageLine;
@@ -22,6 +28,7 @@ void SetMessageLine(std::string_view text) { MessageLine = platform::CutText(tex
 void ResetMessageLine() {
   MessageLine = StartMessageLine;
   MessageRow = StartMessageRow;
+  barShown = false;
 }
 
 namespace {
@@ -30,36 +37,35 @@ constexpr int LastColumn = 80;
 
 bool IsShadeBlock(std::uint8_t c) { return c >= 176 && c <= 178; }
 
-// Writes shown characters one column after another; a text that shows more than 80 is
-// cut at column 80 rather than running on into the next row.
+// Writes shown characters one column after another, only those that fall within the
+// columns asked for; a text that shows more than 80 is cut at column 80 rather than
+// running on into the next row.
 class BarWriter {
  public:
-  explicit BarWriter(int row) : row_(row) {}
-  void Put(std::uint8_t ch, std::uint8_t attr) { platform::PutCell(row_, col_++, ch, attr); }
-  void FillRest(std::uint8_t attr) {
-    if (col_ <= LastColumn)
-      platform::FillAt(static_cast<std::uint16_t>(LastColumn + 1 - col_), ' ', row_, col_, attr);
+  BarWriter(int row, int firstCol, int lastCol) : row_(row), first_(firstCol), last_(lastCol) {}
+  void Put(std::uint8_t ch, std::uint8_t attr) {
+    if (col_ >= first_) platform::PutCell(row_, col_, ch, attr);
+    ++col_;
   }
+  void FillRest(std::uint8_t attr) {
+    const int from = col_ > first_ ? col_ : first_;
+    if (from <= last_)
+      platform::FillAt(static_cast<std::uint16_t>(last_ + 1 - from), ' ', row_, from, attr);
+  }
+  bool Done() const { return col_ > last_; }
 
  private:
   int row_;
+  int first_;
+  int last_;
   int col_ = 1;
 };
 
-void ShowFreeMemory() {
-  std::string figure = std::to_string(platform::HeapFreeTotal() / 1024) + "k";
-  platform::WriteAt(figure, platform::ScreenRows(),
-                    LastColumn + 1 - static_cast<int>(figure.size()), PlainAttr);
-}
-
-}  // namespace
-
-void PaintMessageLine() {
-  platform::HideMouse();
-  const platform::Text text = MessageLine;
-  BarWriter bar(MessageRow);
+// The bar of `text` on `row`, columns `firstCol` to `lastCol` of it.
+void PaintBar(const platform::Text& text, int row, int firstCol, int lastCol) {
+  BarWriter bar(row, firstCol, lastCol);
   std::uint8_t attr = PlainAttr;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size() && !bar.Done(); ++i) {
     const std::uint8_t c = platform::Byte(text[i]);
     if (IsShadeBlock(c)) {
       bar.Put(c, HighlightAttr);
@@ -76,11 +82,46 @@ void PaintMessageLine() {
     }
   }
   bar.FillRest(attr);
+}
+
+std::string FreeMemoryFigure() { return std::to_string(platform::HeapFreeTotal() / 1024) + "k"; }
+
+void ShowFreeMemory(const std::string& figure) {
+  figureWidth = static_cast<int>(figure.size());
+  platform::WriteAt(figure, platform::ScreenRows(), LastColumn + 1 - figureWidth, PlainAttr);
+}
+
+}  // namespace
+
+void PaintMessageLine() {
+  platform::HideMouse();
+  const platform::Text text = MessageLine;
+  PaintBar(text, MessageRow, 1, LastColumn);
+  barShown = MessageRow == platform::ScreenRows();
+  if (barShown) shownBar = text;
   if (MessageRow >= platform::ScreenRows()) {
-    ShowFreeMemory();
+    ShowFreeMemory(FreeMemoryFigure());
   } else {
     MessageRow = static_cast<std::uint8_t>(platform::ScreenRows());
   }
+  platform::ShowMouse();
+  platform::FlushIfDue();
+}
+
+void PaintMessageFigure() {
+  // Only a bottom row that still shows the bar of this text can keep it; any other paint is
+  // the whole one.
+  if (MessageRow != platform::ScreenRows() || !barShown || shownBar != MessageLine) {
+    PaintMessageLine();
+    return;
+  }
+  platform::HideMouse();
+  const std::string figure = FreeMemoryFigure();
+  const int width = static_cast<int>(figure.size());
+  // A figure narrower than the last uncovers columns of the bar.
+  if (figureWidth > width)
+    PaintBar(MessageLine, MessageRow, LastColumn + 1 - figureWidth, LastColumn - width);
+  ShowFreeMemory(figure);
   platform::ShowMouse();
   platform::FlushIfDue();
 }

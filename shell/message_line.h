@@ -26,5 +26,10 @@ void ResetMessageLine();
 // blocks 176-178) shows the next character in black on blue. On the bottom row the heap's
 // free total in KiB ends in column 80.
 void PaintMessageLine();
+// The same paint, writing only the figure and the columns a narrower figure uncovers, for a
+// caller that repaints while only the free total changes. Nothing else may have written the
+// bottom row since the last paint; when that paint was of another text or on another row,
+// this one paints the whole line.
+void PaintMessageFigure();
 
 }  // namespace kova::shell

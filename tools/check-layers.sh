@@ -2,7 +2,7 @@
 # Checks the #include lines of the source tree against the order of its layers:
 #
 #   platform                     nothing of ours
-#   platform/terminal decoders   platform          (the parsers of the terminal's answers)
+#   platform/terminal decoders   platform          (the parsers of what the terminal sends)
 #   platform/terminal            platform, its decoders; the only code that may include curses
 #   colourcodes, shell library   platform
 #   index                        shell library
@@ -22,7 +22,7 @@ cd "$root"
 # The layer a source file or header belongs to; "none" for what is not checked.
 layer_of() {
   case "$1" in
-    platform/terminal/terminal_replies.*) echo decode ;;
+    platform/terminal/terminal_replies.* | platform/terminal/key_decoder.*) echo decode ;;
     platform/terminal/*) echo terminal ;;
     platform/*) echo platform ;;
     colourcodes/*) echo colourcodes ;;

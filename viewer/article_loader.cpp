@@ -34,9 +34,14 @@ void LoadArticle(ViewerState& state) {
   shell::SetMessageLine(LoadingText);
   do {
     ++state.LineCount;
-    LineBuffer& line = TakeLine(state.LineCount);
-    line.Store(state.ArticleFile.ReadLine());
-    shell::PaintMessageLine();
+    // Charged before it is read, so a full heap ends the load before this line.
+    CloseLine(state.ArticleFile.ReadLineInto(OpenLine(state.LineCount)));
+    // Only the figure changes from one line to the next.
+    if (state.LineCount == 1) {
+      shell::PaintMessageLine();
+    } else {
+      shell::PaintMessageFigure();
+    }
   } while (!state.ArticleFile.AtEnd() && state.LineCount < MaxLines);
   state.ArticleFile.Close();
 }

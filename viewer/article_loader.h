@@ -7,8 +7,8 @@ namespace kova::viewer {
 
 inline constexpr std::string_view LoadingText = "^Loading ...... please wait.";
 
-// Reads the file of ArticleTable[ChosenArticle] into LineStore, at least one line and at
-// most MaxLines, repainting the message line after every line. A file that cannot be
+// Reads the file of ArticleTable[ChosenArticle] into the line store, at least one line and
+// at most MaxLines, repainting the free-memory figure after every line. A file that cannot be
 // opened ends the process with its message and exit code 5.
 void LoadArticle(ViewerState& state);
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "platform/heap.h"
 #include "platform/process_end.h"
+#include "platform/video.h"
 #include "shell/message_line.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/line_store.h"
@@ -65,26 +68,198 @@ TEST_F(ArticleLoader, StopsAfter10000LinesWithoutAMessage) {
   }
 }
 
-TEST_F(ArticleLoader, TakesOneBlockPerLineAndPaintsTheFigureAfterTheLast) {
-  const std::size_t before = platform::HeapFreeTotal();
-  WriteNumberedArticle(40);
-  viewer::ViewerState state;
-  viewer::LoadArticle(state);
-  EXPECT_EQ(before - platform::HeapFreeTotal(), 40u * 256);
-  const std::string figure = std::to_string(platform::HeapFreeTotal() / 1024) + "k";
-  EXPECT_EQ(RowText(25).substr(0, 26), "Loading ...... please wait");
-  EXPECT_EQ(RowText(25).substr(80 - figure.size()), figure);
-  viewer::ReleaseLines(state.LineCount);
-  EXPECT_EQ(platform::HeapFreeTotal(), before);
+TEST_F(ArticleLoader, ChargesOneBlockPerLineAndPaintsTheFigureAfterTheLast) {
+  for (int lines : {1, 4, 5, 40, 4097}) {
+    const std::size_t before = platform::HeapFreeTotal();
+    WriteNumberedArticle(lines);
+    viewer::ViewerState state;
+    viewer::LoadArticle(state);
+    EXPECT_EQ(before - platform::HeapFreeTotal(), std::size_t(lines) * 256) << lines;
+    EXPECT_EQ(viewer::LinesHeld(), lines);
+    const std::string figure = std::to_string(platform::HeapFreeTotal() / 1024) + "k";
+    const std::string row = RowText(25);
+    EXPECT_EQ(row, "Loading ...... please wait." + std::string(53 - figure.size(), ' ') + figure)
+        << lines;
+    viewer::ReleaseLines(state.LineCount);
+    EXPECT_EQ(platform::HeapFreeTotal(), before) << lines;
+  }
 }
 
-TEST_F(ArticleLoader, AFullHeapIsRunTimeError203) {
-  WriteNumberedArticle(20);
-  platform::ResetHeap(10 * 256);
-  viewer::ViewerState state;
-  EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 203);
-  EXPECT_NE(std::string(platform::HeldConsoleText()).find("Runtime error 203 at "),
-            std::string::npos);
+// The load stops at the line whose charge does not fit, before reading it, and leaves the
+// screen as it was after the line before: the figure repainted alone on each line shows what
+// the whole message line would. On the longer loads the figure narrows on the way, from
+// 1000k and from 11k down to 0k.
+TEST_F(ArticleLoader, AFullHeapIsRunTimeError203AtTheLineThatDoesNotFit) {
+  const struct {
+    std::uint16_t linesThatFit;
+    std::size_t spare;  // bytes left over, less than a line
+  } cases[] = {{10, 0}, {10, 255}, {1, 17}, {0, 255}, {45, 100}, {4001, 100}};
+  WriteNumberedArticle(5000);
+  for (const auto& c : cases) {
+    platform::ResetConsole();
+    platform::ResetHeap(std::size_t{c.linesThatFit} * 256 + c.spare);
+    shell::SetMessageLine("Welcome");
+    shell::PaintMessageLine();
+    std::array<std::uint8_t, platform::ScreenImageBytes> before, loaded, whole;
+    platform::CopyScreenTo(before.data());
+    viewer::ViewerState state;
+    EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 203) << c.linesThatFit;
+    EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 203 at HeapTake (heap full).\n");
+    EXPECT_EQ(state.LineCount, c.linesThatFit + 1) << "the line that did not fit";
+    EXPECT_EQ(viewer::LinesHeld(), c.linesThatFit);
+    EXPECT_EQ(platform::HeapFreeTotal(), c.spare);
+    EXPECT_EQ(LineText(std::uint16_t(c.linesThatFit + 1)), "");
+
+    platform::CopyScreenTo(loaded.data());
+    const std::string loadedRow = RowText(25);
+    if (c.linesThatFit == 0) {
+      EXPECT_TRUE(loaded == before) << "the screen changed before the first line";
+    } else {
+      EXPECT_EQ(LineText(c.linesThatFit), NumberedLine(c.linesThatFit));
+      shell::PaintMessageLine();
+      platform::CopyScreenTo(whole.data());
+      EXPECT_TRUE(loaded == whole) << c.linesThatFit << " lines: row 25 reads\n"
+                                   << loadedRow << "\ninstead of\n"
+                                   << RowText(25);
+    }
+    viewer::ReleaseAllLines();
+  }
+}
+
+// The store without the loader: lines stored in place of 256-byte blocks, packed.
+class LineStoreTest : public testing::HeadlessTest {
+ protected:
+  void TearDown() override { viewer::ReleaseAllLines(); }
+  // Line n of a test article: `length` bytes that differ from line to line and run through
+  // every byte value, NUL included.
+  static std::string Pattern(std::uint16_t n, std::size_t length) {
+    std::string text(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(n * 7 + i);
+    return text;
+  }
+};
+
+TEST_F(LineStoreTest, KeepsLinesOfEveryLengthUpTo255) {
+  const struct {
+    std::size_t given, kept;
+  } cases[] = {{0, 0}, {1, 1}, {254, 254}, {255, 255}, {256, 255}, {300, 255}};
+  std::uint16_t n = 0;
+  for (const auto& c : cases) {
+    ++n;
+    viewer::StoreLine(n, Pattern(n, c.given));
+  }
+  n = 0;
+  for (const auto& c : cases) {
+    ++n;
+    EXPECT_EQ(LineText(n), Pattern(n, c.kept)) << c.given;
+  }
+  EXPECT_EQ(LineText(n + 1), "") << "a line never stored";
+}
+
+// 256 lines of 255 fill a chunk exactly; the next starts a new one, and the lines on both
+// sides of the edge keep their bytes.
+TEST_F(LineStoreTest, FullLinesFillAChunkExactly) {
+  constexpr std::uint16_t PerChunk = viewer::ChunkBytes / platform::LineBlockBytes;
+  for (std::uint16_t n = 1; n <= PerChunk; ++n) viewer::StoreLine(n, Pattern(n, 255));
+  EXPECT_EQ(viewer::ChunksHeld(), 1u);
+  // The room a line is read into is a whole line's, whatever it then holds.
+  viewer::StoreLine(PerChunk + 1, "");
+  EXPECT_EQ(viewer::ChunksHeld(), 2u);
+  viewer::StoreLine(PerChunk + 2, Pattern(PerChunk + 2, 255));
+  EXPECT_EQ(viewer::ChunksHeld(), 2u);
+  for (std::uint16_t n = PerChunk - 1; n <= PerChunk; ++n)
+    EXPECT_EQ(LineText(n), Pattern(n, 255)) << n;
+  EXPECT_EQ(LineText(PerChunk + 1), "");
+  EXPECT_EQ(LineText(PerChunk + 2), Pattern(PerChunk + 2, 255));
+}
+
+// A full article of lines of all lengths: every line reads back, the views taken as the
+// lines went in stay valid, the chunks hold the text with no more than a line's room lost
+// at each chunk's end, and each line is charged one block.
+TEST_F(LineStoreTest, TenThousandLinesArePackedAndNeverMove) {
+  std::vector<std::string_view> views;
+  std::size_t packedBytes = 0;
+  for (std::uint16_t n = 1; n <= viewer::MaxLines; ++n) {
+    const std::size_t length = (n * 37u) % 256;
+    viewer::StoreLine(n, Pattern(n, length));
+    views.push_back(LineText(n));
+    packedBytes += length + 1;
+  }
+  EXPECT_EQ(viewer::LinesHeld(), viewer::MaxLines);
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 10000u * 256);
+  for (std::uint16_t n = 1; n <= viewer::MaxLines; ++n) {
+    ASSERT_EQ(LineText(n), Pattern(n, (n * 37u) % 256)) << n;
+    ASSERT_EQ(LineText(n).data(), views[n - 1u].data()) << n << " moved";
+  }
+  // A chunk is given up only when a whole line no longer fits in it.
+  const std::size_t leastUsed = viewer::ChunkBytes - platform::LineBlockBytes + 1;
+  EXPECT_LE(viewer::ChunksHeld(), (packedBytes + leastUsed - 1) / leastUsed);
+  EXPECT_GE(viewer::ChunksHeld(), (packedBytes + viewer::ChunkBytes - 1) / viewer::ChunkBytes);
+}
+
+TEST_F(LineStoreTest, ReleaseGivesBackChargesAndChunksAndTheStoreIsReused) {
+  for (std::uint16_t n = 1; n <= 600; ++n) viewer::StoreLine(n, Pattern(n, 200));
+  ASSERT_EQ(viewer::ChunksHeld(), 2u);
+  // Lines above the count stay, and so do the chunks they are in.
+  viewer::ReleaseLines(100);
+  EXPECT_EQ(viewer::LinesHeld(), 500);
+  EXPECT_EQ(viewer::ChunksHeld(), 2u);
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 500u * 256);
+  EXPECT_EQ(LineText(100), "");
+  EXPECT_EQ(LineText(101), Pattern(101, 200));
+  viewer::ReleaseLines(600);
+  EXPECT_EQ(viewer::LinesHeld(), 0);
+  EXPECT_EQ(viewer::ChunksHeld(), 0u);
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget);
+  viewer::ReleaseLines(600);
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "released twice";
+
+  for (std::uint16_t n = 1; n <= 3; ++n) viewer::StoreLine(n, "again " + std::to_string(n));
+  EXPECT_EQ(LineText(2), "again 2");
+  EXPECT_EQ(LineText(4), "");
+  EXPECT_EQ(viewer::ChunksHeld(), 1u);
+  // A line stored again is charged once.
+  viewer::StoreLine(2, "changed");
+  EXPECT_EQ(LineText(2), "changed");
+  EXPECT_EQ(LineText(3), "again 3");
+  EXPECT_EQ(viewer::LinesHeld(), 3);
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 3u * 256);
+}
+
+// A line costs the budget what a 256-byte block does: as many lines fit as blocks would,
+// the free figure falls the same, and the one that does not fit ends the process the same
+// way, before anything of it is stored.
+TEST_F(LineStoreTest, ALineIsChargedAsABlockWouldBe) {
+  for (std::size_t budget : {std::size_t{0}, std::size_t{255}, std::size_t{256},
+                             std::size_t{7 * 256 + 3}, std::size_t{64 * 256}}) {
+    platform::ResetHeap(budget);
+    std::vector<void*> blocks;
+    platform::ResetConsole();
+    const int blockEnd = ExitCodeOf([&] {
+      for (;;) blocks.push_back(platform::HeapTake(platform::LineBlockBytes));
+    });
+    const std::string blockReport(platform::HeldConsoleText());
+    for (void* block : blocks) platform::HeapGive(block, platform::LineBlockBytes);
+    ASSERT_EQ(platform::HeapFreeTotal(), budget);
+
+    platform::ResetConsole();
+    std::uint16_t stored = 0;
+    const int lineEnd = ExitCodeOf([&] {
+      for (;;) {
+        viewer::StoreLine(static_cast<std::uint16_t>(stored + 1), "x");
+        ++stored;
+        EXPECT_EQ(platform::HeapFreeTotal(), budget - stored * 256u);
+      }
+    });
+    EXPECT_EQ(lineEnd, blockEnd) << budget;
+    EXPECT_EQ(lineEnd, 203);
+    EXPECT_EQ(platform::HeldConsoleText(), blockReport);
+    EXPECT_EQ(stored, blocks.size()) << budget;
+    EXPECT_EQ(viewer::LinesHeld(), stored);
+    EXPECT_EQ(LineText(static_cast<std::uint16_t>(stored + 1)), "");
+    viewer::ReleaseAllLines();
+    EXPECT_EQ(platform::HeapFreeTotal(), budget);
+  }
 }
 
 TEST_F(ArticleLoader, AFileThatCannotBeOpenedEndsWithExit5AndItsName) {

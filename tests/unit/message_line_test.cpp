@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "platform/heap.h"
 #include "platform/video.h"
 #include "tests/unit/headless.h"
@@ -141,6 +143,93 @@ TEST_F(HeadlessTest, FigureFallsAsTheHeapFills) {
   PaintMessageLine();
   EXPECT_EQ(RowText(25).substr(75), "4092k");
   platform::HeapGive(block, platform::ScreenBlockBytes);
+}
+
+// The figure alone repainted, as the loader does after each line, against the whole line
+// repainted on a copy of the same screen: for texts that stop short of the figure, reach
+// into its columns or run past 80, after a first paint on, above or below the bottom row,
+// while the free total falls through a figure that loses a digit.
+TEST_F(HeadlessTest, FigurePaintShowsWhatTheWholeLineWould) {
+  const std::string texts[] = {
+      "",
+      "^Loading ...... please wait.",
+      "ab^cd",  // the highlight runs on through the fill
+      std::string(74, 'x'),
+      "^" + std::string(76, 'y'),  // the fill is highlighted up to the figure
+      std::string(78, 'z') + "~w\x82v",
+      std::string(120, 'q') + "\xB1",
+  };
+  constexpr std::size_t Step = platform::LineBlockBytes;
+  // The first three starts are a little above a figure one digit longer than the one 12
+  // steps later; the last ends at 0k.
+  const std::size_t starts[] = {1000 * 1024 + 512, 100 * 1024 + 512, 10 * 1024 + 512,
+                                3 * 1024 + 100};
+  const std::uint8_t firstRows[] = {25, 10, 30};
+  using Screen = std::array<std::uint8_t, platform::ScreenImageBytes>;
+  for (const std::string& text : texts) {
+    for (std::uint8_t firstRow : firstRows) {
+      for (std::size_t start : starts) {
+        platform::FillAt(2000, '#', 1, 1, 0x4C);
+        platform::ResetHeap(start);
+        MessageLine = text;
+        MessageRow = firstRow;
+        PaintMessageLine();
+        Screen figureOnly, whole;
+        platform::CopyScreenTo(figureOnly.data());
+        whole = figureOnly;
+        for (int line = 1; line <= 12; ++line) {
+          platform::HeapCharge(Step);
+          platform::CopyToScreen(figureOnly.data());
+          shell::PaintMessageFigure();
+          platform::CopyScreenTo(figureOnly.data());
+          platform::CopyToScreen(whole.data());
+          PaintMessageLine();
+          platform::CopyScreenTo(whole.data());
+          ASSERT_TRUE(figureOnly == whole)
+              << "text of " << text.size() << ", first row " << int{firstRow} << ", " << start
+              << " bytes free at the start, step " << line << "; row 25 reads " << RowText(25);
+        }
+      }
+    }
+  }
+}
+
+// A figure paint writes the figure and nothing else of a bar that is already shown.
+TEST_F(HeadlessTest, FigurePaintLeavesTheBarAlone) {
+  MessageLine = "^Loading ...... please wait.";
+  MessageRow = 25;
+  PaintMessageLine();
+  platform::PutCell(25, 3, '#', 0x4C);
+  platform::PutCell(25, 75, '#', 0x4C);
+  platform::HeapCharge(1024);
+  shell::PaintMessageFigure();
+  EXPECT_EQ(RowText(25).substr(75), "4095k");
+  EXPECT_EQ(platform::CellChar(25, 3), '#') << "the bar was painted again";
+  EXPECT_EQ(platform::CellChar(25, 75), '#') << "a cell left of the figure was painted";
+  platform::HeapRefund(1024);
+}
+
+// After another text or a paint elsewhere the bar must be painted again in full.
+TEST_F(HeadlessTest, FigurePaintPaintsTheWholeLineWhenTheBarIsNotShown) {
+  const struct {
+    const char* name;
+    std::uint8_t firstRow;
+    const char* nextText;
+  } cases[] = {
+      {"text changed", 25, "Another text"},
+      {"first paint above the bottom row", 12, "Loading"},
+  };
+  for (const auto& c : cases) {
+    MessageLine = "Loading";
+    MessageRow = c.firstRow;
+    PaintMessageLine();
+    platform::PutCell(25, 3, '#', 0x4C);
+    MessageLine = c.nextText;
+    shell::PaintMessageFigure();
+    const std::string shown(c.nextText);
+    EXPECT_EQ(RowText(25), shown + std::string(75 - shown.size(), ' ') + "4096k") << c.name;
+    EXPECT_EQ(MessageRow, 25) << c.name;
+  }
 }
 
 TEST_F(HeadlessTest, NoFigureAboveTheBottomRow) {

@@ -106,7 +106,8 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   EXPECT_EQ(shell::WelcomeText, "Welcome to the KOVA Newsletter");
   EXPECT_EQ(index::ArticleCount, 0);
   EXPECT_EQ(index::ArticleTable[1].FileName, "");
-  for (std::uint16_t n = 1; n <= 3; ++n) EXPECT_EQ(viewer::LineStore[n], nullptr) << n;
+  EXPECT_EQ(viewer::LinesHeld(), 0);
+  EXPECT_EQ(viewer::ChunksHeld(), 0u) << "the line store kept its memory";
 
   // And the program runs again from the start: the user's screen is taken afresh.
   platform::StartPlatform(device);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "platform/process_end.h"
@@ -16,6 +19,23 @@ using testing::IssueDirTest;
 std::vector<std::string> ReadAll(platform::TextFile& file) {
   std::vector<std::string> lines;
   while (!file.AtEnd()) lines.push_back(file.ReadLine());
+  return lines;
+}
+
+// The same through ReadLineInto, into a buffer with a guard byte after its 255: a write past
+// the room shows as a changed guard.
+std::vector<std::string> ReadAllInto(platform::TextFile& file) {
+  constexpr char Guard = '\x5A';
+  std::vector<std::string> lines;
+  while (!file.AtEnd()) {
+    char chars[platform::MaxTextLength + 1];
+    chars[platform::MaxTextLength] = Guard;
+    const std::size_t length =
+        file.ReadLineInto(std::span<char, platform::MaxTextLength>(chars, platform::MaxTextLength));
+    EXPECT_LE(length, platform::MaxTextLength);
+    EXPECT_EQ(chars[platform::MaxTextLength], Guard) << "written past the 255 characters";
+    lines.emplace_back(chars, std::min(length, platform::MaxTextLength));
+  }
   return lines;
 }
 
@@ -34,6 +54,14 @@ TEST_P(TextLines, FromMemory) {
   file.OpenBytes(GetParam().bytes);
   EXPECT_EQ(ReadAll(file), GetParam().lines);
   EXPECT_EQ(file.ReadLine(), "") << "reading at the end gives an empty line";
+}
+
+TEST_P(TextLines, IntoABuffer) {
+  platform::TextFile file;
+  file.OpenBytes(GetParam().bytes);
+  EXPECT_EQ(ReadAllInto(file), GetParam().lines);
+  char chars[platform::MaxTextLength];
+  EXPECT_EQ(file.ReadLineInto(chars), 0u) << "reading at the end gives an empty line";
 }
 
 const std::string Long300 = std::string(255, 'a') + std::string(45, 'b');
@@ -68,9 +96,38 @@ TEST_F(IssueDirTest, LineEndsAcrossTheReadBuffer) {
   WriteFile("LINES.TXT", bytes);
   platform::TextFile file;
   ASSERT_TRUE(file.Open("LINES.TXT"));
-  EXPECT_EQ(ReadAll(file),
-            (std::vector<std::string>{std::string(255, 'x'), std::string(255, 'y'), "end"}));
+  const std::vector<std::string> lines{std::string(255, 'x'), std::string(255, 'y'), "end"};
+  EXPECT_EQ(ReadAll(file), lines);
   file.Close();
+  ASSERT_TRUE(file.Open("LINES.TXT"));
+  EXPECT_EQ(ReadAllInto(file), lines);
+  file.Close();
+}
+
+TEST_F(IssueDirTest, ReadIntoAcrossTheReadBuffer) {
+  // After a padding line, each place near the end of the first 8 KiB read in turn gets a
+  // short line's characters, its CR, its LF and the 0x1A after it (first sweep), or the
+  // 255th character of a long line (second sweep).
+  const std::string shortLine = "0123456789ABCDEFGHIJ";
+  struct Sweep {
+    std::size_t firstPadding, lastPadding;
+    std::string rest;
+    std::vector<std::string> restLines;
+  } sweeps[] = {
+      {8165, 8192, shortLine + "\r\nk\x1A!", {shortLine, "k"}},
+      {7930, 7940, std::string(300, 'b') + "\r\nk", {std::string(255, 'b'), "k"}},
+  };
+  for (const Sweep& sweep : sweeps) {
+    for (std::size_t padding = sweep.firstPadding; padding <= sweep.lastPadding; ++padding) {
+      WriteFile("EDGE.TXT", std::string(padding, 'a') + "\r\n" + sweep.rest);
+      std::vector<std::string> lines{std::string(255, 'a')};
+      lines.insert(lines.end(), sweep.restLines.begin(), sweep.restLines.end());
+      platform::TextFile file;
+      ASSERT_TRUE(file.Open("EDGE.TXT"));
+      EXPECT_EQ(ReadAllInto(file), lines) << padding;
+      file.Close();
+    }
+  }
 }
 
 TEST_F(IssueDirTest, ReadErrorIsARunTimeError) {
@@ -81,6 +138,8 @@ TEST_F(IssueDirTest, ReadErrorIsARunTimeError) {
   EXPECT_EQ(ExitCodeOf([&] { file.ReadLine(); }), EISDIR);
   EXPECT_NE(platform::HeldConsoleText().find("Runtime error 021 at "), std::string::npos)
       << platform::HeldConsoleText();
+  char chars[platform::MaxTextLength];
+  EXPECT_EQ(ExitCodeOf([&] { file.ReadLineInto(chars); }), EISDIR);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class StoredArticleTest : public HeadlessTest {
     state.LineCount = 0;
     state.HitLine = 0;
     state.TopLine = 1;
-    for (const std::string& line : lines) viewer::TakeLine(++state.LineCount).Store(line);
+    for (const std::string& line : lines) viewer::StoreLine(++state.LineCount, line);
   }
   // "line 1" ... "line N".
   static std::vector<std::string> NumberedLines(int count) {
