@@ -1,7 +1,5 @@
 #include "platform/terminal/terminal_caps.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
 #include <term.h>
 
 namespace kova::platform::terminal {
@@ -17,7 +15,7 @@ int AppendByte(int c) {
 
 bool SetUp(int fd) {
   int status = 0;
-  return setupterm(nullptr, fd, &status) == OK && status == 1;
+  return setupterm(nullptr, fd, &status) == 0 && status == 1;  // 0 is OK
 }
 
 const char* Cap(const char* name) {

@@ -12,15 +12,14 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/terminal/colour_map.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_writer.h"
 #include "platform/terminal/terminal_caps.h"
-#include "platform/terminal/terminal_glyphs.h"
-#include "platform/terminal/terminal_input.h"
 #include "platform/terminal/terminal_replies.h"
 #include "platform/terminal/terminal_user_screen.h"
 #include "platform/video.h"
@@ -32,12 +31,15 @@ namespace {
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
 constexpr int CursorReportWaitMs = 200;
-constexpr char SmallWindowNotice[] = " Please enlarge the window to 80 x 25 ";
-constexpr std::uint8_t NoticeAttribute = 0x70;
+constexpr std::size_t ReadChunk = 4096;
+// The xterm mouse modes, which terminfo does not describe: press and release reports, in
+// the SGR form where the terminal knows it.
+constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char MouseOff[] = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
 
 void WriteAll(const char* data, std::size_t len) {
   while (len > 0) {
-    ssize_t n = write(OutputFd, data, len);
+    const ssize_t n = write(OutputFd, data, len);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
@@ -46,6 +48,7 @@ void WriteAll(const char* data, std::size_t len) {
     len -= static_cast<std::size_t>(n);
   }
 }
+void WriteAll(const std::string& s) { WriteAll(s.data(), s.size()); }
 
 void DropPendingInput() {
   char buf[256];
@@ -74,33 +77,9 @@ bool TerminalSize(int& rows, int& cols) {
   return true;
 }
 
-// The signals the platform handles itself; curses must leave its handlers in place.
-constexpr int GuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-
-class SignalGuard {
- public:
-  SignalGuard() {
-    for (std::size_t i = 0; i < std::size(GuardedSignals); ++i) {
-      sigaction(GuardedSignals[i], nullptr, &saved_[i]);
-    }
-  }
-  // Puts back any handler that was replaced meanwhile.
-  ~SignalGuard() {
-    for (std::size_t i = 0; i < std::size(GuardedSignals); ++i) {
-      struct sigaction now {};
-      sigaction(GuardedSignals[i], nullptr, &now);
-      if (now.sa_handler != saved_[i].sa_handler || now.sa_flags != saved_[i].sa_flags) {
-        sigaction(GuardedSignals[i], &saved_[i], nullptr);
-      }
-    }
-  }
-  SignalGuard(const SignalGuard&) = delete;
-  SignalGuard& operator=(const SignalGuard&) = delete;
-
- private:
-  struct sigaction saved_[std::size(GuardedSignals)]{};
-};
+// A change of the window's size, noted by its signal and taken up by the presenter.
+volatile std::sig_atomic_t windowResized = 0;
+void OnWindowChange(int) { windowResized = 1; }
 
 // A byte string kept for a signal handler, which may not allocate.
 struct FixedBytes {
@@ -113,7 +92,7 @@ struct FixedBytes {
   void Write() const noexcept {
     std::size_t done = 0;
     while (done < len) {
-      ssize_t n = write(OutputFd, data + done, len - done);
+      const ssize_t n = write(OutputFd, data + done, len - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       done += static_cast<std::size_t>(n);
@@ -137,44 +116,34 @@ class TerminalPresenter final : public Presenter {
   enum class State { Idle, UserScreen, TextScreen, Down };
 
   bool QueryCursor(int& row, int& col);
-  void PrepareRestoreBytes();
+  void PrepareRestoreBytes(int rows);
   void PaintUserScreen();
-  bool BringUpCurses();
-  void SetUpColours();
   void PaintTextScreen();
-  void FollowTerminalSize();
-  void RedrawAfterResize();
-  bool TakePending(InputEvent& event);
-  void EnableMouse();
-  void EndCurses();
+  bool FollowTerminalSize();
+  bool ReadInput();
+  void EndTextScreen();
 
   State state_ = State::Idle;
   termios savedModes_{};
+  termios quietModes_{};
   bool haveSavedModes_ = false;
   bool utf8_ = true;
   ColourDepth depth_ = ColourDepth::None;
   UserScreenPainter userScreen_;
-
-  SCREEN* screen_ = nullptr;
-  ControlKeyCodes controlKeys_;
-  std::deque<InputEvent> mouseReports_;
+  terminal::ScreenWriter writer_;
+  terminal::KeyDecoder decoder_;
+  int rows_ = 0, cols_ = 0;
   bool mouseWanted_ = false;
   // The cursor query went unanswered; an answer may still come in and must not be
   // taken for keys.
   bool lateCursorReport_ = false;
-  // How each attribute byte is drawn on the text screen.
-  struct CellLook {
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-  };
-  CellLook looks_[256];
+  std::string out_;
 
   // For EmergencyRestore.
   volatile std::sig_atomic_t alternateScreenUp_ = 0;
   FixedBytes leaveAlternate_;
   FixedBytes resetModes_;
-  // curses ends with a carriage return after leaving the alternate screen; these put the
-  // cursor back where the user had it (saved before, when its place is unknown).
+  // Put the cursor back where the user had it (saved before, when its place is unknown).
   std::string saveCursor_;
   std::string restoreCursor_;
 };
@@ -183,15 +152,14 @@ Presenter::StartInfo TerminalPresenter::Start() {
   StartInfo info;
   if (state_ != State::Idle) return info;
   haveSavedModes_ = tcgetattr(InputFd, &savedModes_) == 0;
-  PrepareRestoreBytes();
   if (haveSavedModes_) {
-    // Until curses takes the input, nothing typed (nor a late answer to the cursor
-    // query) may echo onto the user's screen; Ctrl-C stays a signal.
-    termios quiet = savedModes_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    tcsetattr(InputFd, TCSANOW, &quiet);
+    // Until the text screen is up, nothing typed (nor a late answer to the cursor query)
+    // may echo onto the user's screen; Ctrl-C stays a signal.
+    quietModes_ = savedModes_;
+    quietModes_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quietModes_.c_cc[VMIN] = 0;
+    quietModes_.c_cc[VTIME] = 0;
+    tcsetattr(InputFd, TCSANOW, &quietModes_);
   }
 
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -204,6 +172,7 @@ Presenter::StartInfo TerminalPresenter::Start() {
   int rows = terminal::Number("lines"), cols = terminal::Number("cols");
   TerminalSize(rows, cols);
   if (rows <= 0) rows = TextRows;
+  PrepareRestoreBytes(rows);
 
   UserScreenPainter::Placement placement;
   int physRow = 0, physCol = 0;
@@ -224,6 +193,10 @@ Presenter::StartInfo TerminalPresenter::Start() {
     terminal::Append(restoreCursor_, terminal::Cap("rc"));
   }
   userScreen_.Reset(placement, depth_, utf8_);
+  writer_.Reset(depth_, utf8_);
+  std::vector<terminal::KeyCap> keys;
+  for (const char* name : terminal::KeyCapNames) keys.push_back({name, terminal::Cap(name)});
+  decoder_ = terminal::KeyDecoder(keys);
   state_ = State::UserScreen;
   return info;
 }
@@ -235,20 +208,20 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
   if (ask == nullptr || !haveSavedModes_) return false;
   std::string out;
   terminal::Append(out, ask);
-  WriteAll(out.data(), out.size());
+  WriteAll(out);
 
   std::string answer;
   bool found = false;
   const long deadline = NowMs() + CursorReportWaitMs;
   while (!found) {
-    int wait = Remaining(deadline);
+    const int wait = Remaining(deadline);
     if (wait == 0) break;
     pollfd pfd{InputFd, POLLIN, 0};
-    int r = poll(&pfd, 1, wait);
+    const int r = poll(&pfd, 1, wait);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     char buf[64];
-    ssize_t n = read(InputFd, buf, sizeof buf);
+    const ssize_t n = read(InputFd, buf, sizeof buf);
     if (n <= 0) break;
     answer.append(buf, static_cast<std::size_t>(n));
     found = terminal::FindCursorReport(answer, row, col);
@@ -257,8 +230,10 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
   return found;
 }
 
-void TerminalPresenter::PrepareRestoreBytes() {
+void TerminalPresenter::PrepareRestoreBytes(int rows) {
   std::string s;
+  // The scroll region is the whole screen again before the alternate screen goes.
+  terminal::Append(s, terminal::Param(terminal::Cap("csr"), 0, rows - 1));
   terminal::Append(s, terminal::Cap("rmcup"));
   leaveAlternate_.Set(s);
   s.clear();
@@ -266,7 +241,7 @@ void TerminalPresenter::PrepareRestoreBytes() {
   terminal::Append(s, terminal::Cap("sgr0"));
   terminal::Append(s, terminal::Cap("cnorm"));
   terminal::Append(s, terminal::Cap("rmkx"));
-  s += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
+  s += MouseOff;
   resetModes_.Set(s);
 }
 
@@ -286,174 +261,133 @@ void TerminalPresenter::PaintUserScreen() {
   }
   std::string out;
   userScreen_.Paint(VideoMemory, rows, cols, out);
-  WriteAll(out.data(), out.size());
+  WriteAll(out);
 }
 
 void TerminalPresenter::EnterTextScreen() {
   if (state_ != State::UserScreen) return;
   PaintUserScreen();  // the banner stays on the user's screen
-  SignalGuard guard;
-  if (screen_ == nullptr) {
-    if (!BringUpCurses()) return;
-  } else {
-    // Back after LeaveTextScreen: the next update restores the program's modes.
-    alternateScreenUp_ = 1;
-    clearok(curscr, TRUE);
+  if (lateCursorReport_) DropPendingInput();
+  if (haveSavedModes_) {
+    // Raw input: every key reaches the program, Ctrl-C included; reads never wait. Output
+    // unprocessed, so a line feed only moves down.
+    termios raw = quietModes_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(InputFd, TCSADRAIN, &raw);
   }
+  struct sigaction resize {};
+  resize.sa_handler = OnWindowChange;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
+
+  rows_ = terminal::Number("lines");
+  cols_ = terminal::Number("cols");
+  TerminalSize(rows_, cols_);
+  PrepareRestoreBytes(rows_);
+  out_ = saveCursor_;
+  terminal::Append(out_, terminal::Cap("smcup"));
+  terminal::Append(out_, terminal::Cap("smkx"));
+  if (mouseWanted_) out_ += MouseOn;
+  alternateScreenUp_ = 1;
+  writer_.Begin(rows_, cols_, out_);
   state_ = State::TextScreen;
   PaintTextScreen();
 }
 
-bool TerminalPresenter::BringUpCurses() {
-  if (lateCursorReport_) DropPendingInput();
-  WriteAll(saveCursor_.data(), saveCursor_.size());
-  // The alternate screen comes with the first output of the curses screen.
-  alternateScreenUp_ = 1;
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    alternateScreenUp_ = 0;
-    return false;
-  }
-  set_term(screen_);
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  DefineKeyVariants();
-  wtimeout(stdscr, 0);  // the waiting is done in poll
-  set_escdelay(25);
-  SetUpColours();
-  controlKeys_ = LookUpControlKeys();
-  if (mouseWanted_) EnableMouse();
-  return true;
-}
-
-void TerminalPresenter::SetUpColours() {
-  ColourDepth depth = depth_;
-  if (depth != ColourDepth::None && (!has_colors() || start_color() != OK)) {
-    depth = ColourDepth::None;
-  }
-  // One colour pair per foreground and background. Pair 0 cannot be defined, but curses
-  // can be told what it is: light grey on black, drawn explicitly.
-  const int fgCount = depth == ColourDepth::Eight ? 8 : 16;
-  const int pairCount = fgCount * 8;
-  auto combination = [&](int attr) { return ((attr >> 4) & 7) * fgCount + (attr & (fgCount - 1)); };
-  const int base = combination(0x07);
-  if (depth != ColourDepth::None) {
-    TerminalColours normal = MapAttribute(0x07, depth);
-    assume_default_colors(normal.foreground, normal.background);
-    for (int k = 0; k < pairCount; ++k) {
-      int pair = (k - base + pairCount) % pairCount;
-      if (pair == 0 || pair >= COLOR_PAIRS) continue;
-      int attr = (k / fgCount) << 4 | (k % fgCount);
-      TerminalColours tc = MapAttribute(static_cast<std::uint8_t>(attr), depth);
-      init_pair(static_cast<short>(pair), static_cast<short>(tc.foreground),
-                static_cast<short>(tc.background));
-    }
-  }
-  for (int attr = 0; attr < 256; ++attr) {
-    TerminalColours tc = MapAttribute(static_cast<std::uint8_t>(attr), depth);
-    CellLook& look = looks_[attr];
-    look.attrs = (tc.bold ? A_BOLD : A_NORMAL) | (tc.blink ? A_BLINK : A_NORMAL) |
-                 (tc.reverse ? A_REVERSE : A_NORMAL);
-    int pair = (combination(attr) - base + pairCount) % pairCount;
-    look.pair = static_cast<short>(depth == ColourDepth::None || pair >= COLOR_PAIRS ? 0 : pair);
-  }
-}
-
 void TerminalPresenter::PaintTextScreen() {
-  const int rows = std::min(LINES, TextRows);
-  const int cols = std::min(COLS, ScreenColumns);
-  const bool small = LINES < TextRows || COLS < ScreenColumns;
-  cchar_t line[ScreenColumns];
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      const int off = CellOffset(r + 1, c + 1);
-      const std::uint8_t b = VideoMemory[off];
-      const CellLook& look = looks_[VideoMemory[off + 1]];
-      attr_t attrs = look.attrs;
-      wchar_t glyph[2] = {0, 0};
-      if (utf8_) {
-        glyph[0] = static_cast<wchar_t>(Cp437ToUnicode(b));
-      } else if (char letter = LineDrawingLetter(b)) {
-        chtype acs = NCURSES_ACS(letter);
-        glyph[0] = static_cast<wchar_t>(acs & A_CHARTEXT);
-        attrs |= acs & A_ALTCHARSET;
-      } else {
-        glyph[0] = static_cast<wchar_t>(AsciiFallback(b));
-      }
-      setcchar(&line[c], glyph, attrs, look.pair, nullptr);
-    }
-    mvwadd_wchnstr(stdscr, r, 0, line, cols);
-  }
-  if (small) {
-    const CellLook& look = looks_[NoticeAttribute];
-    cchar_t blank;
-    const wchar_t space[2] = {L' ', 0};
-    setcchar(&blank, space, look.attrs, look.pair, nullptr);
-    for (int c = 0; c < COLS; ++c) {
-      cchar_t cell = blank;
-      if (c < static_cast<int>(sizeof SmallWindowNotice) - 1) {
-        const wchar_t ch[2] = {static_cast<wchar_t>(SmallWindowNotice[c]), 0};
-        setcchar(&cell, ch, look.attrs, look.pair, nullptr);
-      }
-      mvwadd_wchnstr(stdscr, LINES - 1, c, &cell, 1);
-    }
-  }
-
-  const CursorShape shape = CurrentCursorShape();
-  const int row = CursorRow(), col = CursorColumn();
-  const bool visible = shape != CursorShape::Hidden && row >= 1 && row <= rows && col >= 1 &&
-                       col <= cols && !(small && row == LINES);
-  if (visible) wmove(stdscr, row - 1, col - 1);
-  curs_set(!visible ? 0 : shape == CursorShape::Block ? 2 : 1);
-  wnoutrefresh(stdscr);
-  doupdate();
+  terminal::CursorState cursor;
+  cursor.row = CursorRow();
+  cursor.col = CursorColumn();
+  cursor.shape = CurrentCursorShape();
+  writer_.Update(VideoMemory, cursor, out_);
+  WriteAll(out_);
+  out_.clear();
 }
 
-// Takes up a change of the window's size that curses has not yet reported.
-void TerminalPresenter::FollowTerminalSize() {
-  int rows = 0, cols = 0;
-  if (TerminalSize(rows, cols) && (rows != LINES || cols != COLS)) {
-    resizeterm(rows, cols);
-    werase(stdscr);
-  }
-}
-
-void TerminalPresenter::RedrawAfterResize() {
-  werase(stdscr);
-  PaintTextScreen();
+// Takes up a change of the window's size; true when there was one.
+bool TerminalPresenter::FollowTerminalSize() {
+  windowResized = 0;
+  int rows = rows_, cols = cols_;
+  if (!TerminalSize(rows, cols) || (rows == rows_ && cols == cols_)) return false;
+  rows_ = rows;
+  cols_ = cols;
+  PrepareRestoreBytes(rows_);
+  writer_.Begin(rows_, cols_, out_);
+  return true;
 }
 
 void TerminalPresenter::LeaveTextScreen() {
   if (state_ != State::TextScreen) return;
-  EndCurses();
+  EndTextScreen();
   state_ = State::UserScreen;
 }
 
-void TerminalPresenter::EndCurses() {
-  endwin();
+void TerminalPresenter::EndTextScreen() {
+  std::string out;
+  writer_.End(out);
+  out += MouseOff;
+  terminal::Append(out, terminal::Cap("cnorm"));
+  terminal::Append(out, terminal::Cap("rmkx"));
+  terminal::Append(out, terminal::Cap("rmcup"));
+  out += restoreCursor_;
+  WriteAll(out);
   alternateScreenUp_ = 0;
-  WriteAll(restoreCursor_.data(), restoreCursor_.size());
+  signal(SIGWINCH, SIG_DFL);
+  if (haveSavedModes_) tcsetattr(InputFd, TCSADRAIN, &quietModes_);
+}
+
+// Reads what the terminal has sent, in bulk, into the decoder. False when nothing came.
+bool TerminalPresenter::ReadInput() {
+  char buf[ReadChunk];
+  const ssize_t n = read(InputFd, buf, sizeof buf);
+  if (n <= 0) return false;
+  decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), NowMs());
+  return true;
 }
 
 bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
   if (state_ != State::TextScreen) {
-    // No input is read before the text screen is up; it waits for curses.
+    // No input is read before the text screen is up.
     poll(nullptr, 0, timeoutMs);
     return false;
   }
   const long deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
-    if (TakePending(event)) return true;
-    const int wait = Remaining(deadline);
-    if (wait == 0) return false;
+    terminal::DecodedInput decoded;
+    while (decoder_.Next(decoded, NowMs())) {
+      // The answer to a cursor query that came too late for it is no key.
+      if (decoded.kind != terminal::DecodedInput::Kind::Input) continue;
+      event = decoded.input;
+      return true;
+    }
+    // An Escape on its own resolves after the escape delay: wake up for it.
+    int wait = Remaining(deadline);
+    const std::optional<std::int64_t> pending = decoder_.Deadline();
+    if (pending) {
+      const int untilPending = Remaining(static_cast<long>(*pending));
+      wait = wait < 0 ? untilPending : std::min(wait, untilPending);
+    }
+    if (wait == 0 && !pending) return false;
     pollfd pfd{InputFd, POLLIN, 0};
     const int r = poll(&pfd, 1, wait);
-    if (r < 0) return false;  // a signal: the caller may have a Ctrl-Break to serve
-    if (r == 0) return false;
-    if ((pfd.revents & POLLIN) == 0) {
+    if (r < 0) {
+      if (windowResized && errno == EINTR) {
+        if (FollowTerminalSize()) PaintTextScreen();
+        continue;
+      }
+      return false;  // a signal: the caller may have a Ctrl-Break to serve
+    }
+    if (r == 0) {
+      // The time is up, unless what the decoder holds resolves now.
+      if (Remaining(deadline) == 0 && !(pending && Remaining(static_cast<long>(*pending)) == 0))
+        return false;
+      continue;
+    }
+    if ((pfd.revents & POLLIN) == 0 || !ReadInput()) {
       // The terminal is gone; its hangup signal will end the process.
       poll(nullptr, 0, Remaining(deadline));
       return false;
@@ -461,61 +395,20 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
   }
 }
 
-// The next report curses has, without waiting for the terminal.
-bool TerminalPresenter::TakePending(InputEvent& event) {
-  if (!mouseReports_.empty()) {
-    event = mouseReports_.front();
-    mouseReports_.pop_front();
-    return true;
-  }
-  for (;;) {
-    wint_t key = 0;
-    const int status = wget_wch(stdscr, &key);
-    if (status == ERR) return false;
-    if (status == KEY_CODE_YES && key == KEY_RESIZE) {
-      RedrawAfterResize();
-      continue;
-    }
-    if (status == KEY_CODE_YES && key == KEY_MOUSE) {
-      // Reports that came in together arrive as one KEY_MOUSE; curses hands them out
-      // newest first, and a double click needs all four in their order.
-      std::vector<InputEvent> reports;
-      MEVENT report{};
-      while (getmouse(&report) == OK) {
-        InputEvent translated;
-        if (TranslateMouse(report, translated)) reports.push_back(translated);
-      }
-      mouseReports_.insert(mouseReports_.end(), reports.rbegin(), reports.rend());
-      if (mouseReports_.empty()) continue;
-      event = mouseReports_.front();
-      mouseReports_.pop_front();
-      return true;
-    }
-    if (TranslateKey(status, key, controlKeys_, event)) return true;
-  }
-}
-
 void TerminalPresenter::Bell() {
-  if (state_ == State::TextScreen) {
-    beep();
-  } else {
-    WriteAll("\a", 1);
-  }
+  std::string out;
+  terminal::Append(out, terminal::Cap("bel"));
+  WriteAll(out);
 }
 
 void TerminalPresenter::StartMouseReports() {
   mouseWanted_ = true;
-  if (screen_ != nullptr) EnableMouse();
-}
-
-void TerminalPresenter::EnableMouse() {
-  mouseinterval(0);
-  mousemask(MouseReportMask(), nullptr);
+  if (state_ == State::TextScreen) WriteAll(MouseOn, sizeof MouseOn - 1);
 }
 
 void TerminalPresenter::Shutdown() {
   if (state_ == State::Down) return;
-  if (state_ == State::TextScreen) EndCurses();
+  if (state_ == State::TextScreen) EndTextScreen();
   if (state_ != State::Idle) resetModes_.Write();
   if (haveSavedModes_) tcsetattr(InputFd, TCSADRAIN, &savedModes_);
   state_ = State::Down;

@@ -1,4 +1,4 @@
-// The presenter for a real terminal, on ncursesw.
+// The presenter for a real terminal: terminfo output, its own key and mouse decoding.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,236 @@
+// Arbitrary bytes as terminal input, decoded by a decoder that knows only its own key
+// sequences and by one with a terminal description (among them keys that start like
+// sequences, keys that are the start of others, and a control byte as a key). The results
+// must be well-formed and must not depend on how the bytes are split among reads; the
+// delay must empty what is held; and plain ASCII and valid UTF-8 must come out as a model
+// of their own says.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/video.h"
+
+using kova::fuzz::Require;
+using kova::platform::CellOffset;
+using kova::platform::InputEvent;
+using kova::platform::terminal::DecodedInput;
+using kova::platform::terminal::EscapeDelayMs;
+using kova::platform::terminal::KeyCap;
+using kova::platform::terminal::KeyDecoder;
+namespace scan = kova::platform::scan;
+
+namespace {
+
+const std::vector<KeyCap> NoCaps;
+// clang-format off
+const std::vector<KeyCap> Description = {
+    {"kbs", "\x08"},      {"kent", "\x1bOM"},    {"kcuu1", "\x1bOA"},  {"khome", "\x1bOH"},
+    {"kend", "\x1b[1~"},  {"kcub1", "\x1b[["},   {"kf1", "\x1b[[A"},   {"kf2", "\x1b[[B"},
+    {"ka1", "\x1bOw"},    {"kLFT5", "\x1bOd"},   {"kHOM5", "\x1b[7^"}, {"kdch1", "\x1b[3~"},
+};
+// clang-format on
+
+bool Same(const DecodedInput& a, const DecodedInput& b) {
+  return a.kind == b.kind && a.row == b.row && a.col == b.col && a.input.kind == b.input.kind &&
+         a.input.ch == b.input.ch && a.input.scan == b.input.scan &&
+         a.input.button == b.input.button && a.input.pressed == b.input.pressed &&
+         a.input.col == b.input.col && a.input.row == b.input.row;
+}
+
+bool Same(const std::vector<DecodedInput>& a, const std::vector<DecodedInput>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!Same(a[i], b[i])) return false;
+  return true;
+}
+
+void Take(KeyDecoder& decoder, std::int64_t nowMs, std::vector<DecodedInput>& out) {
+  DecodedInput d;
+  while (decoder.Next(d, nowMs)) out.push_back(d);
+}
+
+struct Results {
+  std::vector<DecodedInput> atOnce, all;
+};
+
+// The pieces fed at time 0; what comes at once, and all there is once the delay is over.
+Results Decode(const std::vector<KeyCap>& caps, const std::vector<std::string_view>& pieces) {
+  KeyDecoder decoder(caps);
+  for (std::string_view piece : pieces) decoder.Feed(piece, 0);
+  Results r;
+  Take(decoder, 0, r.atOnce);
+  r.all = r.atOnce;
+  const auto deadline = decoder.Deadline();
+  Require(deadline.has_value() == decoder.Pending(), "a deadline without bytes held, or none");
+  if (deadline) {
+    Require(*deadline == EscapeDelayMs, "the deadline is not the delay after the last byte");
+    std::vector<DecodedInput> early;
+    Take(decoder, *deadline - 1, early);
+    Require(early.empty(), "held bytes resolved before the deadline");
+    Take(decoder, *deadline, r.all);
+  }
+  Require(!decoder.Pending() && !decoder.Deadline(), "bytes still held after the delay");
+  return r;
+}
+
+bool IsScanCode(std::uint8_t s) {
+  if (s >= scan::F1 && s < scan::F1 + 10) return true;
+  for (std::uint8_t k : {scan::Home, scan::Up, scan::PageUp, scan::Left, scan::Right, scan::End,
+                         scan::Down, scan::PageDown, scan::Insert, scan::Delete, scan::CtrlLeft,
+                         scan::CtrlRight, scan::CtrlEnd, scan::CtrlHome}) {
+    if (s == k) return true;
+  }
+  return false;
+}
+
+void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& events) {
+  std::size_t escapes = 0;
+  for (const DecodedInput& d : events) {
+    const InputEvent& e = d.input;
+    if (d.kind == DecodedInput::Kind::CursorReport) {
+      Require(d.row >= 1 && d.row <= 99999 && d.col >= 1 && d.col <= 99999,
+              "cursor report outside 1..99999");
+      Require(e.kind == InputEvent::Kind::Key && e.ch == 0 && e.scan == 0,
+              "cursor report with an input event");
+      continue;
+    }
+    Require(d.row == 0 && d.col == 0, "input with a cursor report's cell");
+    if (e.kind == InputEvent::Kind::Key) {
+      Require(e.button == 0 && !e.pressed && e.col == 0 && e.row == 0, "key with mouse fields");
+      Require((e.ch != 0 && e.scan == 0) || (e.ch == 0 && IsScanCode(e.scan)),
+              "neither a character nor a known scan code");
+      if (e.ch == kova::platform::KeyEscape) ++escapes;
+      // A control character is typed as itself, never made from a picture character.
+      if (e.ch != 0 && e.ch < 0x20 && e.ch != kova::platform::KeyEscape &&
+          e.ch != kova::platform::KeyEnter && e.ch != kova::platform::KeyBackspace) {
+        Require(text.find(static_cast<char>(e.ch)) != std::string_view::npos,
+                "a control character that was not typed");
+      }
+      continue;
+    }
+    Require(e.ch == 0 && e.scan == 0, "mouse report with key fields");
+    Require(e.button >= 1 && e.button <= 3, "button outside 1..3");
+    Require(e.col >= 1 && e.row >= 1, "mouse cell not from 1");
+    if (e.pressed) Require(CellOffset(e.row, e.col) >= 0, "a press outside the screen");
+  }
+  std::size_t escBytes = 0;
+  for (char c : text) escBytes += c == '\x1b';
+  Require(escapes <= escBytes, "more Escape keys than ESC bytes");
+}
+
+void CheckSplits(const std::vector<KeyCap>& caps, std::string_view text, std::size_t cut) {
+  const Results whole = Decode(caps, {text});
+  CheckWellFormed(text, whole.all);
+
+  const Results split = Decode(caps, {text.substr(0, cut), text.substr(cut)});
+  Require(Same(split.atOnce, whole.atOnce), "two reads give other results at once");
+  Require(Same(split.all, whole.all), "two reads give other results");
+
+  std::vector<std::string_view> bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) bytes.push_back(text.substr(i, 1));
+  const Results single = Decode(caps, bytes);
+  Require(Same(single.all, whole.all), "a byte at a time gives other results");
+
+  // The second read long after the first: the first's held bytes resolve as if the
+  // presenter had polled at its deadline.
+  KeyDecoder late(caps), polled(caps);
+  std::vector<DecodedInput> lateEvents, polledEvents;
+  late.Feed(text.substr(0, cut), 0);
+  late.Feed(text.substr(cut), 1000);
+  Take(late, 1000 + EscapeDelayMs, lateEvents);
+  polled.Feed(text.substr(0, cut), 0);
+  Take(polled, EscapeDelayMs, polledEvents);
+  polled.Feed(text.substr(cut), 1000);
+  Take(polled, 1000 + EscapeDelayMs, polledEvents);
+  Require(Same(lateEvents, polledEvents), "a late read differs from polling at the deadline");
+  Require(!late.Pending() && !polled.Pending(), "bytes still held after the delay");
+}
+
+DecodedInput Character(std::uint8_t ch) {
+  DecodedInput d;
+  d.input.ch = ch;
+  return d;
+}
+
+// What one typed ASCII byte (no ESC) gives.
+void AsciiModel(unsigned char c, std::vector<DecodedInput>& out) {
+  if (c == 0) return;
+  if (c == '\r' || c == '\n') {
+    out.push_back(Character(kova::platform::KeyEnter));
+  } else if (c == 0x7F || c == 0x08) {
+    out.push_back(Character(kova::platform::KeyBackspace));
+  } else {
+    out.push_back(Character(c));
+  }
+}
+
+void Utf8Encode(char32_t u, std::string& out) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+// The input's ASCII bytes but ESC, as typed text: one key each, NUL none.
+void CheckAscii(std::string_view text) {
+  std::string typed;
+  std::vector<DecodedInput> expected;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || b == 0x1B) continue;
+    typed += c;
+    AsciiModel(b, expected);
+  }
+  Require(Same(Decode(NoCaps, {typed}).all, expected), "ASCII text is not typed as it is");
+}
+
+// The input taken three bytes at a time as code points, written as valid UTF-8: each is
+// its code page 437 byte, or nothing when that is missing or a control byte.
+void CheckUtf8(std::string_view text) {
+  std::string typed;
+  std::vector<DecodedInput> expected;
+  for (std::size_t i = 0; i + 3 <= text.size(); i += 3) {
+    char32_t u = 0;
+    for (std::size_t k = 0; k < 3; ++k) u = (u << 8) | static_cast<unsigned char>(text[i + k]);
+    u %= 0x110000;
+    if ((u >= 0xD800 && u <= 0xDFFF) || u == 0x1B) continue;
+    Utf8Encode(u, typed);
+    if (u < 0x80) {
+      AsciiModel(static_cast<unsigned char>(u), expected);
+      continue;
+    }
+    const int b = kova::platform::UnicodeToCp437(u);
+    if (b >= 0x20 && b != 0x7F) expected.push_back(Character(static_cast<std::uint8_t>(b)));
+  }
+  Require(Same(Decode(NoCaps, {typed}).all, expected), "valid UTF-8 is not typed as it is");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = kova::fuzz::AsText(data, size);
+  // A cut of the input's choosing.
+  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+  CheckSplits(NoCaps, text, cut);
+  CheckSplits(Description, text, cut);
+  CheckAscii(text);
+  CheckUtf8(text);
+  return 0;
+}

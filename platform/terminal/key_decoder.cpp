@@ -1,0 +1,353 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <iterator>
+
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+namespace kova::platform::terminal {
+
+namespace {
+
+constexpr unsigned char Esc = 0x1B;
+// The longest sequence kept whole; no terminal sends a key or a report this long.
+constexpr std::size_t MaxSequence = 32;
+
+struct Meaning {
+  std::uint8_t ch, scan;
+};
+
+// What each of KeyCapNames stands for, in the same order.
+// clang-format off
+constexpr Meaning CapMeanings[] = {
+    {KeyBackspace, 0},   {KeyEnter, 0},       {0, scan::Up},       {0, scan::Down},
+    {0, scan::Left},     {0, scan::Right},    {0, scan::PageUp},   {0, scan::PageDown},
+    {0, scan::Home},     {0, scan::End},      {0, scan::Insert},   {0, scan::Delete},
+    {0, scan::F1},       {0, scan::F1 + 1},   {0, scan::F1 + 2},   {0, scan::F1 + 3},
+    {0, scan::F1 + 4},   {0, scan::F1 + 5},   {0, scan::F1 + 6},   {0, scan::F1 + 7},
+    {0, scan::F1 + 8},   {0, scan::F1 + 9},
+    // The keypad's corners, as the PC keypad has them.
+    {0, scan::Home},     {0, scan::PageUp},   {0, scan::End},      {0, scan::PageDown},
+    {0, scan::CtrlLeft}, {0, scan::CtrlRight}, {0, scan::CtrlHome}, {0, scan::CtrlEnd},
+};
+// clang-format on
+static_assert(std::size(CapMeanings) == std::size(KeyCapNames));
+
+struct Variant {
+  const char* sequence;
+  std::uint8_t scan;
+};
+
+// The sequences of the common terminal types and of the cursor keys' other mode, known
+// whatever the description says.
+// clang-format off
+constexpr Variant Variants[] = {
+    {"\033[A", scan::Up},        {"\033[B", scan::Down},      {"\033[C", scan::Right},
+    {"\033[D", scan::Left},      {"\033OA", scan::Up},        {"\033OB", scan::Down},
+    {"\033OC", scan::Right},     {"\033OD", scan::Left},
+    {"\033[1~", scan::Home},     {"\033[4~", scan::End},      {"\033[7~", scan::Home},
+    {"\033[8~", scan::End},      {"\033[H", scan::Home},      {"\033[F", scan::End},
+    {"\033OH", scan::Home},      {"\033OF", scan::End},
+    {"\033[5~", scan::PageUp},   {"\033[6~", scan::PageDown},
+    {"\033[2~", scan::Insert},   {"\033[3~", scan::Delete},
+    {"\033OP", scan::F1},        {"\033OQ", scan::F1 + 1},    {"\033OR", scan::F1 + 2},
+    {"\033OS", scan::F1 + 3},    {"\033[11~", scan::F1},      {"\033[12~", scan::F1 + 1},
+    {"\033[13~", scan::F1 + 2},  {"\033[14~", scan::F1 + 3},  {"\033[15~", scan::F1 + 4},
+    {"\033[17~", scan::F1 + 5},  {"\033[18~", scan::F1 + 6},  {"\033[19~", scan::F1 + 7},
+    {"\033[20~", scan::F1 + 8},  {"\033[21~", scan::F1 + 9},
+    {"\033[1;5D", scan::CtrlLeft}, {"\033[1;5C", scan::CtrlRight},
+    {"\033[1;5H", scan::CtrlHome}, {"\033[1;5F", scan::CtrlEnd},
+};
+// clang-format on
+
+// The terminal's mouse buttons (left, middle, right) in the PC's order (left, right,
+// middle).
+constexpr int PcButtons[] = {1, 3, 2};
+
+unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+// Parameter and intermediate bytes of a control sequence.
+bool IsCsiParameter(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
+// SS3 keys carry at most a modifier number.
+bool IsSs3Parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
+bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+
+// Exactly `count` decimal numbers of one to five digits, separated by ';'.
+bool Numbers(std::string_view text, int* out, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    if (n > 0 && (at == text.size() || text[at++] != ';')) return false;
+    const std::size_t first = at;
+    int value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      if (at - first == 5) return false;
+      value = value * 10 + (text[at++] - '0');
+    }
+    if (at == first) return false;
+    out[n] = value;
+  }
+  return at == text.size();
+}
+
+// "ESC [ row ; col R" with both from 1.
+bool IsCursorReport(std::string_view sequence) {
+  int n[2];
+  return sequence.size() >= 3 && sequence.starts_with("\033[") && sequence.back() == 'R' &&
+         Numbers(sequence.substr(2, sequence.size() - 3), n, 2) && n[0] > 0 && n[1] > 0;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(std::span<const KeyCap> caps) {
+  // The description's strings first: a variant only adds bytes they leave free.
+  for (std::size_t i = 0; i < std::size(KeyCapNames); ++i) {
+    for (const KeyCap& cap : caps) {
+      if (cap.name == nullptr || cap.sequence == nullptr) continue;
+      if (std::string_view(cap.name) != KeyCapNames[i]) continue;
+      AddKey(cap.sequence, CapMeanings[i].ch, CapMeanings[i].scan);
+      break;
+    }
+  }
+  for (const Variant& v : Variants) AddKey(v.sequence, 0, v.scan);
+}
+
+void KeyDecoder::AddKey(std::string_view sequence, std::uint8_t ch, std::uint8_t scan) {
+  if (sequence.empty() || sequence.size() > MaxSequence || sequence == "\033") return;
+  // A key that starts with a printable byte would swallow typed text.
+  const unsigned char first = Byte(sequence[0]);
+  if (first >= 0x20 && first != 0x7F) return;
+  // The mouse's and the cursor report's bytes stay theirs.
+  if (sequence.starts_with("\033[M") || sequence.starts_with("\033[<") ||
+      IsCursorReport(sequence)) {
+    return;
+  }
+  for (const Key& k : keys_)
+    if (k.sequence == sequence) return;
+  keys_.push_back({std::string(sequence), ch, scan});
+  keyStarts_[first] = true;
+}
+
+void KeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs) {
+  if (bytes.empty()) return;
+  if (Pending() && nowMs >= lastByteMs_ + EscapeDelayMs) Decode(true);
+  held_.append(bytes);
+  lastByteMs_ = nowMs;
+  Decode(false);
+}
+
+bool KeyDecoder::Next(DecodedInput& out, std::int64_t nowMs) {
+  if (Pending() && nowMs >= lastByteMs_ + EscapeDelayMs) Decode(true);
+  if (out_.empty()) return false;
+  out = out_.front();
+  out_.pop_front();
+  return true;
+}
+
+std::optional<std::int64_t> KeyDecoder::Deadline() const {
+  if (!Pending()) return std::nullopt;
+  return lastByteMs_ + EscapeDelayMs;
+}
+
+void KeyDecoder::Decode(bool flush) {
+  std::size_t at = 0;
+  while (at < held_.size()) {
+    if (skipping_) {
+      const unsigned char c = Byte(held_[at]);
+      if (IsCsiParameter(c)) {
+        ++at;
+        continue;
+      }
+      skipping_ = false;
+      if (IsFinal(c)) ++at;
+      continue;
+    }
+    const std::size_t used = Step(std::string_view(held_).substr(at), flush);
+    if (used == 0) break;
+    at += used;
+  }
+  held_.erase(0, at);
+  if (flush) skipping_ = false;
+}
+
+std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
+  const unsigned char first = Byte(in[0]);
+  if (keyStarts_[first]) {
+    // The longest key that `in` starts with; while `in` may still grow into a longer
+    // one, wait for it.
+    const Key* best = nullptr;
+    bool longer = false;
+    for (const Key& k : keys_) {
+      if (in.starts_with(k.sequence)) {
+        if (best == nullptr || k.sequence.size() > best->sequence.size()) best = &k;
+      } else if (k.sequence.size() > in.size() && std::string_view(k.sequence).starts_with(in)) {
+        longer = true;
+      }
+    }
+    if (longer && !flush) return 0;
+    if (best != nullptr) {
+      if (best->ch != 0) {
+        Character(best->ch);
+      } else {
+        Extended(best->scan);
+      }
+      return best->sequence.size();
+    }
+  }
+  if (first == Esc) return Escape(in, flush);
+  if (first >= 0x80) return Utf8(in, flush);
+  switch (first) {
+    case 0: return 1;  // the PC has no plain character 0
+    case '\r':
+    case '\n': Character(KeyEnter); return 1;
+    case 0x7F:
+    case 0x08: Character(KeyBackspace); return 1;
+  }
+  Character(first);
+  return 1;
+}
+
+std::size_t KeyDecoder::Escape(std::string_view in, bool flush) {
+  if (in.size() == 1) return flush ? CutShort(1) : 0;
+  if (in[1] == '[' || in[1] == 'O') return Sequence(in, flush);
+  Character(KeyEscape);
+  return 1;
+}
+
+std::size_t KeyDecoder::Sequence(std::string_view in, bool flush) {
+  const bool csi = in[1] == '[';
+  if (csi && in.size() > 2 && in[2] == 'M') {
+    // An X10 mouse report: three raw bytes follow, each offset by 32.
+    if (in.size() < 6) return flush ? CutShort(in.size()) : 0;
+    Mouse(Byte(in[3]) - 32, Byte(in[4]) - 32, Byte(in[5]) - 32, false, true);
+    return 6;
+  }
+  std::size_t i = 2;
+  while (i < in.size() && (csi ? IsCsiParameter(Byte(in[i])) : IsSs3Parameter(Byte(in[i])))) {
+    if (++i == MaxSequence) {
+      skipping_ = true;
+      return i;
+    }
+  }
+  if (i == in.size()) return flush ? CutShort(i) : 0;
+  if (!IsFinal(Byte(in[i]))) return CutShort(i);
+  // A key would have matched before; what is left is a report or nothing of ours.
+  if (csi) Complete(in.substr(0, i + 1));
+  return i + 1;
+}
+
+std::size_t KeyDecoder::CutShort(std::size_t length) {
+  // ESC and its introducer may be typed (Escape, then '[' or 'O'); more is the start of
+  // something the terminal sent, and no key.
+  if (length <= 2) {
+    Character(KeyEscape);
+    return 1;
+  }
+  return length;
+}
+
+void KeyDecoder::Complete(std::string_view sequence) {
+  const char final = sequence.back();
+  const std::string_view params = sequence.substr(2, sequence.size() - 3);
+  int n[3];
+  if ((final == 'M' || final == 'm') && params.starts_with('<') &&
+      Numbers(params.substr(1), n, 3)) {
+    Mouse(n[0], n[1], n[2], final == 'm', false);
+  } else if (IsCursorReport(sequence)) {
+    Numbers(params, n, 2);
+    DecodedInput d;
+    d.kind = DecodedInput::Kind::CursorReport;
+    d.row = n[0];
+    d.col = n[1];
+    out_.push_back(d);
+  }
+}
+
+void KeyDecoder::Mouse(int code, int col, int row, bool released, bool x10) {
+  // The modifier bits (4 Shift, 8 Meta, 16 Control) play no part.
+  if (code < 0 || (code & 32) != 0) return;  // no report, or motion
+  if (code >= 128) return;                   // buttons 8 to 11
+  const int low = code & 3;
+  if ((code & 64) != 0) {
+    // The wheel, up or down; it has no release.
+    if (!released && low < 2) Extended(low == 0 ? scan::Up : scan::Down);
+    return;
+  }
+  // A cell the report cannot give (X10 past column 223) is off the screen.
+  if (col < 1) col = ScreenColumns + 1;
+  if (row < 1) row = TextRows + 1;
+  if (low == 3) {
+    // X10's release names no button: it is the release of all that are held.
+    if (!x10) return;
+    for (int b = 1; b <= 3; ++b)
+      if ((buttonsHeld_ & (1u << (b - 1))) != 0) Button(b, false, col, row);
+    return;
+  }
+  Button(PcButtons[low], !released, col, row);
+}
+
+void KeyDecoder::Button(int button, bool pressed, int col, int row) {
+  const auto bit = static_cast<std::uint8_t>(1u << (button - 1));
+  if (pressed) {
+    buttonsHeld_ |= bit;
+    if (CellOffset(row, col) < 0) return;
+  } else {
+    buttonsHeld_ = static_cast<std::uint8_t>(buttonsHeld_ & ~bit);
+  }
+  DecodedInput d;
+  d.input.kind = InputEvent::Kind::MouseButton;
+  d.input.button = static_cast<std::uint8_t>(button);
+  d.input.pressed = pressed;
+  d.input.col = col;
+  d.input.row = row;
+  out_.push_back(d);
+}
+
+std::size_t KeyDecoder::Utf8(std::string_view in, bool flush) {
+  const unsigned char lead = Byte(in[0]);
+  // A continuation byte, or a lead no character has (overlong, past U+10FFFF).
+  if (lead < 0xC2 || lead > 0xF4) return 1;
+  std::size_t length = 2;
+  char32_t u = lead & 0x1Fu;
+  // The second byte's range rules out overlong forms, surrogates and past U+10FFFF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xF0) {
+    length = 4;
+    u = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    u = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k == in.size()) return flush ? 1 : 0;
+    const unsigned char c = Byte(in[k]);
+    // Only the lead goes: the byte that broke the character is decoded on its own.
+    if (c < low || c > high) return 1;
+    u = (u << 6) | (c & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
+  }
+  const int b = UnicodeToCp437(u);
+  // A typed picture character shares its byte with a control key; it must not arrive as
+  // Escape or Enter.
+  if (b >= 0x20 && b != 0x7F) Character(static_cast<std::uint8_t>(b));
+  return length;
+}
+
+void KeyDecoder::Character(std::uint8_t ch) {
+  DecodedInput d;
+  d.input.ch = ch;
+  out_.push_back(d);
+}
+
+void KeyDecoder::Extended(std::uint8_t scan) {
+  DecodedInput d;
+  d.input.scan = scan;
+  out_.push_back(d);
+}
+
+}  // namespace kova::platform::terminal

@@ -1,0 +1,127 @@
+// Terminal input bytes as PC keys, mouse buttons and cursor reports. The decoder is a pure
+// function of the bytes and the times they came in: it never reads and never blocks. The
+// presenter feeds it what it reads, takes the results, and polls no longer than Deadline()
+// so that an ESC the terminal sent alone resolves in time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/presenter.h"
+
+namespace kova::platform::terminal {
+
+// How long an ESC, or a sequence cut short, waits for its next byte before it is taken as it
+// stands.
+inline constexpr int EscapeDelayMs = 25;
+
+// The key strings of a terminal description the decoder takes, by their terminfo names.
+// Where two give the same bytes the one named first here wins.
+inline constexpr const char* KeyCapNames[] = {
+    "kbs",   "kent",  "kcuu1", "kcud1", "kcub1", "kcuf1", "kpp",   "knp",   "khome", "kend",
+    "kich1", "kdch1", "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",   "kf7",   "kf8",
+    "kf9",   "kf10",  "ka1",   "ka3",   "kc1",   "kc3",   "kLFT5", "kRIT5", "kHOM5", "kEND5",
+};
+
+// One key string of the terminal's description: `name` one of KeyCapNames (others are
+// ignored), `sequence` its bytes, null or empty when the description has none.
+struct KeyCap {
+  const char* name;
+  const char* sequence;
+};
+
+// One result: a key or a mouse button in PC terms, or the terminal's answer to a cursor
+// position query, which is no key (Shift-F3 sends the same bytes on some terminals; which
+// one it is, the presenter knows from whether it asked).
+struct DecodedInput {
+  enum class Kind : std::uint8_t { Input, CursorReport };
+  Kind kind = Kind::Input;
+  InputEvent input;      // Kind::Input
+  int row = 0, col = 0;  // Kind::CursorReport: both from 1, at most 99999
+};
+
+// What the decoder delivers:
+// - Characters 1..255 in code page 437: CR, LF and kent as Enter (13); DEL, BS and kbs as
+//   Backspace (8); the other control bytes as themselves; NUL is dropped. UTF-8 is mapped
+//   to code page 437; a character it lacks, or whose byte is a control byte (a typed
+//   arrow or note), is dropped, and so is malformed UTF-8, one byte at a time.
+// - Extended keys (ch 0, a scan code) from the description's key strings and from the
+//   sequences of the common terminal types, so a TERM that does not quite match still
+//   works; where they differ the description wins.
+// - Mouse buttons from SGR (ESC [ < b ; x ; y M/m) and X10 (ESC [ M b x y) reports: 1 left,
+//   2 right, 3 middle, at 1-based cells; the wheel as the Up / Down key. Motion, other
+//   buttons and presses outside the 80 x 25 screen are dropped; a release always goes
+//   through (a cell the report cannot give is off the screen), so no button sticks. An
+//   X10 release, which names no button, releases every button held (none: it is dropped).
+// - Any other complete CSI (ESC [ ... final byte) or SS3 (ESC O ... final byte) sequence
+//   is dropped whole; one that runs past 32 bytes is dropped up to its final byte.
+//
+// An ESC with nothing after it is Escape once EscapeDelayMs pass without another byte;
+// ESC followed by a byte that starts no sequence is Escape and that byte at once. A
+// sequence cut short, by the delay or by a byte that cannot go on it, resolves to what a
+// person can type: ESC and its introducer alone ("ESC [", "ESC O") are Escape and that
+// character; anything longer came from the terminal, is no key, and is dropped whole.
+// A UTF-8 character cut short is dropped.
+//
+// The results do not depend on how the bytes are split among Feed calls that come within
+// the delay of each other.
+class KeyDecoder {
+ public:
+  // `caps`: the terminal description's key strings. A string that does not start with a
+  // control byte (it would take typed text), a lone ESC, one that starts like a mouse
+  // report or reads as a cursor report, or one over 32 bytes is ignored.
+  explicit KeyDecoder(std::span<const KeyCap> caps = {});
+
+  // Takes bytes read at monotonic time `nowMs`. A pending sequence whose deadline has
+  // passed is resolved first, as if the presenter had polled in time.
+  void Feed(std::string_view bytes, std::int64_t nowMs);
+
+  // The next result, in the order of the bytes. A pending sequence resolves once `nowMs`
+  // reaches its deadline. False when there is none yet.
+  bool Next(DecodedInput& out, std::int64_t nowMs);
+
+  // When the bytes held so far resolve on their own (EscapeDelayMs after the last byte
+  // came), or nothing when no bytes are held.
+  std::optional<std::int64_t> Deadline() const;
+
+  // True while bytes are held for what may still come after them.
+  bool Pending() const { return !held_.empty() || skipping_; }
+
+ private:
+  struct Key {
+    std::string sequence;
+    std::uint8_t ch, scan;
+  };
+
+  void AddKey(std::string_view sequence, std::uint8_t ch, std::uint8_t scan);
+  // Decodes the held bytes as far as they go; with `flush`, all of them.
+  void Decode(bool flush);
+  // Decodes the item at the front of `in` and returns the bytes it took; 0 when `in` is
+  // only the start of something that may go on (never with `flush`).
+  std::size_t Step(std::string_view in, bool flush);
+  std::size_t Escape(std::string_view in, bool flush);
+  std::size_t Sequence(std::string_view in, bool flush);
+  std::size_t Utf8(std::string_view in, bool flush);
+  std::size_t CutShort(std::size_t length);
+  void Complete(std::string_view sequence);
+  void Mouse(int code, int col, int row, bool released, bool x10);
+  void Button(int button, bool pressed, int col, int row);
+  void Character(std::uint8_t ch);
+  void Extended(std::uint8_t scan);
+
+  std::vector<Key> keys_;
+  bool keyStarts_[256] = {};  // the first bytes of keys_
+  std::string held_;          // bytes not yet decoded
+  std::int64_t lastByteMs_ = 0;
+  bool skipping_ = false;         // inside an over-long sequence, up to its final byte
+  std::uint8_t buttonsHeld_ = 0;  // bit b - 1 for PC button b, presses off the screen too
+  std::deque<DecodedInput> out_;
+};
+
+}  // namespace kova::platform::terminal

@@ -1,0 +1,115 @@
+// The program's text screen on a real terminal. The writer keeps what the terminal shows
+// (cells, colours in force, cursor, scroll region, cursor shape) and each update appends
+// only what brings the terminal in line with the video memory: a scroll where the text rows
+// moved, spans of changed cells, erasures for blank runs, colour changes only in the part
+// that differs. Everything it writes comes from the terminal's description (terminfo).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/colour_map.h"
+#include "platform/video.h"
+
+namespace kova::platform::terminal {
+
+struct CursorState {
+  int row = 0, col = 0;  // from 1, within the text screen
+  CursorShape shape = CursorShape::Normal;
+};
+
+class ScreenWriter {
+ public:
+  // Reads the terminal's capabilities; the terminal description must be loaded.
+  void Reset(ColourDepth depth, bool utf8);
+
+  // The text screen comes up on a terminal of `rows` x `cols` (or its size changed): the
+  // screen is cleared, the scroll region set, and the next Update paints every cell.
+  void Begin(int rows, int cols, std::string& out);
+  // The text screen goes: the scroll region is the whole screen again, the attributes and
+  // the line-drawing set are off. Begin starts it again.
+  void End(std::string& out);
+
+  // Appends what shows `video` (the 80 x 25 screen image) and the cursor. A terminal smaller
+  // than 80 x 25 shows what fits and a notice on its bottom row.
+  void Update(const std::uint8_t* video, const CursorState& cursor, std::string& out);
+
+  // True when the terminal is smaller than the text screen.
+  bool Small() const { return small_; }
+
+ private:
+  // A cell as shown: character in the low byte, attribute in the next; Unknown when the
+  // terminal may show anything there.
+  using Cell = std::uint32_t;
+  static constexpr Cell Unknown = 0xFFFFFFFFu;
+  static Cell MakeCell(std::uint8_t ch, std::uint8_t attr) {
+    return static_cast<Cell>(ch) | static_cast<Cell>(attr) << 8;
+  }
+  static std::uint8_t CharOf(Cell c) { return static_cast<std::uint8_t>(c & 0xFF); }
+  static std::uint8_t AttrOf(Cell c) { return static_cast<std::uint8_t>((c >> 8) & 0xFF); }
+
+  // How each attribute byte is drawn.
+  struct Look {
+    int foreground = 7, background = 0;
+    bool bold = false, blink = false, reverse = false;
+    // An erased cell takes the colours in force but none of bold, blink or reverse.
+    bool Flagless() const { return !bold && !blink && !reverse; }
+  };
+  // One run of cells of a row to write, and from where the rest of the row is erased.
+  struct Span {
+    int row = 0, first = 0, last = 0;
+    int eraseFrom = 0;  // 0: no erasure
+  };
+
+  void ComposeFrame(const std::uint8_t* video);
+  void Scroll(std::string& out);
+  bool Erasable(std::uint8_t attr) const;
+  std::vector<Span> FindSpans() const;
+  void WriteSpan(const Span& span, std::string& out);
+  void MoveTo(int row, int col, std::string& out);
+  void SetAttribute(std::uint8_t attr, std::string& out);
+  void LineDrawing(bool on, std::string& out);
+  void PutGlyph(std::uint8_t b, std::string& out);
+  void PlaceCursor(const CursorState& cursor, std::string& out);
+  Cell& Shown(int row, int col) { return shown_[Index(row, col)]; }
+  Cell Wanted(int row, int col) const { return wanted_[Index(row, col)]; }
+  std::size_t Index(int row, int col) const {
+    return static_cast<std::size_t>((row - 1) * cols_ + (col - 1));
+  }
+
+  // The look of the screen.
+  ColourDepth depth_ = ColourDepth::None;
+  bool utf8_ = true;
+  std::array<Look, 256> looks_{};
+  // What each byte writes: its UTF-8 glyph, or its stand-in on a terminal without Unicode.
+  std::array<std::string, 256> glyphs_{};
+  std::array<bool, 256> lineDrawingGlyph_{};
+
+  // The terminal's capabilities, null where it lacks one.
+  const char* cup_ = nullptr;
+  const char* el_ = nullptr;
+  const char* ech_ = nullptr;
+  const char* csr_ = nullptr;
+  const char* ind_ = nullptr;
+  const char* indn_ = nullptr;
+  const char* ri_ = nullptr;
+  const char* rin_ = nullptr;
+  const char* clear_ = nullptr;
+  bool backColourErase_ = false;
+  bool scrollsAtLastCell_ = false;
+
+  // The terminal: its size, what it shows, and its state.
+  int rows_ = 0, cols_ = 0;
+  bool small_ = false;
+  int regionBottom_ = 0;  // the scroll region is rows 1 to this; 0 when it is the whole screen
+  std::vector<Cell> shown_;
+  std::vector<Cell> wanted_;
+  int attr_ = -1;  // the attribute in force; -1 unknown
+  bool lineDrawingOn_ = false;
+  int atRow_ = 0, atCol_ = 0;  // the terminal's cursor; 0 unknown
+  int shape_ = -1;             // the cursor shape shown (CursorShape), -1 unknown
+};
+
+}  // namespace kova::platform::terminal

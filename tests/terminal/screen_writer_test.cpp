@@ -1,0 +1,206 @@
+// The screen writer's output played into a real terminal emulator (libvterm): after every
+// update the emulator must show the video memory cell for cell, whatever changed.
+#include "platform/terminal/screen_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/terminal_caps.h"
+#include "platform/video.h"
+
+namespace kova::platform::terminal {
+namespace {
+
+class Emulator {
+ public:
+  Emulator(int rows, int cols) : rows_(rows), cols_(cols) {
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Play(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  VTermScreenCell CellAt(int row, int col) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+    return c;
+  }
+
+  // The first cell that does not show `video` as the writer draws it on 256 colours.
+  testing::AssertionResult Shows(const std::uint8_t* video) const {
+    for (int r = 1; r <= rows_ && r <= TextRows; ++r) {
+      for (int c = 1; c <= cols_ && c <= ScreenColumns; ++c) {
+        const auto off = static_cast<std::size_t>(CellOffset(r, c));
+        const VTermScreenCell cell = CellAt(r, c);
+        const char32_t shown = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+        const TerminalColours want = MapAttribute(video[off + 1], ColourDepth::TwoFiftySix);
+        const bool colours = VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg) &&
+                             cell.fg.indexed.idx == want.foreground &&
+                             cell.bg.indexed.idx == want.background;
+        if (shown != Cp437ToUnicode(video[off]) || !colours ||
+            (cell.attrs.blink != 0) != want.blink) {
+          return testing::AssertionFailure()
+                 << "row " << r << " col " << c << ": byte 0x" << std::hex << int(video[off])
+                 << " attr 0x" << int(video[off + 1]) << " shows U+" << unsigned(shown) << std::dec
+                 << " in " << int(cell.fg.indexed.idx) << " on " << int(cell.bg.indexed.idx);
+        }
+      }
+    }
+    return testing::AssertionSuccess();
+  }
+
+ private:
+  int rows_, cols_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+class ScreenWriterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("TERM", "xterm-256color", 1);
+    ASSERT_TRUE(terminal::SetUp(STDERR_FILENO)) << "no xterm-256color in the terminal database";
+  }
+  void SetUp() override {
+    writer.Reset(ColourDepth::TwoFiftySix, true);
+    for (std::size_t i = 0; i < ScreenImageBytes; i += 2) {
+      video[i] = ' ';
+      video[i + 1] = 0x07;
+    }
+    Begin();
+  }
+  void Begin() {
+    std::string out;
+    writer.Begin(25, 80, out);
+    emulator.Play(out);
+  }
+  // One update; the bytes it wrote.
+  std::string Update() {
+    std::string out;
+    writer.Update(video, cursor, out);
+    emulator.Play(out);
+    return out;
+  }
+  void Row(int row, const std::string& text, std::uint8_t attr) {
+    for (int c = 1; c <= ScreenColumns; ++c) {
+      const auto off = static_cast<std::size_t>(CellOffset(row, c));
+      video[off] = c <= static_cast<int>(text.size())
+                       ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - 1)])
+                       : ' ';
+      video[off + 1] = attr;
+    }
+  }
+  // The rows 1-24 of an article at `top`: line n is "Line n" and some words, in colours
+  // that change from line to line.
+  void Page(int top) {
+    for (int r = 1; r <= 24; ++r) {
+      const int n = top + r;
+      Row(r, "Line " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 37), 'x'),
+          static_cast<std::uint8_t>(n % 5 == 0 ? 0x1E : 0x07));
+    }
+    Row(25, "Line " + std::to_string(top + 1) + " of 1000", 0x1F);
+  }
+
+  ScreenWriter writer;
+  Emulator emulator{25, 80};
+  std::uint8_t video[ScreenImageBytes]{};
+  CursorState cursor{1, 1, CursorShape::Hidden};
+};
+
+TEST_F(ScreenWriterTest, FirstUpdatePaintsEveryCellAndASecondWritesNothing) {
+  for (std::size_t i = 0; i < ScreenImageBytes; i += 2) {
+    video[i] = static_cast<std::uint8_t>(i / 2 % 256);
+    video[i + 1] = static_cast<std::uint8_t>(i / 2 * 7 % 256);
+  }
+  Update();
+  EXPECT_TRUE(emulator.Shows(video));
+  EXPECT_EQ(Update(), "") << "nothing changed, nothing written";
+}
+
+TEST_F(ScreenWriterTest, ScrollsFoundWhereverTheTextRowsMoved) {
+  Page(0);
+  Update();
+  // One line down, one up, a page, and jumps by other amounts, each checked on screen.
+  for (int top : {1, 0, 24, 48, 47, 45, 60, 40, 41, 300, 299}) {
+    Page(top);
+    const std::string bytes = Update();
+    ASSERT_TRUE(emulator.Shows(video)) << "at top line " << top;
+  }
+  // A line down repaints one row, not the page.
+  Page(301);
+  EXPECT_LT(Update().size(), 160u);
+  EXPECT_TRUE(emulator.Shows(video));
+}
+
+TEST_F(ScreenWriterTest, ChangedCellsOnlyAndTheColoursAlreadyInForce) {
+  Page(0);
+  Update();
+  // The position digit alone: a move and one character, the colours already in force.
+  Row(25, "Line 2 of 1000", 0x1F);
+  const std::string bytes = Update();
+  EXPECT_TRUE(emulator.Shows(video));
+  EXPECT_LE(bytes.size(), 12u) << bytes;
+}
+
+TEST_F(ScreenWriterTest, RandomChangesAlwaysEndInTheVideoMemory) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 400; ++step) {
+    switch (pick(4)) {
+      case 0:  // a few cells
+        for (int i = pick(10); i >= 0; --i) {
+          const auto off = static_cast<std::size_t>(CellOffset(1 + pick(25), 1 + pick(80)));
+          video[off] = static_cast<std::uint8_t>(pick(256));
+          video[off + 1] = static_cast<std::uint8_t>(pick(256));
+        }
+        break;
+      case 1:  // a blank tail in one colour
+        Row(1 + pick(25), std::string(static_cast<std::size_t>(pick(80)), 'y'),
+            static_cast<std::uint8_t>(pick(128)));
+        break;
+      case 2:  // the text rows move
+        Page(pick(50));
+        break;
+      case 3:  // the cursor
+        cursor = {1 + pick(25), 1 + pick(80), static_cast<CursorShape>(pick(3))};
+        break;
+    }
+    Update();
+    ASSERT_TRUE(emulator.Shows(video)) << "step " << step;
+  }
+}
+
+TEST_F(ScreenWriterTest, ASmallTerminalShowsWhatFitsAndTheNotice) {
+  Emulator small(20, 60);
+  std::string out;
+  writer.Begin(20, 60, out);
+  Page(0);
+  writer.Update(video, cursor, out);
+  small.Play(out);
+  for (int c = 1; c <= 59; ++c) {
+    const auto off = static_cast<std::size_t>(CellOffset(5, c));
+    EXPECT_EQ(small.CellAt(5, c).chars[0] == 0 ? U' ' : char32_t(small.CellAt(5, c).chars[0]),
+              Cp437ToUnicode(video[off]));
+  }
+  std::string notice;
+  for (int c = 1; c <= 38; ++c) {
+    const std::uint32_t ch = small.CellAt(20, c).chars[0];
+    notice.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
+  }
+  EXPECT_EQ(notice, " Please enlarge the window to 80 x 25 ");
+}
+
+}  // namespace
+}  // namespace kova::platform::terminal
