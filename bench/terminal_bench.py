@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Terminal-level benchmark of the article viewer: the real kova in an 80 x 25
-pseudo-terminal against less on the same 10,000-line text.
+pseudo-terminal against less, plain and with a prompt that changes on every move, on the
+same 10,000-line text.
 
-Per command it reports the bytes written to the terminal and the time from the key to
-the last byte before the screen goes quiet (no output for 100 ms; the quiet wait itself
-is not counted), as medians. It also reports kova's peak memory with the article open and
-the CPU it uses while it waits for a key.
+Per figure it reports kova, less, less -Ps (a "Line N of M" prompt, as kova's position
+line) and kova's ratio to each. Per-command figures are medians: bytes written to the
+terminal, and the time from the key to the last byte before the screen goes quiet (no
+output for 100 ms; the quiet wait itself is not counted). bench/README.md says what each
+figure means.
 
 usage: terminal_bench.py KOVA_BINARY [--reps N] [--check]
 With --check it exits 1 when a target is missed.
@@ -28,22 +30,41 @@ import time
 ROWS, COLS = 25, 80
 QUIET = 0.100           # seconds without output that count as a quiet screen
 FIRST_BYTE_LIMIT = 5.0  # a command that writes nothing for this long has failed
+EXIT_LIMIT = 5.0        # a program still running this long after its leave key has failed
 LINES = 10000
 MIB = 1024 * 1024
-PAGE_STEP = 24           # kova's PgDn
+PAGE_STEP = 24           # kova's PgDn; less's space on 25 rows
 MID_PAGES = 192
 MID_LINE = 1 + MID_PAGES * PAGE_STEP + 1  # the top row shows TopLine + 1
+CPU_KEYS = 1000          # line-down keys the CPU figure is summed over: ticks are coarse
+CPU_QUIET = 0.020        # enough to keep those keys apart, so none is taken with another
+IDLE_SECONDS = 3.0
+MENU_ARTICLES = 50       # as many as the index holds, so the menu scrolls
+MENU_ROWS = 9            # item rows of the menu window the index below places
+SEARCH_MAX = 40          # the longest text kova's search prompt takes
 
 CURSOR_QUERY = b"\x1b[6n"
 CURSOR_REPLY = b"\x1b[25;1R"
 
+# What xterm sends in keypad-transmit mode, which the presenter enables.
 KEY_ENTER = b"\r"
 KEY_ESC = b"\x1b"
-KEY_END = b"\x1bOF"     # xterm keypad mode, as ncurses sets it
+KEY_HOME = b"\x1bOH"
+KEY_END = b"\x1bOF"
 KEY_DOWN = b"\x1bOB"
 KEY_PGDN = b"\x1b[6~"
+CTRL_U = b"\x15"
 
 WORDS = "the club met on tuesday to swap disks and talk about modems and mice "
+SEARCH_TEXT = WORDS[:SEARCH_MAX]
+
+# Menu titles of a real issue's lengths, each row different, so a scroll of the menu
+# window cannot be sent as a few changed digits.
+TOPICS = ["From the editor's desk", "News, notes and rumours from the club room",
+          "Letters to the editor", "Modem corner: more from a 2400 baud line",
+          "Review: three text editors, side by side", "Dates, meetings and events",
+          "Tips, tricks and shortcuts", "Swap shop: for sale, wanted, free",
+          "Puzzle page", "New members and thanks", "The club handbook: rooms and fees"]
 
 
 def article_line(n):
@@ -59,9 +80,19 @@ def article_line(n):
     return line
 
 
+def menu_title(n):
+    return f"{TOPICS[n % len(TOPICS)]} ({n // len(TOPICS) + 1})"
+
+
 def make_issue(dirname):
+    """The issue: the long article first in a menu of MENU_ARTICLES (short ones after)."""
     lines = [article_line(n) for n in range(1, LINES + 1)]
     index = ["1,1", "", "Benchmark issue", "Welcome to the benchmark", "LONG.TXT;Long"]
+    for n in range(2, MENU_ARTICLES + 1):
+        name = f"A{n:02d}.TXT"
+        index.append(f"{name};{menu_title(n)}")
+        with open(os.path.join(dirname, name), "wb") as f:
+            f.write(f"Article {n}\r\n".encode("ascii"))
     with open(os.path.join(dirname, "KOVA.DAT"), "wb") as f:
         f.write("".join(s + "\r\n" for s in index).encode("ascii"))
     with open(os.path.join(dirname, "LONG.TXT"), "wb") as f:
@@ -112,14 +143,17 @@ class Session:
         self.total += data
         return data
 
-    def until_quiet(self, start):
-        """Reads until QUIET passes without output; (bytes, seconds from `start` to the
-        last byte). Waits up to FIRST_BYTE_LIMIT for the first byte."""
+    def until_quiet(self, start, need_output=True, quiet=QUIET):
+        """Reads until `quiet` passes without output; (bytes, seconds from `start` to the
+        last byte). Waits up to FIRST_BYTE_LIMIT for the first byte, or with
+        `need_output` false only `quiet`."""
         out = b""
         last = None
         while True:
-            limit = FIRST_BYTE_LIMIT - (time.monotonic() - start) if last is None \
-                else QUIET - (time.monotonic() - last)
+            if last is None:
+                limit = (FIRST_BYTE_LIMIT if need_output else quiet) - (time.monotonic() - start)
+            else:
+                limit = quiet - (time.monotonic() - last)
             if limit <= 0:
                 break
             data = self._read(limit)
@@ -129,7 +163,9 @@ class Session:
                 out += data
                 last = time.monotonic()
         if last is None:
-            raise RuntimeError(f"no output from pid {self.pid} within {FIRST_BYTE_LIMIT} s")
+            if need_output:
+                raise RuntimeError(f"no output from pid {self.pid} within {FIRST_BYTE_LIMIT} s")
+            return out, 0.0
         return out, last - start
 
     def until_output(self, start):
@@ -142,13 +178,13 @@ class Session:
             if data:
                 return data
 
-    def key(self, keys, start=None):
+    def key(self, keys, start=None, need_output=True, quiet=QUIET):
         """Sends `keys`; (bytes written, seconds from `start`, by default the key, to the
         last byte)."""
         if start is None:
             start = time.monotonic()
         os.write(self.fd, keys)
-        return self.until_quiet(start)
+        return self.until_quiet(start, need_output, quiet)
 
     def status(self, field):
         with open(f"/proc/{self.pid}/status") as f:
@@ -162,21 +198,41 @@ class Session:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])  # utime, stime
 
+    def _reaped(self):
+        pid, status = os.waitpid(self.pid, os.WNOHANG)
+        if not pid:
+            return False
+        self.exit = os.waitstatus_to_exitcode(status)
+        os.close(self.fd)
+        RUNNING.discard(self)
+        return True
+
+    def leave(self, keys):
+        """Sends `keys`, which should end the program, and drains its output; seconds from
+        the key until the process has ended (polled every 0.2 ms)."""
+        start = time.monotonic()
+        os.write(self.fd, keys)
+        eof = False
+        while not self._reaped():
+            if time.monotonic() - start > EXIT_LIMIT:
+                raise RuntimeError(f"pid {self.pid} still running {EXIT_LIMIT} s after its "
+                                   f"leave key {keys!r}")
+            if eof:
+                time.sleep(0.0002)
+            else:
+                eof = self._read(0.0002) is None
+        return time.monotonic() - start
+
     def wait_exit(self, limit=5.0):
         """Drains output until the program exits and keeps its exit code; a program still
         running after `limit` seconds is killed."""
         deadline = time.monotonic() + limit
-        while True:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.exit = os.waitstatus_to_exitcode(status)
-                os.close(self.fd)
-                RUNNING.discard(self)
-                return self.exit
+        while not self._reaped():
             if time.monotonic() > deadline:
                 self.kill()
                 deadline = float("inf")
             self._read(0.02)
+        return self.exit
 
     def kill(self):
         os.kill(self.pid, signal.SIGKILL)
@@ -191,28 +247,32 @@ def child_env(extra):
 
 
 def start_kova(kova, issue):
+    """kova up to its quiet menu; the session and the start-up (bytes, seconds)."""
     s = Session([kova], issue, child_env({}))
-    s.until_quiet(s.started)
-    if b"Long" not in s.total:
+    out, t = s.until_quiet(s.started)
+    if b"Long" not in visible(out):
         raise RuntimeError("kova did not show its menu")
-    return s
+    return s, out, t
 
 
 def quit_kova(s):
-    s.key(KEY_ESC)   # viewer -> menu
-    os.write(s.fd, KEY_ESC)
-    return s.wait_exit()
+    """From the viewer: back to the menu, then the menu's Escape; seconds from that last
+    Escape to the process's end."""
+    out, _ = s.key(KEY_ESC)
+    if b"Long" not in visible(out):
+        raise RuntimeError("kova's Escape in the viewer did not bring the menu back")
+    return s.leave(KEY_ESC)
 
 
-def start_less(less, issue):
-    env = child_env({"LESS": "", "LESSHISTFILE": "-", "HOME": issue})
-    s = Session([less, "LONG.txt"], issue, env)
-    return s
+class Less:
+    """One way of running less: its label, options and what its screen shows at the end."""
 
+    def __init__(self, label, path, options, end_mark):
+        self.label, self.path, self.options, self.end_mark = label, path, options, end_mark
 
-def quit_less(s):
-    os.write(s.fd, b"q")
-    return s.wait_exit()
+    def start(self, issue):
+        env = child_env({"LESS": "", "LESSHISTFILE": "-", "HOME": issue})
+        return Session([self.path] + self.options + ["LONG.txt"], issue, env)
 
 
 def visible(out):
@@ -237,42 +297,128 @@ def text_bytes(outs):
     return [len(visible(out).translate(None, b"\r\n\b")) for out in outs]
 
 
-def median(values):
-    return statistics.median(values)
-
-
-def bench_open_end(kova, less, issue, reps):
-    k_bytes, k_time, l_bytes, l_time = [], [], [], []
-    for _ in range(reps):
-        s = start_kova(kova, issue)
-        out, t = s.key(KEY_ENTER + KEY_END)
-        # The screen is sent as a difference, so only "End" of the marker may show.
-        if b"End" not in visible(out):
-            raise RuntimeError("kova's End did not reach the end of the article")
-        k_bytes.append(len(out))
-        k_time.append(t)
-        quit_kova(s)
-
-        # G goes in as soon as less has taken the terminal, so no quiet wait is counted.
-        s = start_less(less, issue)
-        first = s.until_output(s.started)
-        out, t = s.key(b"G", start=s.started)
-        if b"(END)" not in visible(out):
-            raise RuntimeError("less's G did not reach the end of the text")
-        l_bytes.append(len(first) + len(out))
-        l_time.append(t)
-        quit_less(s)
-    return k_bytes, k_time, l_bytes, l_time
-
-
-def bench_keys(s, key, reps):
+def bench_keys(s, key, count):
+    """`count` times `key`, each to a quiet screen; (bytes, seconds, outputs) per key."""
     nbytes, times, outs = [], [], []
-    for _ in range(reps):
+    for _ in range(count):
         out, t = s.key(key)
         nbytes.append(len(out))
         times.append(t)
         outs.append(out)
     return nbytes, times, outs
+
+
+def cpu_per_key(s, key):
+    """CPU seconds (utime + stime) per key over CPU_KEYS keys, each sent when the last
+    one's output has been quiet for CPU_QUIET; the ticks are read after a full QUIET."""
+    ticks0 = s.cpu_ticks()
+    for _ in range(CPU_KEYS):
+        s.key(key, quiet=CPU_QUIET)
+    s.until_quiet(time.monotonic(), need_output=False)
+    return (s.cpu_ticks() - ticks0) / os.sysconf("SC_CLK_TCK") / CPU_KEYS
+
+
+def idle_ticks(s):
+    """CPU ticks over IDLE_SECONDS without a key, and the bytes written meanwhile."""
+    ticks0 = s.cpu_ticks()
+    time.sleep(IDLE_SECONDS)
+    ticks = s.cpu_ticks() - ticks0
+    out, _ = s.until_quiet(time.monotonic(), need_output=False)
+    return ticks, len(out)
+
+
+def search_chars(s, open_key, count):
+    """Bytes of each of the first `count` characters of SEARCH_TEXT typed into the
+    search prompt `open_key` opens (the prompt's own opening not counted)."""
+    s.key(open_key)
+    return [len(s.key(SEARCH_TEXT[i].encode("ascii"))[0]) for i in range(count)]
+
+
+def bench_starts(kova, lesses, issue, reps, r):
+    """Per repetition, new processes: kova's start-up to the menu, open + End, Escape to
+    leave; less's start-up to the first page, then q to leave; less's start + G."""
+    for _ in range(reps):
+        s, _, t = start_kova(kova, issue)
+        r["kova"]["start"].append(t)
+        out, t = s.key(KEY_ENTER + KEY_END)
+        # The screen is sent as a difference, so only "End" of the marker may show.
+        if b"End" not in visible(out):
+            raise RuntimeError("kova's End did not reach the end of the article")
+        r["kova"]["open_end"].append(t)
+        r["kova"]["open_end_bytes"].append(len(out))
+        r["kova"]["leave"].append(quit_kova(s))
+        if s.exit != 0:
+            raise RuntimeError(f"kova ended with exit code {s.exit}")
+
+        for less in lesses:
+            f = r[less.label]
+            s = less.start(issue)
+            _, t = s.until_quiet(s.started)
+            f["start"].append(t)
+            f["leave"].append(s.leave(b"q"))
+
+            # G goes in as soon as less has taken the terminal, so no quiet wait is counted.
+            s = less.start(issue)
+            first = s.until_output(s.started)
+            out, t = s.key(b"G", start=s.started)
+            if less.end_mark not in visible(first + out):
+                raise RuntimeError(f"{less.label}'s G did not reach the end of the text")
+            f["open_end"].append(t)
+            f["open_end_bytes"].append(len(first) + len(out))
+            s.leave(b"q")
+
+
+def bench_kova(kova, issue, reps, r):
+    f = r["kova"]
+    s, _, _ = start_kova(kova, issue)
+    # The menu: one Down at a time from the first article to the last. The first moves
+    # stay inside the window; from the window's last row on, each one scrolls it.
+    nbytes, _, outs = bench_keys(s, KEY_DOWN, MENU_ARTICLES - 1)
+    if f"{MENU_ARTICLES}. ".encode() not in visible(b"".join(outs)):
+        raise RuntimeError("kova's Down did not reach the menu's last article")
+    f["menu"] = nbytes
+    f["menu_outs"] = outs
+    f["menu_window"] = nbytes[:MENU_ROWS - 1]
+    f["menu_scroll"] = nbytes[MENU_ROWS - 1:]
+    s.key(KEY_HOME)
+    out, _ = s.key(KEY_ENTER)
+    if b"Top of file" not in visible(out):
+        raise RuntimeError("kova's Home and Enter did not open the long article")
+
+    # Line and page steps start from the middle, line MID_LINE on the top row, where the
+    # rows the line steps bring in hold no long line.
+    s.key(KEY_PGDN * MID_PAGES)
+    f["down_bytes"], f["down"], f["down_outs"] = bench_keys(s, KEY_DOWN, reps)
+    f["pgdn_bytes"], f["pgdn"], _ = bench_keys(s, KEY_PGDN, reps)
+    f["cpu"] = cpu_per_key(s, KEY_DOWN)
+    f["search"] = search_chars(s, b"S", min(reps, SEARCH_MAX))
+    s.key(KEY_ESC)  # cancels the prompt
+    f["idle"], f["idle_out"] = idle_ticks(s)
+    f["hwm"] = s.status("VmHWM")
+    quit_kova(s)
+    f["exit"] = s.exit
+
+
+def bench_less(less, issue, reps, r):
+    f = r[less.label]
+    s = less.start(issue)
+    s.until_quiet(s.started)
+    s.key(b"%dg" % MID_LINE)
+    f["down_bytes"], f["down"], f["down_outs"] = bench_keys(s, b"j", reps)
+    f["pgdn_bytes"], f["pgdn"], _ = bench_keys(s, b" ", reps)
+    f["cpu"] = cpu_per_key(s, b"j")
+    f["search"] = search_chars(s, b"/", min(reps, SEARCH_MAX))
+    # ^U empties the line, a second one leaves the prompt; either may write nothing.
+    s.key(CTRL_U, need_output=False)
+    s.key(CTRL_U, need_output=False)
+    f["idle"], f["idle_out"] = idle_ticks(s)
+    # Its memory with the whole text read, as kova holds it.
+    out, _ = s.key(b"G")
+    if less.end_mark not in visible(out):
+        raise RuntimeError(f"{less.label}'s G did not reach the end of the text")
+    f["hwm"] = s.status("VmHWM")
+    s.leave(b"q")
+    f["exit"] = s.exit
 
 
 def hexdump(data, width=16):
@@ -284,6 +430,10 @@ def hexdump(data, width=16):
     return "\n".join(rows)
 
 
+def median_output(outs):
+    return sorted(outs, key=len)[len(outs) // 2]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("kova", help="path of the kova binary")
@@ -291,90 +441,139 @@ def main():
     ap.add_argument("--check", action="store_true", help="exit 1 when a target is missed")
     ap.add_argument("--less", default=shutil.which("less") or "/usr/bin/less")
     args = ap.parse_args()
+    if args.reps < 1:
+        sys.exit("--reps must be at least 1")
     kova = os.path.abspath(args.kova)
     if not os.access(kova, os.X_OK):
         sys.exit(f"not an executable: {kova}")
     if not os.access(args.less, os.X_OK):
         sys.exit(f"less not found: {args.less}")
 
+    lesses = [Less("less", args.less, [], b"(END)"),
+              Less("less -Ps", args.less, ["-PsLine %lt of %L"], b"of %d" % LINES)]
+    names = ["kova"] + [less.label for less in lesses]
+    r = {name: {"start": [], "open_end": [], "open_end_bytes": [], "leave": []}
+         for name in names}
     issue = tempfile.mkdtemp(prefix="kova-tbench-")
     try:
         make_issue(issue)
-        k_ob, k_ot, l_ob, l_ot = bench_open_end(kova, args.less, issue, args.reps)
-
-        # Both start from the middle, line MID_LINE on the top row, where the rows the line
-        # steps bring in hold no long line.
-        s = start_kova(kova, issue)
-        s.key(KEY_ENTER)
-        s.key(KEY_PGDN * MID_PAGES)
-        k_db, k_dt, k_douts = bench_keys(s, KEY_DOWN, args.reps)
-        k_pb, k_pt, _ = bench_keys(s, KEY_PGDN, args.reps)
-        ticks0 = s.cpu_ticks()
-        time.sleep(3.0)
-        idle_ticks = s.cpu_ticks() - ticks0
-        idle_out = s._read(0)
-        k_hwm = s.status("VmHWM")
-        quit_kova(s)
-        kova_exit = s.exit
-
-        s = start_less(args.less, issue)
-        s.until_quiet(s.started)
-        s.key(b"%dg" % MID_LINE)
-        l_db, l_dt, l_douts = bench_keys(s, b"j", args.reps)
-        l_pb, l_pt, _ = bench_keys(s, b" ", args.reps)
-        lticks0 = s.cpu_ticks()
-        time.sleep(3.0)
-        l_idle_ticks = s.cpu_ticks() - lticks0
-        l_hwm = s.status("VmHWM")
-        quit_less(s)
+        bench_starts(kova, lesses, issue, args.reps, r)
+        bench_kova(kova, issue, args.reps, r)
+        for less in lesses:
+            bench_less(less, issue, args.reps, r)
     finally:
         for s in list(RUNNING):
             s.kill()
             s.wait_exit()
         shutil.rmtree(issue, ignore_errors=True)
 
-    def ms(values):
-        return f"{median(values) * 1000:8.1f} ms"
+    def med(name, key):
+        value = r[name].get(key)
+        if value is None:
+            return None
+        return statistics.median(value) if isinstance(value, list) else value
 
-    def by(values):
-        return f"{median(values):8.0f} B"
+    def b(v):
+        return f"{v:.0f} B"
+
+    def ms(v):
+        return f"{v * 1000:.1f} ms"
+
+    def cpu(v):
+        return f"{v * 1000:.3f} ms"
+
+    def mib(v):
+        return f"{v / MIB:.2f} MiB"
+
+    def ticks(v):
+        return f"{v:d}"
+
+    # (label, key, format, target): a target is ("<=", limit) against kova's figure or
+    # ("x", factor) against plain less's; None for a figure shown for information.
+    rows = [
+        ("line down: Down / j", "down_bytes", b, ("<=", 80)),
+        ("  of which the line's text", "down_text", b, None),
+        ("  time", "down", ms, None),
+        ("page down: PgDn / space", "pgdn_bytes", b, ("<=", 1215)),
+        ("  time", "pgdn", ms, None),
+        ("menu move: Down (all)", "menu", b, ("<=", 100)),
+        ("  within the window", "menu_window", b, None),
+        ("  scrolling the window", "menu_scroll", b, None),
+        ("search prompt, per typed char", "search", b, ("<=", 3)),
+        (f"CPU per line down ({CPU_KEYS} keys)", "cpu", cpu, ("x", 1.0)),
+        ("start-up to a quiet menu/page", "start", ms, ("x", 1.1)),
+        ("open + End / start + G", "open_end", ms, ("x", 0.5)),
+        ("  bytes", "open_end_bytes", b, None),
+        ("peak memory VmHWM, text open", "hwm", mib, ("<=", 3.5 * MIB)),
+        (f"CPU ticks over {IDLE_SECONDS:.0f} s waiting", "idle", ticks, ("<=", 0)),
+        ("Escape / q to leave", "leave", ms, ("<=", 0.030)),
+    ]
+    for name in names:
+        r[name]["down_text"] = text_bytes(r[name]["down_outs"])
+
+    def target_text(target, fmt):
+        if target is None:
+            return ""
+        kind, value = target
+        return f"<= {fmt(value)}" if kind == "<=" else f"<= {value:.1f}x less"
+
+    def ratio(a, c):
+        if a is None or c is None:
+            return "-"
+        if c == 0:
+            return "-" if a == 0 else "inf"
+        return f"{a / c:.2f}x"
 
     print(f"Terminal benchmark: {COLS}x{ROWS} pty, TERM=xterm-256color, {LINES}-line article, "
           f"median of {args.reps}; time = key to last byte before {QUIET * 1000:.0f} ms of quiet")
-    print(f"{'command':<34}{'kova':>24}{'less':>24}")
-    rows = [
-        ("open + end  (time)", ms(k_ot), ms(l_ot)),
-        ("open + end  (bytes)", by(k_ob), by(l_ob)),
-        ("one line down: Down / j (time)", ms(k_dt), ms(l_dt)),
-        ("one line down: Down / j (bytes)", by(k_db), by(l_db)),
-        ("  of which the line's text", by(text_bytes(k_douts)), by(text_bytes(l_douts))),
-        ("page down: PgDn / space (time)", ms(k_pt), ms(l_pt)),
-        ("page down: PgDn / space (bytes)", by(k_pb), by(l_pb)),
-        ("peak memory VmHWM, article open", f"{k_hwm / MIB:8.2f} MiB", f"{l_hwm / MIB:8.2f} MiB"),
-        ("CPU ticks over 3 s waiting", f"{idle_ticks:8d}", f"{l_idle_ticks:8d}"),
-    ]
-    for name, a, b in rows:
-        print(f"{name:<34}{a:>24}{b:>24}")
-    print("open + end: kova = Enter in the menu (close menu, load all lines with the loading")
+    print("less -Ps = less '-PsLine %lt of %L'")
+    header = ("command", "kova", "less", "less -Ps", "kova/less", "kova/-Ps", "target")
+    widths = (31, 10, 10, 10, 10, 9, 14)
+
+    def line(cells):
+        return cells[0].ljust(widths[0]) + "".join(
+            c.rjust(w) for c, w in zip(cells[1:], widths[1:]))
+
+    print(line(header))
+    missed = []
+    for label, key, fmt, target in rows:
+        k, l, p = (med(name, key) for name in names)
+        cells = [label] + [fmt(v) if v is not None else "-" for v in (k, l, p)]
+        cells += [ratio(k, l), ratio(k, p), target_text(target, fmt)]
+        print(line(cells).rstrip())
+        if target is not None:
+            kind, value = target
+            limit = value if kind == "<=" else value * l
+            if k > limit:
+                missed.append(f"{label}: kova {fmt(k)}, target {target_text(target, fmt)}"
+                              + (f" = {fmt(limit)}" if kind == "x" else ""))
+
+    print("menu move: each Down from the first of the menu's "
+          f"{MENU_ARTICLES} articles to the last ({MENU_ROWS - 1} within the")
+    print("  window, the rest scrolling it); less has no menu.")
+    print("search: bytes per character typed into the prompt of S / /, the opening not counted.")
+    print(f"CPU per line down: utime + stime over {CPU_KEYS} keys / {CPU_KEYS}, each key sent "
+          f"after {CPU_QUIET * 1000:.0f} ms of quiet;")
+    print(f"  ticks are 1/{os.sysconf('SC_CLK_TCK')} s.")
+    print("start-up: from the fork to the last byte of the quiet menu (kova) / first page.")
+    print("open + End: kova = Enter in the menu (close menu, load all lines with the loading")
     print("  countdown, first page) + End, from Enter; less = process start, first page, G,")
     print("  from the fork. Bytes: kova = after Enter; less = all from start.")
-    print(f"kova exit code {kova_exit}; "
-          f"{'no' if not idle_out else len(idle_out)} bytes written while waiting; "
-          f"clock ticks are 1/{os.sysconf('SC_CLK_TCK')} s")
-    down = sorted(k_douts, key=len)[len(k_douts) // 2]
+    print("peak memory: kova with the article open at the end of its session; less at the")
+    print("  end of its session, after G has read the whole text.")
+    print("Escape / q to leave: kova = the menu's Escape (after the viewer's) to the "
+          "process's end;")
+    print("  less = q to the process's end.")
+    print("exit codes: " + ", ".join(f"{name} {r[name]['exit']}" for name in names)
+          + "; bytes written while waiting: "
+          + ", ".join(f"{name} {r[name]['idle_out']}" for name in names))
+    down = median_output(r["kova"]["down_outs"])
     print(f"a median Down's output (kova, {len(down)} bytes):")
     print(hexdump(down))
+    move = median_output(r["kova"]["menu_outs"])
+    print(f"a median menu move's output (kova, {len(move)} bytes):")
+    print(hexdump(move))
 
-    missed = []
-    if median(k_db) > median(l_db):
-        missed.append(f"one line down writes {median(k_db):.0f} bytes, less's j {median(l_db):.0f}")
-    if median(k_ot) > median(l_ot):
-        missed.append(f"open + end takes {median(k_ot) * 1000:.1f} ms, less's open + G "
-                      f"{median(l_ot) * 1000:.1f} ms")
-    if k_hwm >= 8 * MIB:
-        missed.append(f"peak memory {k_hwm / MIB:.2f} MiB, target under 8 MiB")
-    if idle_ticks > 2:
-        missed.append(f"{idle_ticks} CPU ticks over 3 s of waiting, target at most 2")
     for m in missed:
         print("target missed:", m)
     if not missed:
