@@ -1,5 +1,7 @@
 #include "colourcodes/colour_codes.h"
 
+#include <algorithm>
+
 #include "platform/video.h"
 
 namespace kova::colourcodes {
@@ -41,16 +43,22 @@ CodedEnd WriteCoded(std::string_view text, int col, int row, std::uint8_t attr) 
     platform::WriteAt(text, row, col, attr);
     return {col + static_cast<int>(text.size()), attr};
   }
+  // The text between codes goes out a run at a time, cut at the row's end.
   for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '@' && i + 1 < text.size() && text[i + 1] == 'X') {
+    if (text.compare(i, CodeMark.size(), CodeMark) == 0) {
       const std::string_view digits = text.substr(i + 2, 2);
       attr = static_cast<std::uint8_t>(CodeAttribute(digits) & 0xFF);
       i += 2 + digits.size();
       continue;
     }
-    if (col <= LastColumn) platform::PutCell(row, col, platform::Byte(text[i]), attr);
-    ++col;
-    ++i;
+    const std::size_t end = std::min(text.find(CodeMark, i), text.size());
+    const std::string_view run = text.substr(i, end - i);
+    if (col <= LastColumn) {
+      platform::WriteAt(run.substr(0, static_cast<std::size_t>(LastColumn + 1 - col)), row, col,
+                        attr);
+    }
+    col += static_cast<int>(run.size());
+    i = end;
   }
   return {col > LastColumn + 1 ? LastColumn + 1 : col, attr};
 }

@@ -17,11 +17,14 @@ constexpr int KeyPollMs = 5;
 bool insertState = false;
 // The mouse reports WaitForInput has already answered for.
 std::uint64_t mouseReportsSeen = 0;
+// Key checks that found nothing since input last came.
+int missedChecks = 0;
 }  // namespace
 
 bool PumpInput(int timeoutMs) {
   InputEvent event;
   if (!CurrentPresenter().WaitInput(timeoutMs, event)) return false;
+  missedChecks = 0;
   if (event.kind == InputEvent::Kind::Key) {
     keyQueue.push_back(event.ch);
     if (event.ch == 0) keyQueue.push_back(event.scan);
@@ -35,6 +38,7 @@ void ResetKeyboard() {
   keyQueue.clear();
   insertState = false;
   mouseReportsSeen = 0;
+  missedChecks = 0;
 }
 
 bool KeyboardInsertState() { return insertState; }
@@ -43,7 +47,9 @@ void SetKeyboardInsertState(bool on) { insertState = on; }
 bool KeyWaiting() {
   if (BreakPending() || !keyQueue.empty()) return true;
   FlushNow();
-  PumpInput(KeyPollMs);
+  // Right after input the answer is given at once; only a check that keeps finding
+  // nothing waits, so that a loop of checks does not spin.
+  if (!PumpInput(missedChecks == 0 ? 0 : KeyPollMs)) ++missedChecks;
   return BreakPending() || !keyQueue.empty();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_writer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/terminal/terminal_caps.h"
@@ -16,8 +17,13 @@ constexpr std::uint8_t BlankAttribute = 0x07;
 // Unchanged cells between two changed ones are written again rather than moved over when
 // there are this many or fewer: a cursor move costs more.
 constexpr int MergeGap = 3;
-// A blank tail is erased rather than written when it is longer than this.
-constexpr int EraseAtLeast = 4;
+// A blank tail is erased rather than written when it is at least this long; a blank run
+// with more cells after it, when it is longer than this (the cursor must move past it).
+constexpr int EraseAtLeast = 5;
+constexpr int EraseInsideAtLeast = 14;
+// What a scroll and a cursor move cost, in bytes, about.
+constexpr int ScrollCost = 10;
+constexpr int MoveCost = 6;
 
 void AppendUtf8(std::string& out, char32_t u) {
   if (u < 0x80) {
@@ -68,8 +74,36 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
       glyph.push_back(AsciiFallback(byte));
     }
   }
+  for (int b = 0; b < 256; ++b) {
+    const auto i = static_cast<std::size_t>(b);
+    canonical_[i] =
+        glyphs_[i] == glyphs_[' '] && !lineDrawingGlyph_[i] ? ' ' : static_cast<std::uint8_t>(b);
+  }
+  auto expanded = [](const char* name) {
+    std::string s;
+    Append(s, Cap(name));
+    return s;
+  };
+  sgr0_ = expanded("sgr0");
+  bold_ = expanded("bold");
+  blink_ = expanded("blink");
+  reverse_ = expanded("rev");
+  smacs_ = expanded("smacs");
+  rmacs_ = expanded("rmacs");
+  civis_ = expanded("civis");
+  cnorm_ = expanded("cnorm");
+  cvvis_ = expanded("cvvis");
+  el_ = expanded("el");
+  carriageReturn_ = expanded("cr");
+  lineDown_ = expanded("cud1");
+  lineUp_ = expanded("cuu1");
+  columnAddress_ = Cap("hpa");
+  rowAddress_ = Cap("vpa");
+  setaf_ = Cap("setaf");
+  setab_ = Cap("setab");
+  foregrounds_.assign(256, std::string());
+  backgrounds_.assign(256, std::string());
   cup_ = Cap("cup");
-  el_ = Cap("el");
   ech_ = Cap("ech");
   csr_ = Cap("csr");
   ind_ = Cap("ind");
@@ -86,6 +120,10 @@ void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   cols_ = std::max(cols, 1);
   small_ = rows_ < TextRows || cols_ < ScreenColumns;
   shown_.assign(static_cast<std::size_t>(rows_ * cols_), Unknown);
+  moves_.assign(shown_.size(), std::string());
+  columnMoves_.assign(static_cast<std::size_t>(cols_ + 1), std::string());
+  rowMoves_.assign(static_cast<std::size_t>(rows_ + 1), std::string());
+  erasures_.assign(static_cast<std::size_t>(cols_ + 1), std::string());
   wanted_.assign(shown_.size(), Unknown);
   attr_ = -1;
   lineDrawingOn_ = false;
@@ -101,9 +139,16 @@ void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   if (clear_) Append(out, clear_);
 }
 
+const std::string& ScreenWriter::Cached(std::vector<std::string>& cache, std::size_t at,
+                                        const char* cap, int p1, int p2) {
+  std::string& s = cache[at];
+  if (s.empty() && cap != nullptr) Append(s, Param(cap, p1, p2));
+  return s;
+}
+
 void ScreenWriter::End(std::string& out) {
   LineDrawing(false, out);
-  Append(out, Cap("sgr0"));
+  out += sgr0_;
   if (regionBottom_ != 0) Append(out, Param(csr_, 0, rows_ - 1));
   regionBottom_ = 0;
   attr_ = -1;
@@ -119,10 +164,7 @@ void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
       Cell cell = blank;
       if (r <= textRows && c <= textCols) {
         const auto off = static_cast<std::size_t>(CellOffset(r, c));
-        std::uint8_t ch = video[off];
-        // Bytes drawn alike are kept alike, so a blank written as 0x00 matches a blank.
-        if (glyphs_[ch] == glyphs_[' '] && !lineDrawingGlyph_[ch]) ch = ' ';
-        cell = MakeCell(ch, video[off + 1]);
+        cell = MakeCell(canonical_[video[off]], video[off + 1]);
       }
       wanted_[Index(r, c)] = cell;
     }
@@ -145,50 +187,58 @@ bool ScreenWriter::Erasable(std::uint8_t attr) const {
 void ScreenWriter::Scroll(std::string& out) {
   const int bottom = regionBottom_;
   if (bottom < 2) return;
-  auto rowsEqual = [&](int wantedRow, int shownRow) {
-    const auto w = wanted_.begin() + static_cast<std::ptrdiff_t>(Index(wantedRow, 1));
-    const auto s = shown_.begin() + static_cast<std::ptrdiff_t>(Index(shownRow, 1));
-    return std::equal(w, w + cols_, s);
-  };
-  // Rows that show the row `shift` rows below them (shift > 0: the text moved up).
-  auto matches = [&](int shift) {
+  // About what would still have to be written were the text rows shifted by `shift`
+  // (> 0: the text moved up): the cells that differ, and a move to each row that has any;
+  // a row the shift brings in counts whole.
+  auto cost = [&](int shift) {
     int n = 0;
-    for (int r = std::max(1, 1 - shift); r <= std::min(bottom, bottom - shift); ++r)
-      n += rowsEqual(r, r + shift) ? 1 : 0;
+    for (int r = 1; r <= bottom; ++r) {
+      const int from = r + shift;
+      if (from < 1 || from > bottom) {
+        n += cols_ + MoveCost;
+        continue;
+      }
+      int differ = 0;
+      for (int c = 1; c <= cols_; ++c) differ += Wanted(r, c) != Shown(from, c) ? 1 : 0;
+      n += differ > 0 ? differ + MoveCost : 0;
+    }
     return n;
   };
-  const int inPlace = matches(0);
-  if (inPlace == bottom) return;
-  int best = 0, bestMatches = inPlace;
-  // One row either way is the common case; otherwise every shift, compared by row hashes.
+  const int inPlace = cost(0);
+  if (inPlace == 0) return;
+  // A scroll must save more than it costs.
+  int best = 0, bestCost = inPlace - ScrollCost;
+  // One row either way is the common case; other shifts are tried where row hashes say
+  // that more rows would match than match in place.
   for (int shift : {1, -1}) {
-    const int m = matches(shift);
-    if (m > bestMatches) best = shift, bestMatches = m;
+    const int c = cost(shift);
+    if (c < bestCost) best = shift, bestCost = c;
   }
-  if (bestMatches < bottom - 1) {
-    std::vector<std::uint64_t> wantedHash(static_cast<std::size_t>(bottom + 1)),
-        shownHash(static_cast<std::size_t>(bottom + 1));
-    for (int r = 1; r <= bottom; ++r) {
-      std::uint64_t hw = 1469598103934665603ull, hs = hw;
-      for (int c = 1; c <= cols_; ++c) {
-        hw = (hw ^ Wanted(r, c)) * 1099511628211ull;
-        hs = (hs ^ Shown(r, c)) * 1099511628211ull;
-      }
-      wantedHash[static_cast<std::size_t>(r)] = hw;
-      shownHash[static_cast<std::size_t>(r)] = hs;
+  std::vector<std::uint64_t> wantedHash(static_cast<std::size_t>(bottom + 1)),
+      shownHash(static_cast<std::size_t>(bottom + 1));
+  for (int r = 1; r <= bottom; ++r) {
+    std::uint64_t hw = 1469598103934665603ull, hs = hw;
+    for (int c = 1; c <= cols_; ++c) {
+      hw = (hw ^ Wanted(r, c)) * 1099511628211ull;
+      hs = (hs ^ Shown(r, c)) * 1099511628211ull;
     }
-    for (int shift = -(bottom - 1); shift <= bottom - 1; ++shift) {
-      if (shift == 0 || shift == 1 || shift == -1) continue;
-      int likely = 0;
-      for (int r = std::max(1, 1 - shift); r <= std::min(bottom, bottom - shift); ++r)
-        likely += wantedHash[static_cast<std::size_t>(r)] ==
-                          shownHash[static_cast<std::size_t>(r + shift)]
-                      ? 1
-                      : 0;
-      if (likely <= bestMatches) continue;
-      const int m = matches(shift);
-      if (m > bestMatches) best = shift, bestMatches = m;
-    }
+    wantedHash[static_cast<std::size_t>(r)] = hw;
+    shownHash[static_cast<std::size_t>(r)] = hs;
+  }
+  auto likelyMatches = [&](int shift) {
+    int n = 0;
+    for (int r = std::max(1, 1 - shift); r <= std::min(bottom, bottom - shift); ++r)
+      n += wantedHash[static_cast<std::size_t>(r)] == shownHash[static_cast<std::size_t>(r + shift)]
+               ? 1
+               : 0;
+    return n;
+  };
+  const int matchedInPlace = likelyMatches(0);
+  for (int shift = -(bottom - 1); shift <= bottom - 1 && bestCost > 0; ++shift) {
+    if (shift >= -1 && shift <= 1) continue;
+    if (likelyMatches(shift) <= matchedInPlace + 1) continue;
+    const int c = cost(shift);
+    if (c < bestCost) best = shift, bestCost = c;
   }
   if (best == 0) return;
 
@@ -227,16 +277,16 @@ void ScreenWriter::Scroll(std::string& out) {
   std::fill(rowBegin(firstExposed), rowBegin(firstExposed + count), fill);
 }
 
-std::vector<ScreenWriter::Span> ScreenWriter::FindSpans() const {
+std::vector<ScreenWriter::Span> ScreenWriter::FindSpans(int fromRow, int toRow) const {
   std::vector<Span> spans;
-  for (int r = 1; r <= rows_; ++r) {
+  for (int r = fromRow; r <= toRow; ++r) {
     // Where the row's blank tail starts: one attribute from there to the last column.
     int tail = cols_ + 1;
     const Cell last = Wanted(r, cols_);
-    if (el_ && CharOf(last) == ' ' && Erasable(AttrOf(last))) {
+    if (!el_.empty() && CharOf(last) == ' ' && Erasable(AttrOf(last))) {
       while (tail > 1 && Wanted(r, tail - 1) == last) --tail;
     }
-    const bool eraseTail = cols_ + 1 - tail > EraseAtLeast;
+    const bool eraseTail = cols_ + 1 - tail >= EraseAtLeast;
     const int writeUpTo = eraseTail ? tail - 1 : cols_;
     Span span;
     span.row = r;
@@ -266,6 +316,21 @@ void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
   const int r = span.row;
   for (int c = span.first; span.first != 0 && c <= span.last; ++c) {
     const Cell want = Wanted(r, c);
+    if (ech_ && CharOf(want) == ' ' && Erasable(AttrOf(want))) {
+      // A run of blanks is erased in place. The cursor stays where the run starts, so
+      // one inside the span must be long enough to pay for the move after it.
+      int end = c;
+      while (end < span.last && Wanted(r, end + 1) == want) ++end;
+      const int length = end - c + 1;
+      if ((end == span.last && length >= EraseAtLeast) || length > EraseInsideAtLeast) {
+        MoveTo(r, c, out);
+        SetAttribute(AttrOf(want), out);
+        out += Cached(erasures_, static_cast<std::size_t>(length), ech_, length);
+        for (int e = c; e <= end; ++e) Shown(r, e) = want;
+        c = end;
+        continue;
+      }
+    }
     // Writing there would scroll the whole screen.
     if (scrollsAtLastCell_ && r == rows_ && c == cols_) continue;
     MoveTo(r, c, out);
@@ -278,7 +343,7 @@ void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
   if (span.eraseFrom != 0) {
     MoveTo(r, span.eraseFrom, out);
     SetAttribute(AttrOf(Wanted(r, span.eraseFrom)), out);
-    Append(out, el_);
+    out += el_;
     for (int c = span.eraseFrom; c <= cols_; ++c) Shown(r, c) = Wanted(r, c);
   }
 }
@@ -289,15 +354,14 @@ void ScreenWriter::Update(const std::uint8_t* video, const CursorState& cursor, 
   if (regionBottom_ != 0) {
     // The rows below the region do not move with it; those that start in the colours in
     // force go first, so the scroll and what follows it need fewer colour changes.
-    std::vector<Span> below = FindSpans();
-    for (const Span& span : below) {
-      if (span.row <= regionBottom_ || span.first == 0) continue;
+    for (const Span& span : FindSpans(regionBottom_ + 1, rows_)) {
+      if (span.first == 0) continue;
       if (attr_ < 0 || AttrOf(Wanted(span.row, span.first)) != attr_) continue;
       WriteSpan(span, out);
     }
     Scroll(out);
   }
-  std::vector<Span> spans = FindSpans();
+  std::vector<Span> spans = FindSpans(1, rows_);
   // Start where the colours in force are already the ones needed.
   auto starts = [&](const Span& s) {
     const int col = s.first != 0 ? s.first : s.eraseFrom;
@@ -320,15 +384,59 @@ void ScreenWriter::PlaceCursor(const CursorState& cursor, std::string& out) {
   if (static_cast<int>(shape) == shape_) return;
   shape_ = static_cast<int>(shape);
   switch (shape) {
-    case CursorShape::Hidden: Append(out, Cap("civis")); break;
-    case CursorShape::Normal: Append(out, Cap("cnorm")); break;
-    case CursorShape::Block: Append(out, Cap("cvvis")); break;
+    case CursorShape::Hidden: out += civis_; break;
+    case CursorShape::Normal: out += cnorm_; break;
+    case CursorShape::Block: out += cvvis_; break;
   }
 }
 
 void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   if (row == atRow_ && col == atCol_) return;
-  Append(out, Param(cup_, row - 1, col - 1));
+  // The shortest of the ways there the terminal offers; the absolute move always works.
+  std::string shortest = Cached(moves_, Index(row, col), cup_, row - 1, col - 1);
+  auto consider = [&](const std::optional<std::string>& way) {
+    if (way && !way->empty() && way->size() < shortest.size()) shortest = *way;
+  };
+  // From column `from` of the target row to the target column; none when the terminal
+  // has no way but the absolute move.
+  auto toColumn = [&](int from) -> std::optional<std::string> {
+    if (col == from) return std::string();
+    if (col == 1 && !carriageReturn_.empty()) return carriageReturn_;
+    if (columnAddress_ == nullptr) return std::nullopt;
+    return Cached(columnMoves_, static_cast<std::size_t>(col), columnAddress_, col - 1);
+  };
+  auto then = [](const std::string& first, const std::optional<std::string>& rest) {
+    return rest ? std::optional<std::string>(first + *rest) : std::nullopt;
+  };
+  if (atRow_ != 0) {
+    if (row == atRow_) {
+      consider(toColumn(atCol_));
+      // A few cells ahead: write again what they show, when that needs no other colours.
+      if (col > atCol_ && col - atCol_ <= MergeGap) {
+        std::string cells;
+        bool same = true;
+        for (int c = atCol_; c < col && same; ++c) {
+          const Cell shown = shown_[Index(row, c)];
+          same = shown != Unknown && AttrOf(shown) == attr_ &&
+                 (utf8_ || lineDrawingGlyph_[CharOf(shown)] == lineDrawingOn_);
+          if (same) cells += glyphs_[CharOf(shown)];
+        }
+        if (same) consider(cells);
+      }
+    } else if (col == atCol_ && rowAddress_ != nullptr) {
+      consider(Cached(rowMoves_, static_cast<std::size_t>(row), rowAddress_, row - 1));
+    }
+    // One row down: a line feed, except on the scroll region's last row, where it would
+    // scroll, and on the screen's last row.
+    if (row == atRow_ + 1 && !lineDown_.empty() && atRow_ != regionBottom_ && atRow_ < rows_) {
+      if (col == 1 && atCol_ != 1)
+        consider(then(carriageReturn_, lineDown_));
+      else
+        consider(then(lineDown_, toColumn(atCol_)));
+    }
+    if (row == atRow_ - 1 && !lineUp_.empty()) consider(then(lineUp_, toColumn(atCol_)));
+  }
+  out += shortest;
   atRow_ = row;
   atCol_ = col;
 }
@@ -343,14 +451,18 @@ void ScreenWriter::SetAttribute(std::uint8_t attr, std::string& out) {
                      (from.reverse && !to.reverse);
   if (reset) {
     LineDrawing(false, out);
-    Append(out, Cap("sgr0"));
+    out += sgr0_;
   }
-  if (to.bold && (reset || !from.bold)) Append(out, Cap("bold"));
-  if (to.blink && (reset || !from.blink)) Append(out, Cap("blink"));
-  if (to.reverse && (reset || !from.reverse)) Append(out, Cap("rev"));
+  if (to.bold && (reset || !from.bold)) out += bold_;
+  if (to.blink && (reset || !from.blink)) out += blink_;
+  if (to.reverse && (reset || !from.reverse)) out += reverse_;
   if (depth_ != ColourDepth::None) {
-    if (reset || from.foreground != to.foreground) Append(out, Param(Cap("setaf"), to.foreground));
-    if (reset || from.background != to.background) Append(out, Param(Cap("setab"), to.background));
+    if (reset || from.foreground != to.foreground)
+      out += Cached(foregrounds_, static_cast<std::size_t>(to.foreground & 0xFF), setaf_,
+                    to.foreground);
+    if (reset || from.background != to.background)
+      out += Cached(backgrounds_, static_cast<std::size_t>(to.background & 0xFF), setab_,
+                    to.background);
   }
   attr_ = attr;
 }
@@ -358,7 +470,7 @@ void ScreenWriter::SetAttribute(std::uint8_t attr, std::string& out) {
 void ScreenWriter::LineDrawing(bool on, std::string& out) {
   if (on == lineDrawingOn_) return;
   lineDrawingOn_ = on;
-  Append(out, Cap(on ? "smacs" : "rmacs"));
+  out += on ? smacs_ : rmacs_;
 }
 
 void ScreenWriter::PutGlyph(std::uint8_t b, std::string& out) {

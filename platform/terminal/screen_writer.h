@@ -66,13 +66,17 @@ class ScreenWriter {
   void ComposeFrame(const std::uint8_t* video);
   void Scroll(std::string& out);
   bool Erasable(std::uint8_t attr) const;
-  std::vector<Span> FindSpans() const;
+  // The spans of rows `fromRow` to `toRow` that differ from what is shown.
+  std::vector<Span> FindSpans(int fromRow, int toRow) const;
   void WriteSpan(const Span& span, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetAttribute(std::uint8_t attr, std::string& out);
   void LineDrawing(bool on, std::string& out);
   void PutGlyph(std::uint8_t b, std::string& out);
   void PlaceCursor(const CursorState& cursor, std::string& out);
+  // A parameterised capability as it goes to the terminal, worked out once and kept.
+  const std::string& Cached(std::vector<std::string>& cache, std::size_t at, const char* cap,
+                            int p1, int p2 = 0);
   Cell& Shown(int row, int col) { return shown_[Index(row, col)]; }
   Cell Wanted(int row, int col) const { return wanted_[Index(row, col)]; }
   std::size_t Index(int row, int col) const {
@@ -87,9 +91,15 @@ class ScreenWriter {
   std::array<std::string, 256> glyphs_{};
   std::array<bool, 256> lineDrawingGlyph_{};
 
-  // The terminal's capabilities, null where it lacks one.
+  // The terminal's capabilities, null where it lacks one; the ones without parameters as
+  // they go to the terminal (empty where it lacks one).
+  std::string sgr0_, bold_, blink_, reverse_, smacs_, rmacs_, civis_, cnorm_, cvvis_, el_;
+  std::string carriageReturn_, lineDown_, lineUp_;
+  const char* columnAddress_ = nullptr;  // hpa
+  const char* rowAddress_ = nullptr;     // vpa
+  const char* setaf_ = nullptr;
+  const char* setab_ = nullptr;
   const char* cup_ = nullptr;
-  const char* el_ = nullptr;
   const char* ech_ = nullptr;
   const char* csr_ = nullptr;
   const char* ind_ = nullptr;
@@ -106,6 +116,9 @@ class ScreenWriter {
   int regionBottom_ = 0;  // the scroll region is rows 1 to this; 0 when it is the whole screen
   std::vector<Cell> shown_;
   std::vector<Cell> wanted_;
+  // Bytes that draw alike are one byte to the comparison: 0x00 is a blank like 0x20.
+  std::array<std::uint8_t, 256> canonical_{};
+  std::vector<std::string> moves_, columnMoves_, rowMoves_, foregrounds_, backgrounds_, erasures_;
   int attr_ = -1;  // the attribute in force; -1 unknown
   bool lineDrawingOn_ = false;
   int atRow_ = 0, atCol_ = 0;  // the terminal's cursor; 0 unknown
