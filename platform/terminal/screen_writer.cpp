@@ -160,14 +160,13 @@ void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
   const int textCols = std::min(cols_, ScreenColumns);
   const Cell blank = MakeCell(' ', BlankAttribute);
   for (int r = 1; r <= rows_; ++r) {
-    for (int c = 1; c <= cols_; ++c) {
-      Cell cell = blank;
-      if (r <= textRows && c <= textCols) {
-        const auto off = static_cast<std::size_t>(CellOffset(r, c));
-        cell = MakeCell(canonical_[video[off]], video[off + 1]);
-      }
-      wanted_[Index(r, c)] = cell;
+    Cell* row = &wanted_[Index(r, 1)];
+    int c = 0;
+    if (r <= textRows) {
+      const std::uint8_t* cell = video + static_cast<std::size_t>(CellOffset(r, 1));
+      for (; c < textCols; ++c, cell += 2) row[c] = MakeCell(canonical_[cell[0]], cell[1]);
     }
+    for (; c < cols_; ++c) row[c] = blank;
   }
   if (small_) {
     for (int c = 1; c <= cols_; ++c) {
@@ -198,8 +197,11 @@ void ScreenWriter::Scroll(std::string& out) {
         n += cols_ + MoveCost;
         continue;
       }
+      const auto w = wanted_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
+      const auto h = shown_.begin() + static_cast<std::ptrdiff_t>(Index(from, 1));
+      if (std::equal(w, w + cols_, h)) continue;
       int differ = 0;
-      for (int c = 1; c <= cols_; ++c) differ += Wanted(r, c) != Shown(from, c) ? 1 : 0;
+      for (int c = 0; c < cols_; ++c) differ += w[c] != h[c] ? 1 : 0;
       n += differ > 0 ? differ + MoveCost : 0;
     }
     return n;
@@ -209,36 +211,44 @@ void ScreenWriter::Scroll(std::string& out) {
   // A scroll must save more than it costs.
   int best = 0, bestCost = inPlace - ScrollCost;
   // One row either way is the common case; other shifts are tried where row hashes say
-  // that more rows would match than match in place.
+  // that rows which differ in place would match.
   for (int shift : {1, -1}) {
     const int c = cost(shift);
     if (c < bestCost) best = shift, bestCost = c;
   }
-  std::vector<std::uint64_t> wantedHash(static_cast<std::size_t>(bottom + 1)),
-      shownHash(static_cast<std::size_t>(bottom + 1));
-  for (int r = 1; r <= bottom; ++r) {
-    std::uint64_t hw = 1469598103934665603ull, hs = hw;
-    for (int c = 1; c <= cols_; ++c) {
-      hw = (hw ^ Wanted(r, c)) * 1099511628211ull;
-      hs = (hs ^ Shown(r, c)) * 1099511628211ull;
+  // Unless one row either way leaves only the row it brings in, try the others.
+  if (best == 0 || bestCost > cols_ + MoveCost) {
+    std::vector<std::uint64_t>& wantedHash = wantedHash_;
+    std::vector<std::uint64_t>& shownHash = shownHash_;
+    wantedHash.resize(static_cast<std::size_t>(bottom + 1));
+    shownHash.resize(static_cast<std::size_t>(bottom + 1));
+    for (int r = 1; r <= bottom; ++r) {
+      std::uint64_t hw = 1469598103934665603ull, hs = hw;
+      for (int c = 1; c <= cols_; ++c) {
+        hw = (hw ^ Wanted(r, c)) * 1099511628211ull;
+        hs = (hs ^ Shown(r, c)) * 1099511628211ull;
+      }
+      wantedHash[static_cast<std::size_t>(r)] = hw;
+      shownHash[static_cast<std::size_t>(r)] = hs;
     }
-    wantedHash[static_cast<std::size_t>(r)] = hw;
-    shownHash[static_cast<std::size_t>(r)] = hs;
-  }
-  auto likelyMatches = [&](int shift) {
-    int n = 0;
-    for (int r = std::max(1, 1 - shift); r <= std::min(bottom, bottom - shift); ++r)
-      n += wantedHash[static_cast<std::size_t>(r)] == shownHash[static_cast<std::size_t>(r + shift)]
-               ? 1
-               : 0;
-    return n;
-  };
-  const int matchedInPlace = likelyMatches(0);
-  for (int shift = -(bottom - 1); shift <= bottom - 1 && bestCost > 0; ++shift) {
-    if (shift >= -1 && shift <= 1) continue;
-    if (likelyMatches(shift) <= matchedInPlace + 1) continue;
-    const int c = cost(shift);
-    if (c < bestCost) best = shift, bestCost = c;
+    // Rows that differ in place and would match after the shift.
+    auto likelyMatches = [&](int shift) {
+      int n = 0;
+      for (int r = std::max(1, 1 - shift); r <= std::min(bottom, bottom - shift); ++r) {
+        const auto w = wantedHash[static_cast<std::size_t>(r)];
+        n += w != shownHash[static_cast<std::size_t>(r)] &&
+                     w == shownHash[static_cast<std::size_t>(r + shift)]
+                 ? 1
+                 : 0;
+      }
+      return n;
+    };
+    for (int shift = -(bottom - 1); shift <= bottom - 1 && bestCost > 0; ++shift) {
+      if (shift >= -1 && shift <= 1) continue;
+      if (likelyMatches(shift) < 2) continue;
+      const int c = cost(shift);
+      if (c < bestCost) best = shift, bestCost = c;
+    }
   }
   if (best == 0) return;
 
@@ -277,9 +287,13 @@ void ScreenWriter::Scroll(std::string& out) {
   std::fill(rowBegin(firstExposed), rowBegin(firstExposed + count), fill);
 }
 
-std::vector<ScreenWriter::Span> ScreenWriter::FindSpans(int fromRow, int toRow) const {
-  std::vector<Span> spans;
+void ScreenWriter::FindSpans(int fromRow, int toRow, std::vector<Span>& spans) const {
+  spans.clear();
   for (int r = fromRow; r <= toRow; ++r) {
+    const auto wantedRow = wanted_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
+    if (std::equal(wantedRow, wantedRow + cols_,
+                   shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1))))
+      continue;
     // Where the row's blank tail starts: one attribute from there to the last column.
     int tail = cols_ + 1;
     const Cell last = Wanted(r, cols_);
@@ -309,7 +323,6 @@ std::vector<ScreenWriter::Span> ScreenWriter::FindSpans(int fromRow, int toRow) 
     }
     if (span.first != 0 || span.eraseFrom != 0) spans.push_back(span);
   }
-  return spans;
 }
 
 void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
@@ -354,14 +367,16 @@ void ScreenWriter::Update(const std::uint8_t* video, const CursorState& cursor, 
   if (regionBottom_ != 0) {
     // The rows below the region do not move with it; those that start in the colours in
     // force go first, so the scroll and what follows it need fewer colour changes.
-    for (const Span& span : FindSpans(regionBottom_ + 1, rows_)) {
+    FindSpans(regionBottom_ + 1, rows_, spans_);
+    for (const Span& span : spans_) {
       if (span.first == 0) continue;
       if (attr_ < 0 || AttrOf(Wanted(span.row, span.first)) != attr_) continue;
       WriteSpan(span, out);
     }
     Scroll(out);
   }
-  std::vector<Span> spans = FindSpans(1, rows_);
+  FindSpans(1, rows_, spans_);
+  std::vector<Span>& spans = spans_;
   // Start where the colours in force are already the ones needed.
   auto starts = [&](const Span& s) {
     const int col = s.first != 0 ? s.first : s.eraseFrom;

@@ -66,8 +66,8 @@ class ScreenWriter {
   void ComposeFrame(const std::uint8_t* video);
   void Scroll(std::string& out);
   bool Erasable(std::uint8_t attr) const;
-  // The spans of rows `fromRow` to `toRow` that differ from what is shown.
-  std::vector<Span> FindSpans(int fromRow, int toRow) const;
+  // Into `spans`: the spans of rows `fromRow` to `toRow` that differ from what is shown.
+  void FindSpans(int fromRow, int toRow, std::vector<Span>& spans) const;
   void WriteSpan(const Span& span, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetAttribute(std::uint8_t attr, std::string& out);
@@ -119,6 +119,9 @@ class ScreenWriter {
   // Bytes that draw alike are one byte to the comparison: 0x00 is a blank like 0x20.
   std::array<std::uint8_t, 256> canonical_{};
   std::vector<std::string> moves_, columnMoves_, rowMoves_, foregrounds_, backgrounds_, erasures_;
+  // Kept from update to update, so that an update allocates nothing.
+  std::vector<std::uint64_t> wantedHash_, shownHash_;
+  std::vector<Span> spans_;
   int attr_ = -1;  // the attribute in force; -1 unknown
   bool lineDrawingOn_ = false;
   int atRow_ = 0, atCol_ = 0;  // the terminal's cursor; 0 unknown

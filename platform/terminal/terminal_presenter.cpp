@@ -248,7 +248,8 @@ void TerminalPresenter::PrepareRestoreBytes(int rows) {
 void TerminalPresenter::Flush() {
   if (state_ == State::UserScreen) PaintUserScreen();
   if (state_ == State::TextScreen) {
-    FollowTerminalSize();
+    // The size is asked for only once the window says it changed.
+    if (windowResized) FollowTerminalSize();
     PaintTextScreen();
   }
 }
