@@ -24,6 +24,8 @@ constexpr int EraseInsideAtLeast = 14;
 // What a scroll and a cursor move cost, in bytes, about.
 constexpr int ScrollCost = 10;
 constexpr int MoveCost = 6;
+// Setting a scroll region for part of the text rows and setting it back.
+constexpr int PartScrollCost = 16;
 
 void AppendUtf8(std::string& out, char32_t u) {
   if (u < 0x80) {
@@ -183,40 +185,77 @@ bool ScreenWriter::Erasable(std::uint8_t attr) const {
   return backColourErase_ && looks_[attr].Flagless();
 }
 
+int ScreenWriter::CellsDiffering(int wantedRow, int shownRow) const {
+  const auto w = wanted_.begin() + static_cast<std::ptrdiff_t>(Index(wantedRow, 1));
+  const auto h = shown_.begin() + static_cast<std::ptrdiff_t>(Index(shownRow, 1));
+  if (std::equal(w, w + cols_, h)) return 0;
+  int n = 0;
+  for (int c = 0; c < cols_; ++c) n += w[c] != h[c] ? 1 : 0;
+  return n;
+}
+
 void ScreenWriter::Scroll(std::string& out) {
   const int bottom = regionBottom_;
   if (bottom < 2) return;
-  // About what would still have to be written were the text rows shifted by `shift`
-  // (> 0: the text moved up): the cells that differ, and a move to each row that has any;
-  // a row the shift brings in counts whole.
-  auto cost = [&](int shift) {
+  auto rowAt = [&](const std::vector<Cell>& cells, int r) {
+    return cells.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
+  };
+  auto rowsEqual = [&](int wantedRow, int shownRow) {
+    return std::equal(rowAt(wanted_, wantedRow), rowAt(wanted_, wantedRow) + cols_,
+                      rowAt(shown_, shownRow));
+  };
+  // About what would still have to be written were rows `top` to `last` of the text rows
+  // shifted by `shift` (> 0: the text moved up): the cells that differ, and a move to each
+  // row that has any; a row the shift brings in counts whole.
+  auto cost = [&](int top, int last, int shift) {
     int n = 0;
     for (int r = 1; r <= bottom; ++r) {
-      const int from = r + shift;
-      if (from < 1 || from > bottom) {
+      const bool moved = r >= top && r <= last;
+      const int from = moved ? r + shift : r;
+      if (from < top && moved) {
         n += cols_ + MoveCost;
         continue;
       }
-      const auto w = wanted_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
-      const auto h = shown_.begin() + static_cast<std::ptrdiff_t>(Index(from, 1));
-      if (std::equal(w, w + cols_, h)) continue;
-      int differ = 0;
-      for (int c = 0; c < cols_; ++c) differ += w[c] != h[c] ? 1 : 0;
-      n += differ > 0 ? differ + MoveCost : 0;
+      if (from > last && moved) {
+        n += cols_ + MoveCost;
+        continue;
+      }
+      const int differ = CellsDiffering(r, from);
+      if (differ > 0) n += differ + MoveCost;
     }
     return n;
   };
-  const int inPlace = cost(0);
+  const int inPlace = cost(1, bottom, 0);
   if (inPlace == 0) return;
-  // A scroll must save more than it costs.
-  int best = 0, bestCost = inPlace - ScrollCost;
-  // One row either way is the common case; other shifts are tried where row hashes say
-  // that rows which differ in place would match.
+  // A scroll must save more than it costs; one of part of the region costs more, as the
+  // region is set for it and set back.
+  int best = 0, bestTop = 1, bestLast = bottom, bestCost = inPlace - ScrollCost;
+  auto consider = [&](int top, int last, int shift, int extra) {
+    const int c = cost(top, last, shift) + extra;
+    if (c < bestCost) best = shift, bestTop = top, bestLast = last, bestCost = c;
+  };
+  // One row either way is the common case, over the whole region, or over the rows of a
+  // run that moved (a list scrolling in a window across a still screen).
   for (int shift : {1, -1}) {
-    const int c = cost(shift);
-    if (c < bestCost) best = shift, bestCost = c;
+    consider(1, bottom, shift, 0);
+    for (int r = 1; r <= bottom; ++r) {
+      // A row that needs less writing once shifted (a slider beside the list may differ).
+      auto moved = [&](int row) {
+        const int from = row + shift;
+        return from >= 1 && from <= bottom && !rowsEqual(row, row) &&
+               CellsDiffering(row, from) + MoveCost < CellsDiffering(row, row);
+      };
+      if (!moved(r)) continue;
+      int runEnd = r;
+      while (runEnd < bottom && moved(runEnd + 1)) ++runEnd;
+      const int top = shift > 0 ? r : r - 1, last = shift > 0 ? runEnd + 1 : runEnd;
+      if (top >= 1 && last <= bottom && last - top >= 2 && (top != 1 || last != bottom))
+        consider(top, last, shift, PartScrollCost);
+      r = runEnd;
+    }
   }
-  // Unless one row either way leaves only the row it brings in, try the others.
+  // Unless one row either way leaves only the row it brings in, try the other shifts of
+  // the whole region where row hashes say that rows which differ in place would match.
   if (best == 0 || bestCost > cols_ + MoveCost) {
     std::vector<std::uint64_t>& wantedHash = wantedHash_;
     std::vector<std::uint64_t>& shownHash = shownHash_;
@@ -231,7 +270,6 @@ void ScreenWriter::Scroll(std::string& out) {
       wantedHash[static_cast<std::size_t>(r)] = hw;
       shownHash[static_cast<std::size_t>(r)] = hs;
     }
-    // Rows that differ in place and would match after the shift.
     auto likelyMatches = [&](int shift) {
       int n = 0;
       for (int r = std::max(1, 1 - shift); r <= std::min(bottom, bottom - shift); ++r) {
@@ -246,42 +284,50 @@ void ScreenWriter::Scroll(std::string& out) {
     for (int shift = -(bottom - 1); shift <= bottom - 1 && bestCost > 0; ++shift) {
       if (shift >= -1 && shift <= 1) continue;
       if (likelyMatches(shift) < 2) continue;
-      const int c = cost(shift);
-      if (c < bestCost) best = shift, bestCost = c;
+      consider(1, bottom, shift, 0);
     }
   }
   if (best == 0) return;
 
   // The rows the scroll brings in are erased in the colours in force: make those the ones
   // the first of them ends in, when the terminal erases so.
+  const int top = bestTop, last = bestLast;
+  const bool part = top != 1 || last != bottom;
   const int count = best > 0 ? best : -best;
-  const int firstExposed = best > 0 ? bottom - count + 1 : 1;
+  const int firstExposed = best > 0 ? last - count + 1 : top;
   const std::uint8_t exposedAttr = AttrOf(Wanted(firstExposed, cols_));
   const bool erased = Erasable(exposedAttr);
   if (erased) SetAttribute(exposedAttr, out);
+  // Setting the region moves the cursor home.
+  if (part) Append(out, Param(csr_, top - 1, last - 1));
+  if (part) atRow_ = atCol_ = 0;
   if (best > 0) {
-    MoveTo(bottom, 1, out);
+    MoveTo(last, 1, out);
     if (count > 1 && indn_) {
       Append(out, Param(indn_, count));
     } else {
       for (int i = 0; i < count; ++i) Append(out, ind_);
     }
   } else {
-    MoveTo(1, 1, out);
+    MoveTo(top, 1, out);
     if (count > 1 && rin_) {
       Append(out, Param(rin_, count));
     } else {
       for (int i = 0; i < count; ++i) Append(out, ri_);
     }
   }
+  if (part) {
+    Append(out, Param(csr_, 0, bottom - 1));
+    atRow_ = atCol_ = 0;
+  }
   // The terminal moved the rows; so does the copy of what it shows.
   const auto rowBegin = [&](int r) {
     return shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
   };
   if (best > 0) {
-    std::copy(rowBegin(1 + count), rowBegin(bottom + 1), rowBegin(1));
+    std::copy(rowBegin(top + count), rowBegin(last + 1), rowBegin(top));
   } else {
-    std::copy_backward(rowBegin(1), rowBegin(bottom + 1 - count), rowBegin(bottom + 1));
+    std::copy_backward(rowBegin(top), rowBegin(last + 1 - count), rowBegin(last + 1));
   }
   const Cell fill = erased ? MakeCell(' ', exposedAttr) : Unknown;
   std::fill(rowBegin(firstExposed), rowBegin(firstExposed + count), fill);

@@ -65,6 +65,8 @@ class ScreenWriter {
 
   void ComposeFrame(const std::uint8_t* video);
   void Scroll(std::string& out);
+  // How many cells of wanted row `wantedRow` differ from shown row `shownRow`.
+  int CellsDiffering(int wantedRow, int shownRow) const;
   bool Erasable(std::uint8_t attr) const;
   // Into `spans`: the spans of rows `fromRow` to `toRow` that differ from what is shown.
   void FindSpans(int fromRow, int toRow, std::vector<Span>& spans) const;

@@ -144,6 +144,43 @@ TEST_F(ScreenWriterTest, ScrollsFoundWhereverTheTextRowsMoved) {
   EXPECT_TRUE(emulator.Shows(video));
 }
 
+// A list of titles that scrolls in a window on rows 2-10, the rest of the screen still.
+TEST_F(ScreenWriterTest, AListScrollingInAWindowScrollsThoseRowsAlone) {
+  const char* const titles[] = {"From the editor's desk",
+                                "News, notes and rumours",
+                                "Modem corner at 2400 baud",
+                                "Review: three text editors",
+                                "Dates, meetings and events",
+                                "Tips and shortcuts",
+                                "Swap shop: for sale, wanted",
+                                "Puzzle page",
+                                "New members and thanks",
+                                "The club handbook",
+                                "Letters to the editor",
+                                "Forty years of the club",
+                                "Getting started",
+                                "Making an issue of your own"};
+  auto window = [&](int first) {
+    for (int r = 2; r <= 10; ++r) {
+      const int item = first + r - 2;
+      Row(r, "|" + std::to_string(item) + ". " + titles[item - 1] + "|",
+          static_cast<std::uint8_t>(r == 10 ? 0x1F : 0x07));
+    }
+  };
+  Row(1, "+------------------ Contents ------------------+", 0x07);
+  Row(25, "Welcome", 0x1F);
+  window(1);
+  Update();
+  for (int first : {2, 3, 4, 3, 2}) {
+    window(first);
+    const std::string bytes = Update();
+    ASSERT_TRUE(emulator.Shows(video)) << "first item " << first;
+    // The highlighted row, the row brought in and the region set and back; not nine rows.
+    EXPECT_LT(bytes.size(), 150u) << "first item " << first << ": "
+                                  << ::testing::PrintToString(bytes);
+  }
+}
+
 TEST_F(ScreenWriterTest, ChangedCellsOnlyAndTheColoursAlreadyInForce) {
   Page(0);
   Update();
