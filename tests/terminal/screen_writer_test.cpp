@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminal_glyphs.h"
 #include "platform/video.h"
 
 namespace kova::platform::terminal {
@@ -69,11 +70,9 @@ class Emulator {
 
 class ScreenWriterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     ::setenv("TERM", "xterm-256color", 1);
     ASSERT_TRUE(terminal::SetUp(STDERR_FILENO)) << "no xterm-256color in the terminal database";
-  }
-  void SetUp() override {
     writer.Reset(ColourDepth::TwoFiftySix, true);
     for (std::size_t i = 0; i < ScreenImageBytes; i += 2) {
       video[i] = ' ';
@@ -238,6 +237,96 @@ TEST_F(ScreenWriterTest, ASmallTerminalShowsWhatFitsAndTheNotice) {
   }
   EXPECT_EQ(notice, " Please enlarge the window to 80 x 25 ");
 }
+
+// The other looks: 8 colours, no colour, and no Unicode (the terminal's line drawing).
+struct LookCase {
+  const char* name;
+  const char* term;
+  ColourDepth depth;
+  bool utf8;
+};
+
+class ScreenWriterLooks : public ::testing::TestWithParam<LookCase> {};
+
+// What the emulator shows for a line-drawing letter of the terminal's alternate set.
+char32_t LineDrawingGlyph(char letter) {
+  switch (letter) {
+    case 'q': return U'\u2500';
+    case 'x': return U'\u2502';
+    case 'l': return U'\u250C';
+    case 'k': return U'\u2510';
+    case 'm': return U'\u2514';
+    case 'j': return U'\u2518';
+    case 't': return U'\u251C';
+    case 'u': return U'\u2524';
+    case 'v': return U'\u2534';
+    case 'w': return U'\u252C';
+    case 'n': return U'\u253C';
+    case 'a': return U'\u2592';
+    default: return 0;
+  }
+}
+
+TEST_P(ScreenWriterLooks, BoxesColoursAndAttributesAsTheLookDrawsThem) {
+  const LookCase& c = GetParam();
+  ::setenv("TERM", c.term, 1);
+  ASSERT_TRUE(terminal::SetUp(STDERR_FILENO)) << c.term;
+  ScreenWriter writer;
+  writer.Reset(c.depth, c.utf8);
+  Emulator emulator(25, 80);
+  std::uint8_t video[ScreenImageBytes];
+  // A framed box of every line kind, shades, letters and an accented letter, in every
+  // attribute in turn.
+  const std::string art =
+      "\xDA\xC4\xC2\xBF\xB3\xC3\xC5\xB4\xC0\xC1\xD9\xB1"
+      "AbZ\x82 ";
+  for (std::size_t i = 0; i < ScreenImageBytes; i += 2) {
+    video[i] = static_cast<std::uint8_t>(art[i / 2 % art.size()]);
+    video[i + 1] = static_cast<std::uint8_t>(i / 2 % 256);
+  }
+  std::string out;
+  writer.Begin(25, 80, out);
+  writer.Update(video, CursorState{1, 1, CursorShape::Hidden}, out);
+  emulator.Play(out);
+  for (int r = 1; r <= 25; ++r) {
+    for (int col = 1; col <= 80; ++col) {
+      const auto off = static_cast<std::size_t>(CellOffset(r, col));
+      const std::uint8_t b = video[off];
+      const VTermScreenCell cell = emulator.CellAt(r, col);
+      const char32_t shown = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+      char32_t want = Cp437ToUnicode(b);
+      if (!c.utf8) {
+        const char letter = LineDrawingLetter(b);
+        want = letter != 0 ? LineDrawingGlyph(letter) : static_cast<char32_t>(AsciiFallback(b));
+      }
+      const TerminalColours look = MapAttribute(video[off + 1], c.depth);
+      SCOPED_TRACE(::testing::Message() << "row " << r << " col " << col << " byte 0x" << std::hex
+                                        << int(b) << " attr 0x" << int(video[off + 1]));
+      ASSERT_EQ(shown, want);
+      ASSERT_EQ(cell.attrs.bold != 0, look.bold);
+      ASSERT_EQ(cell.attrs.reverse != 0, look.reverse);
+      // Blink where the terminal can blink.
+      ASSERT_EQ(cell.attrs.blink != 0, look.blink && Cap("blink") != nullptr);
+      if (c.depth != ColourDepth::None) {
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg));
+        ASSERT_EQ(cell.fg.indexed.idx, look.foreground);
+        ASSERT_EQ(cell.bg.indexed.idx, look.background);
+      }
+    }
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ScreenWriterLooks,
+    ::testing::Values(
+        LookCase{"TwoFiftySixColours", "xterm-256color", ColourDepth::TwoFiftySix, true},
+        LookCase{"EightColours", "xterm", ColourDepth::Eight, true},
+        LookCase{"NoColour", "xterm-mono", ColourDepth::None, true},
+        LookCase{"LineDrawingWithoutUnicode", "xterm-256color", ColourDepth::TwoFiftySix, false},
+        LookCase{"EightColoursWithoutUnicode", "xterm", ColourDepth::Eight, false}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace kova::platform::terminal
