@@ -14,8 +14,12 @@ int AppendByte(int c) {
 }  // namespace
 
 bool SetUp(int fd) {
+  // A description loaded before is freed once the new one is in place (tests load several).
+  TERMINAL* const before = cur_term;
   int status = 0;
-  return setupterm(nullptr, fd, &status) == 0 && status == 1;  // 0 is OK
+  const bool loaded = setupterm(nullptr, fd, &status) == 0 && status == 1;  // 0 is OK
+  if (before != nullptr && cur_term != before) del_curterm(before);
+  return loaded;
 }
 
 const char* Cap(const char* name) {

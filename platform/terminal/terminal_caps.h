@@ -5,7 +5,8 @@
 
 namespace kova::platform::terminal {
 
-// Loads the description of $TERM for the terminal on `fd`; false when there is none.
+// Loads the description of $TERM for the terminal on `fd`; false when there is none. The
+// strings of a description loaded before are no longer valid.
 bool SetUp(int fd);
 
 // A string capability by its terminfo name; null when the terminal lacks it.
