@@ -45,6 +45,8 @@ SEARCH_MAX = 40          # the longest text kova's search prompt takes
 
 CURSOR_QUERY = b"\x1b[6n"
 CURSOR_REPLY = b"\x1b[25;1R"
+ATTRIBUTES_QUERY = b"\x1b[c"
+ATTRIBUTES_REPLY = b"\x1b[?62;22c"  # as xterm answers
 
 # What xterm sends in keypad-transmit mode, which the presenter enables.
 KEY_ENTER = b"\r"
@@ -136,9 +138,14 @@ class Session:
         if not data:
             return None
         seen = self.tail + data
-        # The program asks where the cursor is; answer as a terminal would.
-        for _ in range(seen.count(CURSOR_QUERY)):
-            os.write(self.fd, CURSOR_REPLY)
+        # The program asks where the cursor is and what the terminal is; answer as a
+        # terminal would, in the order asked.
+        queries = sorted([(i, CURSOR_REPLY) for i in range(len(seen))
+                          if seen.startswith(CURSOR_QUERY, i)] +
+                         [(i, ATTRIBUTES_REPLY) for i in range(len(seen))
+                          if seen.startswith(ATTRIBUTES_QUERY, i)])
+        for _, reply in queries:
+            os.write(self.fd, reply)
         self.tail = seen[-(len(CURSOR_QUERY) - 1):]
         self.total += data
         return data

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_end.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
@@ -30,7 +31,12 @@ namespace {
 
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
+// How long the start waits for the terminal's answers: long enough for a slow link. A
+// terminal answers the device attributes query in order after the cursor query, so the
+// wait ends as soon as that answer is in; one that cannot be asked so gets the short wait.
+constexpr int AnswerWaitMs = 1000;
 constexpr int CursorReportWaitMs = 200;
+constexpr int MaxTerminalRows = 512, MaxTerminalColumns = 512;
 constexpr std::size_t ReadChunk = 4096;
 // The xterm mouse modes, which terminfo does not describe: press and release reports, in
 // the SGR form where the terminal knows it.
@@ -69,17 +75,23 @@ int Remaining(long deadline) {
   return static_cast<int>(std::max(0L, deadline - NowMs()));
 }
 
+// The size of the window, clamped to what the screen can use: the copy of what the
+// terminal shows is sized from it, and a window of 10,000 x 10,000 must not cost gigabytes.
 bool TerminalSize(int& rows, int& cols) {
   winsize ws{};
   if (ioctl(OutputFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
-  rows = ws.ws_row;
-  cols = ws.ws_col;
+  rows = std::min<int>(ws.ws_row, MaxTerminalRows);
+  cols = std::min<int>(ws.ws_col, MaxTerminalColumns);
   return true;
 }
 
 // A change of the window's size, noted by its signal and taken up by the presenter.
 volatile std::sig_atomic_t windowResized = 0;
 void OnWindowChange(int) { windowResized = 1; }
+
+// The terminal went away: its end of input is a hang-up, whether or not the signal came
+// (a parent may ignore it); the process ends as on SIGHUP, the terminal put back.
+[[noreturn]] void HangUp() { EndProcess(128 + SIGHUP); }
 
 // A byte string kept for a signal handler, which may not allocate.
 struct FixedBytes {
@@ -201,19 +213,22 @@ Presenter::StartInfo TerminalPresenter::Start() {
   return info;
 }
 
-// Asks the terminal where its cursor is (terminfo u7) and waits a little for the answer;
-// other input read meanwhile is dropped.
+// Asks the terminal where its cursor is (terminfo u7), then for its attributes (u9), and
+// waits for the answers; other input read meanwhile is dropped. An answer that comes later
+// still is filtered out of the input by the decoder.
 bool TerminalPresenter::QueryCursor(int& row, int& col) {
   const char* ask = terminal::Cap("u7");
   if (ask == nullptr || !haveSavedModes_) return false;
+  const char* attributes = terminal::Cap("u9");
   std::string out;
   terminal::Append(out, ask);
+  terminal::Append(out, attributes);
   WriteAll(out);
 
   std::string answer;
-  bool found = false;
-  const long deadline = NowMs() + CursorReportWaitMs;
-  while (!found) {
+  bool found = false, ended = false;
+  const long deadline = NowMs() + (attributes != nullptr ? AnswerWaitMs : CursorReportWaitMs);
+  while (!ended && !(found && attributes == nullptr)) {
     const int wait = Remaining(deadline);
     if (wait == 0) break;
     pollfd pfd{InputFd, POLLIN, 0};
@@ -224,9 +239,11 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
     const ssize_t n = read(InputFd, buf, sizeof buf);
     if (n <= 0) break;
     answer.append(buf, static_cast<std::size_t>(n));
-    found = terminal::FindCursorReport(answer, row, col);
+    found = found || terminal::FindCursorReport(answer, row, col);
+    ended = attributes != nullptr && terminal::FindDeviceAttributes(answer);
   }
-  lateCursorReport_ = !found;
+  // Only a terminal that gave no answer at all may still send one.
+  lateCursorReport_ = !found && !ended;
   return found;
 }
 
@@ -341,11 +358,13 @@ void TerminalPresenter::EndTextScreen() {
   if (haveSavedModes_) tcsetattr(InputFd, TCSADRAIN, &quietModes_);
 }
 
-// Reads what the terminal has sent, in bulk, into the decoder. False when nothing came.
+// Reads what the terminal has sent, in bulk, into the decoder. False when nothing came
+// (a signal cut the read short).
 bool TerminalPresenter::ReadInput() {
   char buf[ReadChunk];
   const ssize_t n = read(InputFd, buf, sizeof buf);
-  if (n <= 0) return false;
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
+  if (n < 0) return false;
   decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), NowMs());
   return true;
 }
@@ -388,11 +407,9 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
         return false;
       continue;
     }
-    if ((pfd.revents & POLLIN) == 0 || !ReadInput()) {
-      // The terminal is gone; its hangup signal will end the process.
-      poll(nullptr, 0, Remaining(deadline));
-      return false;
-    }
+    if ((pfd.revents & POLLIN) == 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+      HangUp();
+    if (!ReadInput()) return false;
   }
 }
 

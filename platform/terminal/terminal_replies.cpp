@@ -30,4 +30,14 @@ bool FindCursorReport(std::string_view text, int& row, int& col) {
   return false;
 }
 
+bool FindDeviceAttributes(std::string_view text) {
+  for (std::size_t at = text.find("\x1b[?"); at != std::string_view::npos;
+       at = text.find("\x1b[?", at + 1)) {
+    std::size_t i = at + 3;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';')) ++i;
+    if (i < text.size() && text[i] == 'c' && i > at + 3) return true;
+  }
+  return false;
+}
+
 }  // namespace kova::platform::terminal

@@ -11,4 +11,9 @@ namespace kova::platform::terminal {
 // the result is true.
 bool FindCursorReport(std::string_view text, int& row, int& col);
 
+// Whether `text` holds an answer to the device attributes query, "ESC [ ?" digits and
+// semicolons, then "c". Every terminal answers it, and in order after an earlier query, so
+// once it is there the answers asked for before it have come or never will.
+bool FindDeviceAttributes(std::string_view text);
+
 }  // namespace kova::platform::terminal

@@ -175,9 +175,10 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
   const pid_t pid = forkpty(&master_, nullptr, nullptr, &size);
   if (pid == 0) {
     // The test runner's signal set-up is not the program's.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int sig : blockedInChild_) sigaddset(&blocked, sig);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     if (chdir(where.c_str()) == 0) execve(argv[0], argv, envp.data());
     const char* why = std::strerror(errno);
@@ -191,6 +192,12 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
     return;
   }
   child_ = pid;
+}
+
+void PtyTerminal::HangUpLine() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  closed_ = true;
 }
 
 void PtyTerminal::Send(std::string_view bytes) {

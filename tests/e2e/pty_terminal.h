@@ -64,6 +64,10 @@ class PtyTerminal {
   // it than KOVA_BINARY.
   void Start(const std::filesystem::path& dir, const char* binary = nullptr);
 
+  // A signal the program starts with blocked, as a parent may leave it; before Start.
+  void BlockInChild(int sig) { blockedInChild_.push_back(sig); }
+  // The terminal goes away: its side of the line is closed.
+  void HangUpLine();
   // Bytes typed at the terminal.
   void Send(std::string_view bytes);
   void Signal(int sig);
@@ -115,7 +119,8 @@ class PtyTerminal {
   int mouseMode_ = 0;
   int bells_ = 0;
   std::string transcript_;  // everything the program wrote
-  std::string unsplit_;     // the start of a mode sequence cut off by a read
+  std::vector<int> blockedInChild_;
+  std::string unsplit_;  // the start of a mode sequence cut off by a read
 };
 
 }  // namespace kova::e2e

@@ -137,5 +137,30 @@ TEST_P(CursorReport, GrowingPrefixes) {
 INSTANTIATE_TEST_SUITE_P(Replies, CursorReport, ::testing::ValuesIn(ReportCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The device attributes answer ends the wait for the answers asked for before it.
+TEST(DeviceAttributes, FoundOnlyWhenWholeAndAfterWhateverCameFirst) {
+  const struct {
+    std::string_view text;
+    bool found;
+  } cases[] = {
+      {"\x1b[?62;22c", true},
+      {"\x1b[?1;2c", true},
+      {"\x1b[?6c", true},
+      {"\x1b[12;40R\x1b[?64;1;9c", true},  // after the cursor report, as asked
+      {"x\x1b[A\x1b[?1;2c", true},         // keys typed before it
+      {"\x1b[?1;2", false},                // cut short
+      {"\x1b[?c", false},                  // no attributes
+      {"\x1b[1;2c", false},                // no "?": not an answer
+      {"\x1b[?1;2R", false},
+      {"\x1b[?1x2c", false},
+      {"\x1b[?1;\x1b[?2c", true},  // a cut-short one, then a whole one
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindDeviceAttributes(c.text), c.found)
+        << ::testing::PrintToString(std::string(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace kova::platform::terminal

@@ -1,0 +1,74 @@
+// A terminal that answers the start-up queries late (a remote link): an answer in time
+// places the banner above the cursor; one that comes after the wait is no key and must
+// not end the menu.
+#include <unistd.h>
+
+#include <csignal>
+
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/menu_checks.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
+
+namespace kova::e2e {
+namespace {
+
+struct LateCase {
+  const char* name;
+  int answerAfterMs;  // the terminal reads the queries only this late
+  int bannerRow;      // where the banner lands: above the cursor, or the bottom row's above
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class SlowTerminalTest : public testing::TestWithParam<LateCase> {};
+
+TEST_P(SlowTerminalTest, ALateAnswerIsNeverTakenForKeys) {
+  const LateCase& c = GetParam();
+  IssueDir issue;
+  issue.WriteIndex(SimpleIndex());
+  PtyTerminal term;
+  const UserScreen user = MakeUserScreen(25, 10, 1);
+  PaintUserScreen(term, user);
+  term.Start(issue.Path());
+  // Nothing kova writes is read (so nothing is answered) until then.
+  ::usleep(static_cast<useconds_t>(c.answerAfterMs) * 1000);
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
+  // The menu is still up a while after the answers came, and takes keys.
+  ::usleep(300 * 1000);
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
+  EXPECT_TRUE(term.AltScreen()) << term.Dump();
+  ASSERT_TRUE(EndsWith(term, KeyEscape, 0));
+  EXPECT_TRUE(RowIsBanner(term, c.bannerRow)) << term.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SlowTerminalTest,
+                         testing::Values(
+                             // Within the wait: the cursor's place is known.
+                             LateCase{"AfterHalfASecond", 500, 9},
+                             // After it: the cursor counts as on the bottom row.
+                             LateCase{"AfterTheWait", 1600, 24}),
+                         CaseName());
+
+// The terminal goes away while the hang-up signal cannot reach the program (its parent left
+// it blocked): the end of input is the hang-up, and the program ends as on it, at once.
+TEST(LostTerminalTest, EndOfInputEndsAsAHangUp) {
+  IssueDir issue;
+  issue.WriteIndex(SimpleIndex());
+  PtyTerminal term;
+  term.BlockInChild(SIGHUP);
+  term.Start(issue.Path());
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
+  term.HangUpLine();
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 128 + SIGHUP);
+}
+
+}  // namespace
+}  // namespace kova::e2e
