@@ -30,16 +30,16 @@ void StartHeadlessPlatform() {
   // The platform's own handlers would end the process on a crash or an abort before
   // libFuzzer saw it (libFuzzer leaves a handler it finds in place), so the sanitizers'
   // and the defaults come back once the platform is up.
-  constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                             SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-  struct sigaction saved[std::size(Signals)];
-  for (std::size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], nullptr, &saved[i]);
+  // Every signal: the platform takes over each one whose default ends the process, and
+  // libFuzzer wants its own for timeouts (SIGALRM) and requests (SIGUSR1, SIGUSR2).
+  static struct sigaction saved[NSIG];
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &saved[sig]);
 
   static platform::HeadlessPresenter presenter;
   platform::StartPlatform(presenter);
   platform::SetProcessEndHook(ThrowOnEnd);
 
-  for (std::size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], &saved[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &saved[sig], nullptr);
 }
 
 namespace {

@@ -62,8 +62,9 @@ void OnTerminate(int sig) {
   ::_exit(128 + sig);
 }
 
-// A crash: the terminal back, then die of the same signal.
-void OnCrash(int sig) {
+// A crash, or any other signal whose default ends the process: the terminal back, then
+// death by the same signal, so the parent sees what ended it.
+void OnFatal(int sig) {
   if (!ending) {
     ending = 1;
     if (PlatformStarted()) CurrentPresenter().EmergencyRestore();
@@ -77,11 +78,42 @@ void Install(int sig, void (*handler)(int)) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  // The ending handlers hold off every other signal, so a second one cannot cut a
+  // restore short and end the process with the terminal half put back.
+  if (handler == OnBreak) {
+    sigemptyset(&action.sa_mask);
+  } else {
+    sigfillset(&action.sa_mask);
+  }
   // No SA_RESTART: a Ctrl-Break must cut the device's wait short.
   action.sa_flags = 0;
   ::sigaction(sig, &action, nullptr);
 }
+
+// Only a signal still at its default: one the parent set to be ignored must not start
+// ending the process, and one something else handles (a profiler's timer) stays its.
+void InstallIfDefault(int sig, void (*handler)(int)) {
+  struct sigaction current;
+  if (::sigaction(sig, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+    Install(sig, handler);
+  }
+}
+
+// The other signals whose default action ends the process, some with a core dump.
+// SIGKILL cannot be caught; those whose default is to ignore or stop are left alone.
+constexpr int OtherFatalSignals[] = {
+    SIGPIPE,   SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 }  // namespace
 
@@ -127,7 +159,9 @@ void ServeBreak() {
 void InstallProcessEndHandlers() {
   Install(SIGINT, OnBreak);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) Install(sig, OnTerminate);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnCrash);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnFatal);
+  for (int sig : OtherFatalSignals) InstallIfDefault(sig, OnFatal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallIfDefault(sig, OnFatal);
 }
 
 void ResetConsole() {

@@ -27,7 +27,9 @@ void ServeBreak();
 using ProcessEndHook = void (*)(int code);
 void SetProcessEndHook(ProcessEndHook hook);
 
-// Signal handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals.
+// Signal handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT, the crash signals and every other
+// signal, still at its default, whose default action ends the process (SIGALRM, SIGUSR1,
+// the real-time signals, ...): the terminal is put back, then the process dies by it.
 void InstallProcessEndHandlers();
 void ResetConsole();
 
