@@ -10,8 +10,9 @@ namespace kova::platform {
 
 // The path to open for `name`: the exact name when it exists, else the one entry of the
 // current directory that matches it ignoring case. Nothing for an empty name, an absolute
-// one, one with a ".." component, or one that is not a regular file: a crafted index can
-// neither read outside the issue nor hang on a FIFO or a device.
+// one, one with a ".." component, one whose symbolic links lead out of the current
+// directory (an absolute link target counts as leaving), or one that is not a regular file:
+// a crafted issue can neither read outside itself nor hang on a FIFO or a device.
 std::optional<std::string> ResolveIssueFile(std::string_view name);
 
 // True when `name` resolves to a regular file.
@@ -25,5 +26,9 @@ int OpenIssueFile(std::string_view name);
 // and short reads. The count read (less than `size` only at the end of the file), or -1
 // with errno set.
 long ReadFull(int fd, void* buffer, std::size_t size);
+
+// Test hook: false makes the look-ups keep names beneath the current directory by walking
+// their links in user space, as they do on a kernel without openat2. True by default.
+void SetKernelBeneathLookup(bool useKernel);
 
 }  // namespace kova::platform
