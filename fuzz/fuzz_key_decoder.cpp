@@ -36,6 +36,14 @@ const std::vector<KeyCap> Description = {
 };
 // clang-format on
 
+// Building the key table takes longer than decoding most inputs, and it depends on the
+// caps alone: every decoder starts as a copy of one of these, built once, unfed.
+KeyDecoder Fresh(const std::vector<KeyCap>& caps) {
+  static const KeyDecoder plain(NoCaps), described(Description);
+  Require(&caps == &NoCaps || &caps == &Description, "a decoder for caps built nowhere");
+  return &caps == &NoCaps ? plain : described;
+}
+
 bool Same(const DecodedInput& a, const DecodedInput& b) {
   return a.kind == b.kind && a.row == b.row && a.col == b.col && a.input.kind == b.input.kind &&
          a.input.ch == b.input.ch && a.input.scan == b.input.scan &&
@@ -61,7 +69,7 @@ struct Results {
 
 // The pieces fed at time 0; what comes at once, and all there is once the delay is over.
 Results Decode(const std::vector<KeyCap>& caps, const std::vector<std::string_view>& pieces) {
-  KeyDecoder decoder(caps);
+  KeyDecoder decoder = Fresh(caps);
   for (std::string_view piece : pieces) decoder.Feed(piece, 0);
   Results r;
   Take(decoder, 0, r.atOnce);
@@ -90,7 +98,7 @@ bool IsScanCode(std::uint8_t s) {
 }
 
 void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& events) {
-  std::size_t escapes = 0;
+  std::size_t escapes = 0, focusOuts = 0;
   for (const DecodedInput& d : events) {
     const InputEvent& e = d.input;
     if (d.kind == DecodedInput::Kind::CursorReport) {
@@ -101,6 +109,12 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
       continue;
     }
     Require(d.row == 0 && d.col == 0, "input with a cursor report's cell");
+    if (e.kind == InputEvent::Kind::FocusOut) {
+      Require(e.ch == 0 && e.scan == 0 && e.button == 0 && !e.pressed && e.col == 0 && e.row == 0,
+              "focus-out with fields");
+      ++focusOuts;
+      continue;
+    }
     if (e.kind == InputEvent::Kind::Key) {
       Require(e.button == 0 && !e.pressed && e.col == 0 && e.row == 0, "key with mouse fields");
       Require((e.ch != 0 && e.scan == 0) || (e.ch == 0 && IsScanCode(e.scan)),
@@ -122,6 +136,12 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
   std::size_t escBytes = 0;
   for (char c : text) escBytes += c == '\x1b';
   Require(escapes <= escBytes, "more Escape keys than ESC bytes");
+  std::size_t focusReports = 0;
+  for (std::size_t at = text.find("\x1b[O"); at != std::string_view::npos;
+       at = text.find("\x1b[O", at + 1)) {
+    ++focusReports;
+  }
+  Require(focusOuts <= focusReports, "a focus-out the terminal did not report");
 }
 
 void CheckSplits(const std::vector<KeyCap>& caps, std::string_view text, std::size_t cut) {
@@ -139,7 +159,7 @@ void CheckSplits(const std::vector<KeyCap>& caps, std::string_view text, std::si
 
   // The second read long after the first: the first's held bytes resolve as if the
   // presenter had polled at its deadline.
-  KeyDecoder late(caps), polled(caps);
+  KeyDecoder late = Fresh(caps), polled = Fresh(caps);
   std::vector<DecodedInput> lateEvents, polledEvents;
   late.Feed(text.substr(0, cut), 0);
   late.Feed(text.substr(cut), 1000);

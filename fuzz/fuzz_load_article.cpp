@@ -58,10 +58,12 @@ std::string ArticleBytes(std::string_view input) {
 // The lines of `bytes` by the text-file rules, found a span at a time and kept apart from
 // the reader under test: the text ends at its first 0x1A, a CR (with an LF right after
 // it) ends a line, a line keeps its first 255 characters, and the end test follows each
-// line.
-std::vector<std::string> ReferenceLines(std::string_view bytes) {
+// line. The lines are views into `bytes`: a file at the limit has 10000, and a string
+// apiece took longer than the load under test.
+std::vector<std::string_view> ReferenceLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find(EndOfText));
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
+  lines.reserve(std::min<std::size_t>(vw::MaxLines, bytes.size() + 1));
   std::size_t pos = 0;
   do {
     const std::size_t cr = bytes.find(CR, pos);
@@ -73,7 +75,8 @@ std::vector<std::string> ReferenceLines(std::string_view bytes) {
   return lines;
 }
 
-std::string WithoutCodes(std::string text) {
+std::string WithoutCodes(std::string_view line) {
+  std::string text(line);
   for (std::size_t at; (at = text.find("@X")) != std::string::npos;)
     text.erase(at, std::min<std::size_t>(4, text.size() - at));
   return text;
@@ -97,7 +100,7 @@ bool RowIs(int row, std::string_view chars, std::uint8_t attr) {
 
 // Paints twice over two different screens: a cell of rows 1 to 24 the paint leaves alone
 // shows as a difference, and row 25 must keep what was there.
-void CheckPage(const vw::ViewerState& state, const std::vector<std::string>& lines) {
+void CheckPage(const vw::ViewerState& state, const std::vector<std::string_view>& lines) {
   FillScreen(1);
   vw::PaintPage(state);
   std::uint8_t first[pf::ScreenImageBytes];
@@ -121,11 +124,11 @@ void CheckPage(const vw::ViewerState& state, const std::vector<std::string>& lin
               "a row outside the article is not 80 blanks in 0x07");
       continue;
     }
-    const std::string& line = lines[static_cast<std::size_t>(n - 1)];
+    const std::string_view line = lines[static_cast<std::size_t>(n - 1)];
     if (n == state.HitLine) {
       Require(RowIs(row, WithoutCodes(line), vw::HitAttr),
               "the hit row is not its plain line in 0x20");
-    } else if (line.find("@X") == std::string::npos) {
+    } else if (line.find("@X") == std::string_view::npos) {
       Require(RowIs(row, line, vw::DefaultAttr),
               "a line without codes is not shown as itself in 0x07");
     }
@@ -139,7 +142,7 @@ std::uint16_t InputWord(std::string_view input, std::size_t at) {
 }
 
 void CheckLoad(std::string_view input, const std::string& bytes) {
-  const std::vector<std::string> lines = ReferenceLines(bytes);
+  const std::vector<std::string_view> lines = ReferenceLines(bytes);
   const std::size_t freeBefore = pf::HeapFreeTotal();
   const int spareFd = ::dup(0);  // the lowest free descriptor: the load must leave it free
   ::close(spareFd);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,10 @@ InIssueDir::InIssueDir() { Require(::fchdir(issueDirFd) == 0, "fchdir to the iss
 InIssueDir::~InIssueDir() { Require(::fchdir(startDirFd) == 0, "fchdir back"); }
 
 void WriteFile(const char* name, std::string_view bytes) {
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // A new file each time, not the old one truncated: ext4 writes a file truncated to
+  // nothing back to disk when it is closed, and that flush was most of an input's time.
+  Require(::unlink(name) == 0 || errno == ENOENT, "cannot remove a file of the issue directory");
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
   Require(fd >= 0, "cannot create a file in the issue directory");
   Require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
           "short write");

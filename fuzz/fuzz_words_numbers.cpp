@@ -1,11 +1,13 @@
 // NthWord, TrimBlanks and ParseNumber on arbitrary text and separator sets.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/strings.h"
@@ -100,30 +102,61 @@ void CheckNumber(std::string_view word) {
           "a parsed value does not re-read equal");
 }
 
-// Words 1, 2, ... up to the first empty one: each a maximal run of non-separators, in
-// order, and the first empty word comes only when nothing but separators is left.
-void CheckWords(std::string_view text, std::string_view separators) {
-  std::size_t searchFrom = 0;
-  for (std::size_t n = 1;; ++n) {
-    Require(n <= text.size() + 1, "more words than characters");
-    std::string_view word = pf::NthWord(n, text, separators);
-    if (word.empty()) {
-      Require(text.find_first_not_of(separators, searchFrom) == std::string_view::npos,
-              "word is empty but characters are left");
-      Require(pf::NthWord(n + 1, text, separators).empty(), "a word after an empty word");
-      return;
+struct Span {
+  std::size_t at, size;
+};
+
+// The words of `text` by a plain walk: each a maximal run of characters that are no
+// separators, in order.
+std::vector<Span> ReferenceWords(std::string_view text, std::string_view separators) {
+  bool isSeparator[256] = {};
+  for (char c : separators) isSeparator[pf::Byte(c)] = true;
+  std::vector<Span> words;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (isSeparator[pf::Byte(text[pos])]) {
+      ++pos;
+      continue;
     }
-    std::size_t at = OffsetIn(word, text);
-    std::size_t end = at + word.size();
-    Require(at == text.find_first_not_of(separators, searchFrom),
-            "word does not start at the next run");
-    Require(word.find_first_of(separators) == std::string_view::npos, "word holds a separator");
-    Require(end == text.size() || separators.find(text[end]) != std::string_view::npos,
-            "word stops before its run ends");
-    searchFrom = end;
+    const std::size_t at = pos;
+    while (pos < text.size() && !isSeparator[pf::Byte(text[pos])]) ++pos;
+    words.push_back({at, pos - at});
+  }
+  return words;
+}
+
+void RequireWord(std::string_view word, std::string_view text, Span expected, const char* what) {
+  Require(!word.empty(), what);
+  Require(OffsetIn(word, text) == expected.at && word.size() == expected.size,
+          "a word is not the run of non-separators it should be");
+}
+
+// NthWord scans from the start of its text, so asking the whole text for every n would
+// cost the square of its length. Every word is still asked for: word k (1 to 4, turn
+// about) of the text that starts right after word i-k, which counts past separators and
+// words as the whole text would and keeps the walk linear. The whole text is asked for
+// its first words, its last ones, one of the input's choosing and the two past the end.
+void CheckWords(std::string_view text, std::string_view separators, std::size_t chosen) {
+  const std::vector<Span> words = ReferenceWords(text, separators);
+  const std::size_t count = words.size();
+  Require(count <= text.size(), "more words than characters");
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t k = std::min<std::size_t>(1 + i % 4, i + 1);
+    const std::size_t from = i + 1 == k ? 0 : words[i - k].at + words[i - k].size;
+    const std::string_view rest = text.substr(from);
+    const std::string_view word = pf::NthWord(k, rest, separators);
+    RequireWord(word, text, words[i], "a word of the text came back empty");
     CheckTrim(word);
     CheckNumber(pf::TrimBlanks(word));
   }
+  const std::size_t asked[] = {1, 2, 3, count - 1, count, 1 + chosen % (count + 1)};
+  for (const std::size_t n : asked) {
+    if (n == 0 || n > count) continue;
+    RequireWord(pf::NthWord(n, text, separators), text, words[n - 1],
+                "a word of the whole text came back empty");
+  }
+  Require(pf::NthWord(count + 1, text, separators).empty(),
+          "word is not empty but only separators are left");
+  Require(pf::NthWord(count + 2, text, separators).empty(), "a word after an empty word");
 }
 
 }  // namespace
@@ -145,8 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
   const std::string text = input.ConsumeRemainingBytesAsString();
+  const std::size_t chosen = text.empty() ? 0 : pf::Byte(text.back());
   try {
-    CheckWords(text, separators);
+    CheckWords(text, separators, chosen);
     CheckTrim(text);
     CheckNumber(text);
   } catch (const kova::fuzz::ProcessEnded&) {

@@ -48,6 +48,12 @@ void HeadlessPresenter::PushClick(int button, int col, int row) {
   PushMouse(button, false, col, row);
 }
 
+void HeadlessPresenter::PushFocusOut() {
+  InputEvent e;
+  e.kind = InputEvent::Kind::FocusOut;
+  script_.push_back({e, false});
+}
+
 void HeadlessPresenter::PushIdle(int waits) {
   for (int i = 0; i < waits; ++i) script_.push_back({InputEvent{}, true});
 }

@@ -15,11 +15,12 @@ class HeadlessPresenter final : public Presenter {
   explicit HeadlessPresenter(int cursorRow = 25, int cursorCol = 1, bool mouse = false,
                              bool colour = true);
 
-  // The script: keys and mouse reports, taken in order.
+  // The script: keys, mouse and focus-out reports, taken in order.
   void PushKey(std::uint8_t ch);
   void PushScan(std::uint8_t scan);
   void PushMouse(int button, bool pressed, int col, int row);
   void PushClick(int button, int col, int row);  // press and release
+  void PushFocusOut();
   // `waits` waits that see nothing, e.g. to keep a button held over several pauses.
   void PushIdle(int waits = 1);
   std::size_t Pending() const { return script_.size(); }

@@ -25,11 +25,13 @@ bool PumpInput(int timeoutMs) {
   InputEvent event;
   if (!CurrentPresenter().WaitInput(timeoutMs, event)) return false;
   missedChecks = 0;
-  if (event.kind == InputEvent::Kind::Key) {
-    keyQueue.push_back(event.ch);
-    if (event.ch == 0) keyQueue.push_back(event.scan);
-  } else {
-    NoteMouseEvent(event);
+  switch (event.kind) {
+    case InputEvent::Kind::Key:
+      keyQueue.push_back(event.ch);
+      if (event.ch == 0) keyQueue.push_back(event.scan);
+      break;
+    case InputEvent::Kind::MouseButton: NoteMouseEvent(event); break;
+    case InputEvent::Kind::FocusOut: NoteFocusOut(); break;
   }
   return true;
 }
@@ -65,6 +67,9 @@ std::uint8_t ReadKeyChar() {
     PumpInput(-1);
   }
 }
+
+// Declared with the mouse's held state; it lives here, by the key queue it looks at.
+bool HeldRepeatGoesOn() { return MouseButtonDown() && !BreakPending() && keyQueue.empty(); }
 
 void WaitForInput() {
   // A mouse report that came in since the last wait is news for the waiter, even when a

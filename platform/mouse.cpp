@@ -79,6 +79,13 @@ void NoteMouseEvent(const InputEvent& event) {
   entry.row = CellByte(event.row);
 }
 
+void NoteFocusOut() {
+  if (!MouseButtonDown()) return;
+  // A waiter on the held state hears of it like a report.
+  ++reports;
+  for (bool& h : held) h = false;
+}
+
 void ResetMouse(bool isPresent) {
   present = isPresent;
   reports = 0;

@@ -19,6 +19,10 @@ bool MouseVisible();
 bool MouseButtonDown();
 // True while `button` (1 left, 2 right, 3 middle) is held.
 bool MouseButtonHeld(int button);
+// True while a repeat that runs as long as a button is held should go on: a button is
+// held and no key (nor a Ctrl-Break) waits. A release can be lost, so a key must end the
+// repeat too; the key stays waiting to be served. Consumes nothing and does not wait.
+bool HeldRepeatGoesOn();
 // True when `button` (1 left, 2 right, 3 middle) was pressed since the last call; `count`
 // is the number of those presses, (col, row) the cell of the last. Without a mouse,
 // false with the results unchanged.
@@ -29,8 +33,11 @@ bool TakeMouseRelease(int button, std::uint16_t& count, std::uint8_t& col, std::
 // Counts the mouse reports noted so far, so a waiter can tell that one came in.
 std::uint64_t MouseReportCount();
 
-// Internal to the platform: a device report, and the state reset at start-up.
+// Internal to the platform: a device report, and the state reset at start-up. A
+// focus-out lets go of every held button without a release to take: the pointer is
+// elsewhere, and no click is made.
 void NoteMouseEvent(const InputEvent& event);
+void NoteFocusOut();
 void ResetMouse(bool present);
 
 }  // namespace kova::platform

@@ -8,7 +8,9 @@ namespace kova::platform {
 
 // One input report, already in PC terms.
 struct InputEvent {
-  enum class Kind : std::uint8_t { Key, MouseButton };
+  // FocusOut: the window lost the focus. A release may never come after it (the pointer
+  // left with a button down), so every button counts as let go; it carries no fields.
+  enum class Kind : std::uint8_t { Key, MouseButton, FocusOut };
   Kind kind = Kind::Key;
   // Key: `ch` is the character (1..255); an extended key has `ch` 0 and its `scan` code.
   std::uint8_t ch = 0;

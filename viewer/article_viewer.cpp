@@ -26,14 +26,15 @@ void SearchAgainFromHit(ViewerState& state) {
   state.SearchAgain = false;
 }
 
-// Each step moves a line and repaints; the button may be released during the pause.
+// Each step moves a line and repaints; the button may be released during the pause. A
+// key ends the scroll too, and is served next: the release may never come.
 void ScrollWhileHeld(ViewerState& state, ScrollRule rule) {
   do {
     Apply(state, rule);
     PaintPage(state);
     ShowPosition(state);
     platform::Pause(10);
-  } while (platform::MouseButtonDown());
+  } while (platform::HeldRepeatGoesOn());
 }
 
 // A left press is served before a key that came in the same turn; the key stays

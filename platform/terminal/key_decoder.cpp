@@ -260,6 +260,10 @@ void KeyDecoder::Complete(std::string_view sequence) {
     d.row = n[0];
     d.col = n[1];
     out_.push_back(d);
+  } else if (sequence == "\033[O") {
+    DecodedInput d;
+    d.input.kind = InputEvent::Kind::FocusOut;
+    out_.push_back(d);
   }
 }
 

@@ -36,9 +36,9 @@ struct KeyCap {
   const char* sequence;
 };
 
-// One result: a key or a mouse button in PC terms, or the terminal's answer to a cursor
-// position query, which is no key (Shift-F3 sends the same bytes on some terminals; which
-// one it is, the presenter knows from whether it asked).
+// One result: a key, a mouse button or a focus-out in PC terms, or the terminal's answer
+// to a cursor position query, which is no key (Shift-F3 sends the same bytes on some
+// terminals; which one it is, the presenter knows from whether it asked).
 struct DecodedInput {
   enum class Kind : std::uint8_t { Input, CursorReport };
   Kind kind = Kind::Input;
@@ -59,6 +59,8 @@ struct DecodedInput {
 //   buttons and presses outside the 80 x 25 screen are dropped; a release always goes
 //   through (a cell the report cannot give is off the screen), so no button sticks. An
 //   X10 release, which names no button, releases every button held (none: it is dropped).
+// - The focus-out report (ESC [ O, sent in mode 1004) as a FocusOut input; the focus-in
+//   report (ESC [ I) is dropped like any other.
 // - Any other complete CSI (ESC [ ... final byte) or SS3 (ESC O ... final byte) sequence
 //   is dropped whole; one that runs past 32 bytes is dropped up to its final byte.
 //

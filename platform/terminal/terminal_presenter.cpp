@@ -39,9 +39,10 @@ constexpr int CursorReportWaitMs = 200;
 constexpr int MaxTerminalRows = 512, MaxTerminalColumns = 512;
 constexpr std::size_t ReadChunk = 4096;
 // The xterm mouse modes, which terminfo does not describe: press and release reports, in
-// the SGR form where the terminal knows it.
-constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1006h";
-constexpr char MouseOff[] = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
+// the SGR form where the terminal knows it, and focus reports, so that a release lost
+// outside the window does not leave a button held.
+constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1006h\x1b[?1004h";
+constexpr char MouseOff[] = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
 
 void WriteAll(const char* data, std::size_t len) {
   while (len > 0) {

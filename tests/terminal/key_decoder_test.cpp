@@ -39,6 +39,12 @@ DecodedInput Mouse(int button, bool pressed, int col, int row) {
 DecodedInput Press(int button, int col, int row) { return Mouse(button, true, col, row); }
 DecodedInput Release(int button, int col, int row) { return Mouse(button, false, col, row); }
 
+DecodedInput FocusOutReport() {
+  DecodedInput d;
+  d.input.kind = InputEvent::Kind::FocusOut;
+  return d;
+}
+
 DecodedInput Cursor(int row, int col) {
   DecodedInput d;
   d.kind = DecodedInput::Kind::CursorReport;
@@ -50,6 +56,7 @@ DecodedInput Cursor(int row, int col) {
 const DecodedInput Escape = Ch(KeyEscape);
 const DecodedInput Enter = Ch(KeyEnter);
 const DecodedInput Backspace = Ch(KeyBackspace);
+const DecodedInput FocusOut = FocusOutReport();
 
 // Every field, so that a stray value in one the kind does not use shows too.
 std::string Describe(const DecodedInput& d) {
@@ -59,13 +66,15 @@ std::string Describe(const DecodedInput& d) {
     s << "cursor report " << d.row << ";" << d.col;
   } else if (e.kind == InputEvent::Kind::Key) {
     s << "key ch " << int{e.ch} << " scan " << int{e.scan};
+  } else if (e.kind == InputEvent::Kind::FocusOut) {
+    s << "focus out";
   } else {
     s << (e.pressed ? "press" : "release") << " of " << int{e.button} << " at col " << e.col
       << " row " << e.row;
   }
   const bool strayKey = e.kind != InputEvent::Kind::Key && (e.ch != 0 || e.scan != 0);
-  const bool strayMouse =
-      e.kind == InputEvent::Kind::Key && (e.button != 0 || e.pressed || e.col != 0 || e.row != 0);
+  const bool strayMouse = e.kind != InputEvent::Kind::MouseButton &&
+                          (e.button != 0 || e.pressed || e.col != 0 || e.row != 0);
   const bool strayReport = d.kind != DecodedInput::Kind::CursorReport && (d.row != 0 || d.col != 0);
   const bool strayInput = d.kind == DecodedInput::Kind::CursorReport &&
                           (e.kind != InputEvent::Kind::Key || e.ch != 0 || e.scan != 0);
@@ -223,7 +232,13 @@ const std::string OverLongSequence = "\x1b[" + std::string(40, '1') + "~x";
 const DecodeCase SequenceCases[] = {
     {"UnknownCsiDroppedWhole", "\x1b[1;5Ax\x1b[xy", {Ch('x'), Ch('y')}},
     {"PasteMarksDropped", "\x1b[200~hi\x1b[201~", {Ch('h'), Ch('i')}},
-    {"TerminalAnswersDropped", "\x1b[?62;22c\x1b[I\x1b[Ox", {Ch('x')}},
+    {"TerminalAnswersDropped", "\x1b[?62;22c\x1b[Ix", {Ch('x')}},
+    {"FocusOutDeliveredFocusInDropped", "\x1b[I\x1b[O\x1b[I", {FocusOut}},
+    {"FocusOutAmongKeysAndButtons", "a\x1b[<0;3;24M\x1b[Ob\x1b[O",
+     {Ch('a'), Press(1, 3, 24), FocusOut, Ch('b'), FocusOut}},
+    // Only the bare report is one; "ESC [" typed and then "O" cannot be told from it.
+    {"FocusOutWithParametersDropped", "\x1b[1O\x1b[?Ox", {Ch('x')}},
+    {"FocusOutCutShortIsTyped", "\x1b[\x01O", {Escape, Ch('['), Ch(1), Ch('O')}},
     {"UnknownSs3Dropped", "\x1bOx\x1bO5Py", {Ch('y')}},
     {"OverLongSequenceDroppedToItsEnd", OverLongSequence, {Ch('x')}},
     {"CursorReport", "\x1b[12;40R", {Cursor(12, 40)}},

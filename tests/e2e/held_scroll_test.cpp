@@ -1,0 +1,68 @@
+// A held scroll in the viewer whose release never arrives: a key ends it and is served,
+// and so does the terminal's focus-out report.
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/menu_checks.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
+#include "tests/e2e/viewer_checks.h"
+
+namespace kova::e2e {
+namespace {
+
+struct LostReleaseCase {
+  const char* name;
+  std::string input;  // sent once the scroll is under way
+  int moves;          // the lines the input moves by itself
+  bool leaves;        // back to the menu
+};
+
+void PrintTo(const LostReleaseCase& c, std::ostream* os) { *os << c.name; }
+
+class LostReleaseTest : public ViewerCaseTest<LostReleaseCase> {};
+
+TEST_P(LostReleaseTest, EndsTheScroll) {
+  const LostReleaseCase& c = GetParam();
+  // Lines scrolled, no release: 75 is where the scroll would stop by itself.
+  term.Send(LeftPress(40, 24));
+  int atInput = 0;
+  ASSERT_TRUE(term.WaitFor(
+      [&] {
+        const int shown = ShownTopLine(term);
+        if (atInput == 0 && shown >= 5) {
+          term.Send(c.input);
+          atInput = shown;
+        }
+        return atInput != 0;
+      },
+      "four lines scrolled while the button is held"));
+
+  if (c.leaves) {
+    EXPECT_TRUE(WaitForMenu(term, issue.menu, {})) << "the key was not served";
+    EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
+    return;
+  }
+  const int stopped = ShownTopLine(term);
+  EXPECT_NE(stopped, 75) << "the scroll went on after the input\n" << term.Dump();
+  // Slack of ten steps for a busy machine, as for a release.
+  EXPECT_LE(stopped - atInput, 10 + c.moves) << "the scroll went on for a while";
+  ASSERT_TRUE(WaitForPage(term, article, stopped));
+  // A key moves one line from there: the repeat has ended.
+  term.Send(KeyDown);
+  EXPECT_TRUE(WaitForPage(term, article, stopped + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldScroll, LostReleaseTest,
+    testing::Values(LostReleaseCase{"DownKey", KeyDown, 1, false},
+                    LostReleaseCase{"PageDownKey", KeyPageDown, 24, false},
+                    LostReleaseCase{"Letter", "x", 0, false},
+                    LostReleaseCase{"FocusOut", "\x1b[O", 0, false},
+                    LostReleaseCase{"Escape", KeyEscape, 0, true}),
+    CaseName());
+
+}  // namespace
+}  // namespace kova::e2e
