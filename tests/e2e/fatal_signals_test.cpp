@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FatalSignal{"Profile", SIGPROF}, FatalSignal{"CpuLimit", SIGXCPU},
                     FatalSignal{"FileSizeLimit", SIGXFSZ}, FatalSignal{"BadSystemCall", SIGSYS},
                     FatalSignal{"Trap", SIGTRAP}, FatalSignal{"Power", SIGPWR},
-                    FatalSignal{"Io", SIGIO},
-                    FatalSignal{"StackFault", SIGSTKFLT}, FatalSignal{"RealTimeMin", SIGRTMIN},
+                    FatalSignal{"Io", SIGIO}, FatalSignal{"StackFault", SIGSTKFLT},
+                    FatalSignal{"RealTimeMin", SIGRTMIN},
                     FatalSignal{"RealTimeMinPlus1", SIGRTMIN + 1},
                     FatalSignal{"RealTimeMax", SIGRTMAX}),
     CaseName());
