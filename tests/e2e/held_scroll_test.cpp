@@ -55,14 +55,13 @@ TEST_P(LostReleaseTest, EndsTheScroll) {
   EXPECT_TRUE(WaitForPage(term, article, stopped + 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HeldScroll, LostReleaseTest,
-    testing::Values(LostReleaseCase{"DownKey", KeyDown, 1, false},
-                    LostReleaseCase{"PageDownKey", KeyPageDown, 24, false},
-                    LostReleaseCase{"Letter", "x", 0, false},
-                    LostReleaseCase{"FocusOut", "\x1b[O", 0, false},
-                    LostReleaseCase{"Escape", KeyEscape, 0, true}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(HeldScroll, LostReleaseTest,
+                         testing::Values(LostReleaseCase{"DownKey", KeyDown, 1, false},
+                                         LostReleaseCase{"PageDownKey", KeyPageDown, 24, false},
+                                         LostReleaseCase{"Letter", "x", 0, false},
+                                         LostReleaseCase{"FocusOut", "\x1b[O", 0, false},
+                                         LostReleaseCase{"Escape", KeyEscape, 0, true}),
+                         CaseName());
 
 }  // namespace
 }  // namespace kova::e2e
