@@ -12,6 +12,16 @@ namespace kova::index {
 // colours of marked items, which the menu never uses.
 inline constexpr platform::PickColours MenuColours = {0x07, 0x0F, 0x0F, 0x1F, 0x07, 0x0F};
 
+// The cells a window takes: columns left to right, rows top to bottom, all from 1.
+struct WindowPlace {
+  int left, top, right, bottom;
+};
+
+// Where a window of width x height cells asked for at (left, top) is drawn: moved just so
+// far that it lies wholly on rows 1 to 24, above the message line, and cut only where it is
+// larger than that area. Any int16 the index holds is a fair (left, top).
+WindowPlace PlaceWindow(int left, int top, int width, int height);
+
 // "n. " and the title of article n.
 platform::Text ArticleItemText(std::uint16_t n);
 

@@ -106,12 +106,13 @@ TEST_F(ArticleMenu, EmptyIndexGivesOneBlankItem) {
   EXPECT_EQ(Cells(6, 11, 59), "1. " + std::string(56, ' '));
 }
 
-TEST_F(ArticleMenu, AWindowThatCannotOpenEndsTheProgram) {
+TEST_F(ArticleMenu, AWindowPastTheRightEdgeStillOpens) {
   Articles({"One"});
   index::MenuLeft = 200;  // the right border would be column 260, 4 as a byte
+  device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu();
-  EXPECT_TRUE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 0);
+  EXPECT_FALSE(shell::QuitRequested);
+  EXPECT_EQ(shell::ChosenArticle, 1);
 }
 
 class ArticleMenuMouse : public ArticleMenu {
