@@ -570,7 +570,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- a printer that fails
 
-enum class Printer { Missing, FifoWithoutReader, Full, Directory };
+enum class Printer { Missing, FifoWithoutReader, Linked, Directory };
 
 struct FailureCase {
   const char* name;
@@ -593,7 +593,8 @@ TEST_P(PrintFailureTest, EndsWithTheRuntimeErrorOnTheUsersScreen) {
   switch (c.printer) {
     case Printer::Missing: break;
     case Printer::FifoWithoutReader: ASSERT_EQ(mkfifo(lpt1.c_str(), 0600), 0); break;
-    case Printer::Full: std::filesystem::create_symlink("/dev/full", lpt1); break;
+    // A link is never followed, whatever it leads to.
+    case Printer::Linked: std::filesystem::create_symlink("/dev/full", lpt1); break;
     case Printer::Directory: std::filesystem::create_directory(lpt1); break;
   }
   PtyTerminal term;
@@ -619,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase{"NoPrinterIsNotReady", Printer::Missing, 152},
                     // Opening a FIFO that nobody reads must neither hang nor succeed.
                     FailureCase{"FifoWithoutReaderIsNotReady", Printer::FifoWithoutReader, 152},
-                    FailureCase{"FullDeviceIsOutOfPaper", Printer::Full, 159},
+                    FailureCase{"LinkedDeviceIsNotReady", Printer::Linked, 152},
                     FailureCase{"DirectoryIsAGeneralFailure", Printer::Directory, 162}),
     CaseName());
 
