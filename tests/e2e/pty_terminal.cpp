@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include <vterm.h>
 
@@ -202,6 +204,24 @@ void PtyTerminal::HangUpLine() {
 
 void PtyTerminal::Send(std::string_view bytes) {
   if (master_ >= 0) WriteAll(master_, bytes.data(), bytes.size());
+}
+
+void PtyTerminal::ReportWindowSize(int rows, int cols) {
+  if (master_ < 0) return;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &size);  // the program gets SIGWINCH
+}
+
+long PtyTerminal::ResidentKiB() const {
+  std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+  std::string key;
+  long kib = -1;
+  while (status >> key) {
+    if (key == "VmRSS:") status >> kib;
+  }
+  return kib;
 }
 
 void PtyTerminal::Signal(int sig) {

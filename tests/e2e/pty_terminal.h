@@ -68,6 +68,10 @@ class PtyTerminal {
   void BlockInChild(int sig) { blockedInChild_.push_back(sig); }
   // The terminal goes away: its side of the line is closed.
   void HangUpLine();
+  // Tells the program the window is `rows` x `cols` (the emulator keeps its own size).
+  void ReportWindowSize(int rows, int cols);
+  // The program's resident memory in KiB (VmRSS), or -1 when it cannot be read.
+  long ResidentKiB() const;
   // Bytes typed at the terminal.
   void Send(std::string_view bytes);
   void Signal(int sig);

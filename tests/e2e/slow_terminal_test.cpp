@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <ostream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,26 @@ TEST(LostTerminalTest, EndOfInputEndsAsAHangUp) {
   ASSERT_TRUE(term.WaitExit(status));
   EXPECT_TRUE(status.exited);
   EXPECT_EQ(status.code, 128 + SIGHUP);
+}
+
+// Window sizes far past what the screen can use: the program keeps its menu and its memory
+// stays what an ordinary window costs.
+TEST(HugeWindowTest, SizesAreClampedBeforeAnythingIsSizedFromThem) {
+  IssueDir issue;
+  issue.WriteIndex(SimpleIndex());
+  PtyTerminal term;
+  term.Start(issue.Path());
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
+  const long before = term.ResidentKiB();
+  for (const auto& [rows, cols] : {std::pair{10000, 10000}, std::pair{65535, 65535},
+                                   std::pair{32768, 80}, std::pair{25, 80}}) {
+    term.ReportWindowSize(rows, cols);
+    ::usleep(200 * 1000);
+    ASSERT_TRUE(term.WaitFor([] { return true; }, "output to pause"));
+  }
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
+  EXPECT_LT(term.ResidentKiB() - before, 16 * 1024) << "KiB grown";
+  EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
 }
 
 }  // namespace
