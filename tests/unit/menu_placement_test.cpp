@@ -37,8 +37,7 @@ class KeySnapshots final : public testing::WatchedDevice {
     const bool got = device_.WaitInput(timeoutMs, event);
     if (got && event.kind == platform::InputEvent::Kind::Key) {
       Screen screen;
-      std::copy(std::begin(platform::VideoMemory), std::end(platform::VideoMemory),
-                screen.begin());
+      std::copy(std::begin(platform::VideoMemory), std::end(platform::VideoMemory), screen.begin());
       atKey.push_back(screen);
     }
     return got;
@@ -231,8 +230,7 @@ TEST_P(WindowSize, CutToTheScreen) {
   EXPECT_EQ(choice, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowSize, ::testing::ValuesIn(SizeCases),
-                         CaseName<SizeCase>);
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowSize, ::testing::ValuesIn(SizeCases), CaseName<SizeCase>);
 
 }  // namespace
 }  // namespace kova

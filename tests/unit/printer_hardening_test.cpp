@@ -274,8 +274,7 @@ std::string StreamName(const ::testing::TestParamInfo<int>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Printer, PrinterOwnTerminal,
-                         ::testing::Values(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO),
-                         StreamName);
+                         ::testing::Values(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO), StreamName);
 
 // The controlling terminal, by its own name or as /dev/tty, in a child whose session has
 // the pty as its terminal and whose standard streams are elsewhere.
