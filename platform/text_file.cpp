@@ -81,6 +81,7 @@ Text TextFile::ReadLine() {
 
 std::size_t TextFile::ReadLineInto(std::span<char, MaxTextLength> chars) {
   std::size_t length = 0;
+  lastLineCut_ = false;
   for (;;) {
     if (pos_ >= len_ && !Fill()) return length;
     // The ordinary characters left in the buffer go in one copy; those past 255 are skipped.
@@ -89,6 +90,7 @@ std::size_t TextFile::ReadLineInto(std::span<char, MaxTextLength> chars) {
     std::size_t runLength = 0;
     while (runLength < left && run[runLength] != CR && run[runLength] != EndOfText) ++runLength;
     const std::size_t kept = std::min(runLength, MaxTextLength - length);
+    if (kept < runLength) lastLineCut_ = true;
     std::memcpy(chars.data() + length, run, kept);
     length += kept;
     pos_ += runLength;

@@ -35,6 +35,8 @@ class TextFile {
   std::size_t ReadLineInto(std::span<char, MaxTextLength> chars);
   // True when no character remains or the next one is 0x1A.
   bool AtEnd();
+  // True when the line read last had characters past the 255 kept.
+  bool LastLineCut() const { return lastLineCut_; }
 
  private:
   // The next byte without taking it, or -1 at the physical end of the file.
@@ -46,6 +48,7 @@ class TextFile {
   bool memory_ = false;
   const unsigned char* data_ = nullptr;
   std::size_t pos_ = 0;
+  bool lastLineCut_ = false;
   std::size_t len_ = 0;
   unsigned char buffer_[8192];
 };

@@ -31,11 +31,14 @@ void LoadArticle(ViewerState& state) {
   if (name.empty() || !state.ArticleFile.Open(name)) ArticleMissing(name);
 
   state.LineCount = 0;
+  state.CutNotice.clear();
+  bool longLineCut = false;
   shell::SetMessageLine(LoadingText);
   do {
     ++state.LineCount;
     // Charged before it is read, so a full heap ends the load before this line.
     CloseLine(state.ArticleFile.ReadLineInto(OpenLine(state.LineCount)));
+    longLineCut = longLineCut || state.ArticleFile.LastLineCut();
     // Only the figure changes from one line to the next.
     if (state.LineCount == 1) {
       shell::PaintMessageLine();
@@ -43,7 +46,15 @@ void LoadArticle(ViewerState& state) {
       shell::PaintMessageFigure();
     }
   } while (!state.ArticleFile.AtEnd() && state.LineCount < MaxLines);
+  const bool linesLeftOut = !state.ArticleFile.AtEnd();
   state.ArticleFile.Close();
+  if (linesLeftOut && longLineCut) {
+    state.CutNotice = LinesAndLongLinesCutText;
+  } else if (linesLeftOut) {
+    state.CutNotice = LinesCutText;
+  } else if (longLineCut) {
+    state.CutNotice = LongLinesCutText;
+  }
 }
 
 }  // namespace kova::viewer

@@ -7,6 +7,12 @@ namespace kova::viewer {
 
 inline constexpr std::string_view LoadingText = "^Loading ...... please wait.";
 
+// What the message line says after a load that left something out.
+inline constexpr char LinesCutText[] = "^Only the first 10000 lines are shown.";
+inline constexpr char LongLinesCutText[] = "^Lines longer than 255 characters are cut.";
+inline constexpr char LinesAndLongLinesCutText[] =
+    "^Only the first 10000 lines are shown; long lines are cut at 255.";
+
 // Reads the file of ArticleTable[ChosenArticle] into the line store, at least one line and
 // at most MaxLines, repainting the free-memory figure after every line. A file that cannot be
 // opened ends the process with its message and exit code 5.

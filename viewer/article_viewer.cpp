@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/strings.h"
+#include "shell/message_line.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -103,8 +104,15 @@ void ViewArticle() {
   LoadArticle(state);
   PaintPage(state);
   state.CommandBar = CommandBarText;
+  bool noticeDue = !state.CutNotice.empty();
   do {
     ShowPosition(state);
+    // What the load left out is said until the first command; then the bar as always.
+    if (noticeDue) {
+      shell::SetMessageLine(state.CutNotice);
+      shell::PaintMessageLine();
+      noticeDue = false;
+    }
     WaitForCommand(state);
     if (state.MouseHit) {
       MouseCommand(state);

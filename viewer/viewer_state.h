@@ -38,6 +38,8 @@ struct ViewerState {
   platform::Text CommandBar;
   platform::Text PositionText;
   platform::Text SearchText;
+  // What the load left out, said once before the first command; empty when nothing.
+  platform::Text CutNotice;
 };
 
 }  // namespace kova::viewer

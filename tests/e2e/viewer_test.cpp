@@ -509,7 +509,25 @@ TEST_P(ViewerLargeArticleTest, EndShowsTheLastPage) {
   EXPECT_EQ(term.Text(25, 75, 6), " 1592k");
 }
 
-INSTANTIATE_TEST_SUITE_P(ViewerSizes, ViewerLargeArticleTest, testing::Values(10000, 10003));
+INSTANTIATE_TEST_SUITE_P(ViewerSizes, ViewerLargeArticleTest, testing::Values(10000));
+
+// Past 10,000 lines the rest is left out, and the reader is told so until the first command.
+TEST(ViewerCutArticleTest, SaysWhatWasLeftOutThenShowsTheLastPage) {
+  const Article article{10003};
+  ViewerIssue issue;
+  PtyTerminal term;
+  issue.dir.WriteFile(issue.fileName, article.Bytes());
+  ASSERT_TRUE(StartAtMenu(term, issue));
+  term.Send(KeyEnter);
+  ASSERT_TRUE(
+      term.WaitFor([&] { return term.Text(25, 1, 37) == "Only the first 10000 lines are shown."; },
+                   "the notice of the lines left out"));
+  EXPECT_TRUE(RowsShow(term, article, 1)) << term.Dump();
+  term.Send(End);
+  ASSERT_TRUE(WaitForPage(term, article, 9975));
+  EXPECT_EQ(term.Text(25, 41, 17), "Line 9975 of 9975");
+  EXPECT_EQ(term.RowText(24).substr(0, 11), "Line 09999 ");
+}
 
 }  // namespace
 }  // namespace kova::e2e
