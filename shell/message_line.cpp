@@ -14,10 +14,11 @@ constexpr char StartMessageLine[] = "Welcome";
 constexpr std::uint8_t StartMessageRow = 25;
 
 // What the bottom row shows, as the last paint on it left it: the bar of `shownBar` when
-// `barShown`, and a figure of `figureWidth` columns at its end.
+// `barShown`, and a figure of `figureWidth` columns, `shownKiB`, at its end.
 bool barShown = false;
 platform::Text shownBar;
 int figureWidth = 0;
+long shownKiB = -1;
 }  // namespace
 
 platform::Text MessageLine = StartMessageLine;
@@ -29,6 +30,7 @@ void ResetMessageLine() {
   MessageLine = StartMessageLine;
   MessageRow = StartMessageRow;
   barShown = false;
+  shownKiB = -1;
 }
 
 namespace {
@@ -84,10 +86,12 @@ void PaintBar(const platform::Text& text, int row, int firstCol, int lastCol) {
   bar.FillRest(attr);
 }
 
-std::string FreeMemoryFigure() { return std::to_string(platform::HeapFreeTotal() / 1024) + "k"; }
+std::size_t FreeKiB() { return platform::HeapFreeTotal() / 1024; }
+std::string FreeMemoryFigure() { return std::to_string(FreeKiB()) + "k"; }
 
 void ShowFreeMemory(const std::string& figure) {
   figureWidth = static_cast<int>(figure.size());
+  shownKiB = static_cast<long>(FreeKiB());
   platform::WriteAt(figure, platform::ScreenRows(), LastColumn + 1 - figureWidth, PlainAttr);
 }
 
@@ -115,6 +119,8 @@ void PaintMessageFigure() {
     PaintMessageLine();
     return;
   }
+  // Four lines share a kilobyte: the same figure again would change no cell.
+  if (static_cast<long>(FreeKiB()) == shownKiB) return;
   platform::HideMouse();
   const std::string figure = FreeMemoryFigure();
   const int width = static_cast<int>(figure.size());
