@@ -17,22 +17,14 @@
 namespace kova {
 namespace {
 
-// The message row each time a key was taken from the device.
-class RowAtKeys final : public testing::WatchedDevice {
- public:
-  using WatchedDevice::WatchedDevice;
-  bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
-    const bool got = device_.WaitInput(timeoutMs, event);
-    if (got && event.kind == platform::InputEvent::Kind::Key) {
-      std::string row;
-      for (int col = 1; col <= platform::ScreenColumns; ++col)
-        row.push_back(static_cast<char>(platform::CellChar(25, col)));
-      rows.push_back(row);
-    }
-    return got;
-  }
-  std::vector<std::string> rows;
-};
+// The message row of a screen the viewer showed.
+std::string MessageRow(const testing::KeySnapshots::Screen& screen) {
+  std::string row;
+  for (int col = 1; col <= platform::ScreenColumns; ++col)
+    row.push_back(
+        static_cast<char>(screen[static_cast<std::size_t>(platform::CellOffset(25, col))]));
+  return row;
+}
 
 struct CutCase {
   const char* name;
@@ -50,7 +42,7 @@ class CutNotice : public testing::ArticleTest, public ::testing::WithParamInterf
     ArticleTest::SetUp();
     platform::StartPlatform(watched);
   }
-  RowAtKeys watched{device};
+  testing::KeySnapshots watched{device};
 };
 
 // The text as the message line shows it: the "^" marks are not shown.
@@ -72,14 +64,15 @@ TEST_P(CutNotice, SaidUntilTheFirstCommand) {
   device.PushKey(platform::KeyEscape);
   viewer::ViewArticle();
 
-  ASSERT_EQ(watched.rows.size(), 2u);
+  ASSERT_EQ(watched.atKey.size(), 2u);
   const std::string bar = "\x18\x19\x1A\x1B PgUp PgDn";
   if (c.notice != nullptr) {
-    EXPECT_EQ(watched.rows[0].substr(0, Shown(c.notice).size()), Shown(c.notice));
+    EXPECT_EQ(MessageRow(watched.atKey[0]).substr(0, Shown(c.notice).size()), Shown(c.notice));
   } else {
-    EXPECT_EQ(watched.rows[0].substr(0, bar.size()), bar) << "nothing was cut: the bar at once";
+    EXPECT_EQ(MessageRow(watched.atKey[0]).substr(0, bar.size()), bar)
+        << "nothing was cut: the bar at once";
   }
-  EXPECT_EQ(watched.rows[1].substr(0, bar.size()), bar) << "after the first command";
+  EXPECT_EQ(MessageRow(watched.atKey[1]).substr(0, bar.size()), bar) << "after the first command";
 }
 
 // clang-format off

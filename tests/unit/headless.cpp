@@ -1,5 +1,6 @@
 #include "tests/unit/headless.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/platform.h"
@@ -14,6 +15,16 @@ void HeadlessTest::SetUp() {
   shell::ResetProgramState();
   platform::StartPlatform(device);
   platform::SetProcessEndHook([](int code) { throw ProcessEnded{code}; });
+}
+
+bool KeySnapshots::WaitInput(int timeoutMs, platform::InputEvent& event) {
+  const bool got = device_.WaitInput(timeoutMs, event);
+  if (got && event.kind == platform::InputEvent::Kind::Key) {
+    Screen screen;
+    std::copy(std::begin(platform::VideoMemory), std::end(platform::VideoMemory), screen.begin());
+    atKey.push_back(screen);
+  }
+  return got;
 }
 
 int HeadlessTest::ExitCodeOf(const std::function<void()>& body) {

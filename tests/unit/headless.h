@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/headless_presenter.h"
+#include "platform/video.h"
 
 namespace kova::testing {
 
@@ -36,6 +39,15 @@ class WatchedDevice : public platform::Presenter {
 
  protected:
   platform::HeadlessPresenter& device_;
+};
+
+// Video memory as it stood each time a key was taken from the device.
+class KeySnapshots final : public WatchedDevice {
+ public:
+  using Screen = std::array<std::uint8_t, platform::ScreenImageBytes>;
+  using WatchedDevice::WatchedDevice;
+  bool WaitInput(int timeoutMs, platform::InputEvent& event) override;
+  std::vector<Screen> atKey;
 };
 
 class HeadlessTest : public ::testing::Test {

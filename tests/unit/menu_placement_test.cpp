@@ -27,23 +27,8 @@ constexpr std::uint8_t BarColour = 0x1F;
 constexpr int Int16Min = std::numeric_limits<std::int16_t>::min();
 constexpr int Int16Max = std::numeric_limits<std::int16_t>::max();
 
-using Screen = std::array<std::uint8_t, platform::ScreenImageBytes>;
-
-// Video memory as it stood each time a key was taken from the device.
-class KeySnapshots final : public testing::WatchedDevice {
- public:
-  using WatchedDevice::WatchedDevice;
-  bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
-    const bool got = device_.WaitInput(timeoutMs, event);
-    if (got && event.kind == platform::InputEvent::Kind::Key) {
-      Screen screen;
-      std::copy(std::begin(platform::VideoMemory), std::end(platform::VideoMemory), screen.begin());
-      atKey.push_back(screen);
-    }
-    return got;
-  }
-  std::vector<Screen> atKey;
-};
+using testing::KeySnapshots;
+using Screen = KeySnapshots::Screen;
 
 std::uint8_t Char(const Screen& screen, int row, int col) {
   return screen[static_cast<std::size_t>(platform::CellOffset(row, col))];
