@@ -389,7 +389,8 @@ def bench_kova(kova, issue, reps, r):
     f["menu_scroll"] = nbytes[MENU_ROWS - 1:]
     s.key(KEY_HOME)
     out, _ = s.key(KEY_ENTER)
-    if b"Top of file" not in visible(out):
+    # The long article has lines past 255 characters: the bar says so until the first key.
+    if b"Top of file" not in visible(out) and b"are cut" not in visible(out):
         raise RuntimeError("kova's Home and Enter did not open the long article")
 
     # Line and page steps start from the middle, line MID_LINE on the top row, where the

@@ -68,7 +68,6 @@ std::uint8_t ReadKeyChar() {
   }
 }
 
-// Declared with the mouse's held state; it lives here, by the key queue it looks at.
 bool HeldRepeatGoesOn() { return MouseButtonDown() && !BreakPending() && keyQueue.empty(); }
 
 void WaitForInput() {

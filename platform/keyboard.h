@@ -13,6 +13,11 @@ constexpr std::uint8_t F1 = 59, Home = 71, Up = 72, PageUp = 73, Left = 75, Righ
 
 constexpr std::uint8_t KeyEnter = 13, KeyEscape = 27, KeyBackspace = 8;
 
+// True while a repeat that runs as long as a mouse button is held should go on: a button
+// is held and no key (nor a Ctrl-Break) waits. A release can be lost, so a key must end
+// the repeat too; the key stays waiting to be served. Consumes nothing and does not wait.
+bool HeldRepeatGoesOn();
+
 // True when a key is waiting (a pending Ctrl-Break counts as one); consumes nothing.
 // With nothing pending it blocks in the device's wait for a few milliseconds first.
 bool KeyWaiting();

@@ -19,10 +19,6 @@ bool MouseVisible();
 bool MouseButtonDown();
 // True while `button` (1 left, 2 right, 3 middle) is held.
 bool MouseButtonHeld(int button);
-// True while a repeat that runs as long as a button is held should go on: a button is
-// held and no key (nor a Ctrl-Break) waits. A release can be lost, so a key must end the
-// repeat too; the key stays waiting to be served. Consumes nothing and does not wait.
-bool HeldRepeatGoesOn();
 // True when `button` (1 left, 2 right, 3 middle) was pressed since the last call; `count`
 // is the number of those presses, (col, row) the cell of the last. Without a mouse,
 // false with the results unchanged.

@@ -36,9 +36,6 @@ class ScreenWriter {
   // than 80 x 25 shows what fits and a notice on its bottom row.
   void Update(const std::uint8_t* video, const CursorState& cursor, std::string& out);
 
-  // True when the terminal is smaller than the text screen.
-  bool Small() const { return small_; }
-
  private:
   // A cell as shown: character in the low byte, attribute in the next; Unknown when the
   // terminal may show anything there.
