@@ -2,12 +2,14 @@
 # Checks the #include lines of the source tree against the order of its layers:
 #
 #   platform                     nothing of ours
-#   platform/terminal decoders   platform          (the parsers of what the terminal sends)
+#   platform/terminal decoders   platform          (the parsers of what the terminal sends,
+#                                                   the colour mapping)
 #   platform/terminal            platform, its decoders; the only code that may include curses
 #   colourcodes, shell library   platform
 #   index                        shell library
 #   viewer                       index, colourcodes
-#   shell/program                everything but the terminal
+#   shell/program                everything but the terminal and authoring
+#   authoring                    viewer, the terminal's decoders (text export, issue check)
 #   shell/main.cpp               everything
 #
 # and every layer may include what the layers below it may. Tests, fuzz targets and
@@ -22,7 +24,8 @@ cd "$root"
 # The layer a source file or header belongs to; "none" for what is not checked.
 layer_of() {
   case "$1" in
-    platform/terminal/terminal_replies.* | platform/terminal/key_decoder.*) echo decode ;;
+    platform/terminal/terminal_replies.* | platform/terminal/key_decoder.* | \
+      platform/terminal/colour_map.*) echo decode ;;
     platform/terminal/*) echo terminal ;;
     platform/*) echo platform ;;
     colourcodes/*) echo colourcodes ;;
@@ -31,6 +34,7 @@ layer_of() {
     shell/*) echo shell ;;
     index/*) echo index ;;
     viewer/*) echo viewer ;;
+    authoring/*) echo authoring ;;
     tests/unit/*) echo unit_tests ;;
     tests/terminal/*) echo terminal_tests ;;
     tests/e2e/*) echo e2e_tests ;;
@@ -50,8 +54,9 @@ declare -A may=(
   [index]="index shell platform"
   [viewer]="viewer index colourcodes shell platform"
   [program]="program viewer index colourcodes shell platform"
-  [main]="main program terminal viewer index colourcodes shell platform"
-  [unit_tests]="unit_tests program viewer index colourcodes shell platform"
+  [authoring]="authoring viewer index colourcodes shell decode platform"
+  [main]="main program authoring terminal decode viewer index colourcodes shell platform"
+  [unit_tests]="unit_tests program authoring viewer index colourcodes shell decode platform"
   [terminal_tests]="terminal_tests terminal decode platform"
   [e2e_tests]="e2e_tests"
   [fuzz]="fuzz decode viewer index colourcodes shell platform"
@@ -94,7 +99,7 @@ while IFS= read -r file; do
       report "$file" "$n" "includes \"$header\": $from may not depend on $to"
     fi
   done <"$file"
-done < <(find platform colourcodes shell index viewer tests fuzz bench \
+done < <(find platform colourcodes shell index viewer authoring tests fuzz bench \
            -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | LC_ALL=C sort)
 
 if ((broken > 0)); then

@@ -1,0 +1,29 @@
+// Reading the bytes of an article or title image without ending the process on a failure,
+// and showing outside bytes as UTF-8 glyphs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kova::authoring {
+
+// Reads `fd` to its end, or to the first 0x1A, after which nothing is text. False with
+// errno set on a read error (a directory, say).
+bool ReadText(int fd, std::string& bytes);
+
+// Reads at most `limit` bytes of `fd`. False with errno set on a read error.
+bool ReadUpTo(int fd, std::size_t limit, std::string& bytes);
+
+// Appends the UTF-8 of byte `b` as the screen shows it (code page 437; the control bytes as
+// their pictures).
+void AppendGlyph(std::string& out, unsigned char b);
+
+// `bytes` for a message: printable ASCII as it is, every other byte as its glyph, so no
+// control byte of an issue reaches the output.
+std::string Shown(std::string_view bytes);
+
+// Writes all of `bytes` to `fd` through short and interrupted writes. False with errno set.
+bool WriteAll(int fd, std::string_view bytes);
+
+}  // namespace kova::authoring

@@ -1,0 +1,198 @@
+#include "authoring/text_export.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+#include "authoring/coded_line.h"
+#include "authoring/issue_bytes.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/text_file.h"
+#include "platform/video.h"
+#include "viewer/page_display.h"
+
+namespace kova::authoring {
+
+namespace {
+
+constexpr int ExitNoInput = 66;    // a file that cannot be read
+constexpr int ExitDataError = 65;  // a title image of the wrong size
+constexpr int ExitIoError = 74;    // output that cannot be written
+
+// Flushes once this much is held, so a long article is not kept whole twice.
+constexpr std::size_t FlushAt = 1 << 16;
+
+// Writes a line's cells with the colours of the screen's 256-colour rendering: an SGR only
+// where what is drawn changes, and a reset at the line end when the line set any.
+class AnsiLine {
+ public:
+  explicit AnsiLine(std::string& out) : out_(out) {}
+
+  void Cell(std::uint8_t attr, unsigned char ch) {
+    const platform::TerminalColours want =
+        platform::MapAttribute(attr, platform::ColourDepth::TwoFiftySix);
+    Sgr(want);
+    AppendGlyph(out_, ch);
+  }
+
+  void End() {
+    if (shown_) out_ += "\x1b[0m";
+    out_ += '\n';
+    shown_.reset();
+  }
+
+ private:
+  void Sgr(const platform::TerminalColours& want) {
+    std::string params;
+    auto add = [&params](const std::string& p) {
+      if (!params.empty()) params += ';';
+      params += p;
+    };
+    const std::string fg = "38;5;" + std::to_string(want.foreground);
+    const std::string bg = "48;5;" + std::to_string(want.background);
+    if (!shown_ || (shown_->blink && !want.blink)) {
+      // From nothing, or out of blink: the full look, after a reset when something was set.
+      if (shown_) add("0");
+      if (want.blink) add("5");
+      add(fg);
+      add(bg);
+    } else {
+      if (want.blink && !shown_->blink) add("5");
+      if (want.foreground != shown_->foreground) add(fg);
+      if (want.background != shown_->background) add(bg);
+    }
+    if (!params.empty()) out_ += "\x1b[" + params + "m";
+    shown_ = want;
+  }
+
+  std::string& out_;
+  std::optional<platform::TerminalColours> shown_;
+};
+
+void Complain(int errFd, const std::string& name, int error) {
+  WriteAll(errFd, "kova: " + name + ": " + std::strerror(error) + "\n");
+}
+
+// The descriptor to read `name` from: standard input for "-", else the file opened; -1
+// with errno set.
+int OpenInput(const std::string& name) {
+  if (name == "-") return STDIN_FILENO;
+  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+void CloseInput(int fd) {
+  if (fd != STDIN_FILENO) ::close(fd);
+}
+
+std::string InputName(const std::string& name) {
+  return name == "-" ? std::string("standard input") : name;
+}
+
+}  // namespace
+
+std::string ExportLine(std::string_view line, ExportStyle style) {
+  std::string out;
+  AnsiLine ansi(out);
+  // Each row of the page starts in the default colours: a code does not carry over.
+  for (const CodedPiece& piece : SplitCodedLine(line, viewer::DefaultAttr)) {
+    if (piece.kind != CodedPiece::Kind::Text) continue;
+    for (char c : piece.text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (style == ExportStyle::Ansi) {
+        ansi.Cell(piece.attr, b);
+      } else {
+        AppendGlyph(out, b);
+      }
+    }
+  }
+  if (style == ExportStyle::Ansi) {
+    ansi.End();
+  } else {
+    out += '\n';
+  }
+  return out;
+}
+
+int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int outFd, int errFd) {
+  static const std::vector<std::string> StandardInput = {"-"};
+  int result = 0;
+  std::string bytes, out;
+  for (const std::string& name : files.empty() ? StandardInput : files) {
+    const int fd = OpenInput(name);
+    if (fd < 0 || !ReadText(fd, bytes)) {
+      Complain(errFd, InputName(name), errno);
+      if (fd >= 0) CloseInput(fd);
+      result = ExitNoInput;
+      continue;
+    }
+    CloseInput(fd);
+    // The viewer's line rules, and like the viewer, an empty file is one empty line.
+    platform::TextFile text;
+    text.OpenBytes(bytes);
+    do {
+      out += ExportLine(text.ReadLine(), style);
+      if (out.size() >= FlushAt) {
+        if (!WriteAll(outFd, out)) {
+          Complain(errFd, "standard output", errno);
+          return ExitIoError;
+        }
+        out.clear();
+      }
+    } while (!text.AtEnd());
+    text.Close();
+  }
+  if (!WriteAll(outFd, out)) {
+    Complain(errFd, "standard output", errno);
+    return ExitIoError;
+  }
+  return result;
+}
+
+int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int errFd) {
+  const int fd = OpenInput(file);
+  std::string image;
+  // One byte more than an image tells a longer file from one of the right size.
+  if (fd < 0 || !ReadUpTo(fd, platform::ScreenImageBytes + 1, image)) {
+    Complain(errFd, InputName(file), errno);
+    if (fd >= 0) CloseInput(fd);
+    return ExitNoInput;
+  }
+  CloseInput(fd);
+  if (image.size() != platform::ScreenImageBytes) {
+    WriteAll(errFd, "kova: " + InputName(file) + ": not a title image: " +
+                        (image.size() > platform::ScreenImageBytes
+                             ? std::string("more than 4000 bytes")
+                             : std::to_string(image.size()) + " bytes, not 4000") +
+                        "\n");
+    return ExitDataError;
+  }
+  std::string out;
+  AnsiLine ansi(out);
+  for (int row = 1; row <= platform::TextRows; ++row) {
+    for (int col = 1; col <= platform::ScreenColumns; ++col) {
+      // The image's own layout: 80 x 25 cells in row order, character then attribute.
+      const auto at = static_cast<std::size_t>(((row - 1) * platform::ScreenColumns + col - 1) * 2);
+      const auto ch = static_cast<unsigned char>(image[at]);
+      const auto attr = static_cast<std::uint8_t>(image[at + 1]);
+      if (style == ExportStyle::Ansi) {
+        ansi.Cell(attr, ch);
+      } else {
+        AppendGlyph(out, ch);
+      }
+    }
+    if (style == ExportStyle::Ansi) {
+      ansi.End();
+    } else {
+      out += '\n';
+    }
+  }
+  if (!WriteAll(outFd, out)) {
+    Complain(errFd, "standard output", errno);
+    return ExitIoError;
+  }
+  return 0;
+}
+
+}  // namespace kova::authoring

@@ -1,0 +1,2 @@
+#include "viewer/article_viewer.h"
+#include "authoring/text_export.h"

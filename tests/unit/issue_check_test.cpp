@@ -1,0 +1,214 @@
+// The issue checker on one small issue per finding, written into a fresh directory.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "authoring/issue_check.h"
+
+namespace kova {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Image(4000, '\x07');
+
+// A clean issue of two articles; each case changes what it needs.
+std::map<std::string, std::string> CleanIssue() {
+  return {
+      {"KOVA.DAT",
+       "10,5\r\nTITLE.BIN\r\nContents, part one\r\nWelcome; to the issue\r\n"
+       "A.TXT;First article\r\nB.TXT;Second, with a comma\r\n"},
+      {"TITLE.BIN", Image},
+      {"A.TXT", "Hello @X1Fworld@X07, in colour @X$Ftoo.\r\n50@ off\r\nends in @X1"},
+      {"B.TXT", "plain\r\n\r\n" + std::string(80, 'x') + "\r\n"},
+  };
+}
+
+std::string Index(const std::string& articleLines, const std::string& place = "10,5") {
+  return place + "\r\nTITLE.BIN\r\nContents\r\nWelcome\r\n" + articleLines;
+}
+
+std::string Lines(int count, const std::string& line) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += line + "\r\n";
+  return s;
+}
+
+struct CheckCase {
+  const char* name;
+  // Files to write over the clean issue; an empty text with a name removes it.
+  std::map<std::string, std::string> files;
+  std::string findings;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class IssueCheckTest : public ::testing::TestWithParam<CheckCase> {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "kova-check-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    top_ = pattern;
+    fs::create_directory(top_ / "issue");
+    fs::current_path(top_ / "issue");
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(top_);
+  }
+
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << name;
+  }
+
+  fs::path top_, previous_;
+};
+
+TEST_P(IssueCheckTest, ReportsWhatAReaderTripsOn) {
+  const CheckCase& c = GetParam();
+  std::map<std::string, std::string> files = CleanIssue();
+  for (const auto& [name, bytes] : c.files) files[name] = bytes;
+  for (const auto& [name, bytes] : files) {
+    if (!bytes.empty() || c.files.count(name) == 0) Write(name, bytes);
+  }
+  // Outside the issue, for the links that lead there.
+  Write("../OUTSIDE.TXT", "outside\r\n");
+  EXPECT_EQ(authoring::IssueFindings(), c.findings);
+}
+
+const std::string NotFound = ": choosing it ends KOVA with \"I cannot find the file\"\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Findings, IssueCheckTest, ::testing::Values(
+    CheckCase{"clean", {}, ""},
+    CheckCase{"no_index", {{"KOVA.DAT", ""}},
+              "KOVA.DAT:0: is not there: KOVA says the required data file could not be found and ends\n"},
+    CheckCase{"index_in_another_case", {{"KOVA.DAT", ""}, {"kova.dat", Index("A.TXT;First\r\n")}},
+              "KOVA.DAT:0: there only as \"kova.dat\", in another case\n"},
+    CheckCase{"short_index", {{"KOVA.DAT", "10,5\r\nTITLE.BIN\r\n"}},
+              "KOVA.DAT:2: the file ends after line 2, before any article line: the menu shows one empty item\n"},
+    CheckCase{"four_lines_only", {{"KOVA.DAT", Index("")}},
+              "KOVA.DAT:4: the file ends after line 4, before any article line: the menu shows one empty item\n"},
+    CheckCase{"article_missing", {{"B.TXT", ""}},
+              "KOVA.DAT:6: article file \"B.TXT\" is not there" + NotFound},
+    CheckCase{"article_in_another_case", {{"B.TXT", ""}, {"b.txt", "plain\r\n"}},
+              "KOVA.DAT:6: article file \"B.TXT\" is there only as \"b.txt\", in another case\n"},
+    CheckCase{"article_outside", {{"KOVA.DAT", Index("../OUTSIDE.TXT;Out\r\n")}},
+              "KOVA.DAT:5: file name \"../OUTSIDE.TXT\" is longer than 12 characters: KOVA looks for \"../OUTSIDE.T\"\n"
+              "KOVA.DAT:5: article file \"../OUTSIDE.T\" leads out of the issue (a path or a symbolic link outside it)" + NotFound},
+    CheckCase{"name_cut", {{"KOVA.DAT", Index("A.TXT;A\r\nLONGERNAME.TXT;Long\r\n")}},
+              "KOVA.DAT:6: file name \"LONGERNAME.TXT\" is longer than 12 characters: KOVA looks for \"LONGERNAME.T\"\n"
+              "KOVA.DAT:6: article file \"LONGERNAME.T\" is not there" + NotFound},
+    CheckCase{"empty_article_line", {{"KOVA.DAT", Index("A.TXT;A\r\n\r\nB.TXT;B\r\n")}},
+              "KOVA.DAT:6: article 2 has no file name: choosing it ends KOVA with \"I cannot find the file\"\n"},
+    CheckCase{"blank_line_at_the_end", {{"KOVA.DAT", Index("A.TXT;A\r\n\r\n")}},
+              "KOVA.DAT:6: article 2 has no file name: choosing it ends KOVA with \"I cannot find the file\"\n"},
+    CheckCase{"control_bytes_in_a_name", {{"KOVA.DAT", Index("A\x01\x1b[2J.TXT;Art\r\n")}},
+              "KOVA.DAT:5: article file \"A☺←[2J.TXT\" is not there" + NotFound},
+    CheckCase{"title_cut_in_the_menu", {{"KOVA.DAT", Index("A.TXT;" + std::string(57, 't') + "\r\n")}},
+              "KOVA.DAT:5: title of 57 characters: the menu shows its first 56\n"},
+    CheckCase{"title_cut_at_60", {{"KOVA.DAT", Index("A.TXT;" + std::string(75, 't') + "\r\n")}},
+              "KOVA.DAT:5: title of 75 characters: the menu shows its first 56\n"},
+    CheckCase{"title_that_fits", {{"KOVA.DAT", Index("A.TXT;" + std::string(56, 't') + "\r\n")}}, ""},
+    CheckCase{"header_cut", {{"KOVA.DAT", "10,5\r\nTITLE.BIN\r\n" + std::string(60, 'h') + "\r\nHi\r\nA.TXT;A\r\n"}},
+              "KOVA.DAT:3: menu header of 60 characters: the menu shows its first 59\n"},
+    CheckCase{"line_of_256", {{"B.TXT", "ok\r\n" + std::string(256, 'x') + "\r\n"}},
+              "B.TXT:2: line longer than 255 characters: the rest of it is not read\n"
+              "B.TXT:2: line of 255 characters: the screen shows its first 80\n"},
+    CheckCase{"line_of_255", {{"B.TXT", std::string(255, '@') + "\r\n"}},
+              "B.TXT:1: line of 255 characters: the screen shows its first 80\n"},
+    CheckCase{"line_wider_than_the_screen", {{"B.TXT", "@X1F" + std::string(81, 'x') + "\r\n"}},
+              "B.TXT:1: line of 81 characters: the screen shows its first 80\n"},
+    CheckCase{"ten_thousand_lines", {{"B.TXT", Lines(10000, "x")}}, ""},
+    CheckCase{"more_than_ten_thousand_lines", {{"B.TXT", Lines(10001, "x")}},
+              "B.TXT:10001: more than 10,000 lines: the lines from here on are not shown\n"},
+    CheckCase{"ill_formed_codes", {{"B.TXT", "a@XZZb\r\n@X7 c\r\nend@X\r\n@X$Fgood@X1\r\n"}},
+              "B.TXT:1: ill-formed colour code \"@XZZ\": what follows it is black on black\n"
+              "B.TXT:2: ill-formed colour code \"@X7 \": what follows it is black on black\n"
+              "B.TXT:3: ill-formed colour code \"@X\": what follows it is black on black\n"},
+    // The screen takes "@X12" and shows "@X3$" as text: no code is formed by taking one out.
+    CheckCase{"no_code_formed_by_a_deletion", {{"B.TXT", "@@X12X3$\r\n"}}, ""},
+    CheckCase{"fifty_articles", {{"KOVA.DAT", Index(Lines(50, "A.TXT;A"))}}, ""},
+    CheckCase{"more_than_fifty_articles", {{"KOVA.DAT", Index(Lines(51, "A.TXT;A"))}},
+              "KOVA.DAT:55: more than 50 articles: the lines from here on are not read\n"},
+    CheckCase{"menu_off_to_the_right", {{"KOVA.DAT", Index("A.TXT;A\r\n", "30,5")}},
+              "KOVA.DAT:1: the menu window (61 x 3 at column 30, row 5) does not fit the 80 x 25 screen: it is moved to column 20, row 5\n"},
+    CheckCase{"menu_above_the_screen", {{"KOVA.DAT", Index("A.TXT;A\r\n", "-3,0")}},
+              "KOVA.DAT:1: the menu window (61 x 3 at column -3, row 0) does not fit the 80 x 25 screen: it is moved to column 1, row 1\n"},
+    CheckCase{"menu_below_the_screen", {{"KOVA.DAT", Index(Lines(9, "A.TXT;A"), "20,16")}},
+              "KOVA.DAT:1: the menu window (61 x 11 at column 20, row 16) does not fit the 80 x 25 screen: it is moved to column 20, row 15\n"},
+    CheckCase{"menu_over_the_message_line", {{"KOVA.DAT", Index(Lines(12, "A.TXT;A"), "20,15")}},
+              "KOVA.DAT:1: the menu window (61 x 11 at row 15) covers row 25, the message line with the welcome text\n"},
+    CheckCase{"menu_number_not_a_number", {{"KOVA.DAT", Index("A.TXT;A\r\n", "x,5")}},
+              "KOVA.DAT:1: the menu's column \"x\" is not a number: KOVA takes 1\n"},
+    CheckCase{"menu_number_missing", {{"KOVA.DAT", Index("A.TXT;A\r\n", "12")}},
+              "KOVA.DAT:1: the menu's row is missing: KOVA takes 1\n"},
+    CheckCase{"menu_number_past_16_bits", {{"KOVA.DAT", Index("A.TXT;A\r\n", "70000,$5")}},
+              "KOVA.DAT:1: the menu's column 70000 does not fit 16 bits: KOVA takes 4464\n"
+              "KOVA.DAT:1: the menu window (61 x 3 at column 4464, row 5) does not fit the 80 x 25 screen: it is moved to column 20, row 5\n"},
+    CheckCase{"title_image_missing", {{"TITLE.BIN", ""}},
+              "KOVA.DAT:2: title image \"TITLE.BIN\" is not there: the menu is shown without it\n"},
+    CheckCase{"title_image_short", {{"TITLE.BIN", Image.substr(1)}},
+              "TITLE.BIN:0: title image of 3999 bytes, not 4000: KOVA ends with run-time error 100\n"},
+    CheckCase{"title_image_long", {{"TITLE.BIN", Image + "x"}},
+              "TITLE.BIN:0: title image of 4001 bytes, not 4000: only the first 4000 are shown\n"},
+    CheckCase{"title_image_in_another_case", {{"TITLE.BIN", ""}, {"title.bin", Image}},
+              "KOVA.DAT:2: title image \"TITLE.BIN\" is there only as \"title.bin\", in another case\n"},
+    CheckCase{"no_title_image", {{"TITLE.BIN", ""}, {"KOVA.DAT", "10,5\r\n\r\nC\r\nW\r\nA.TXT;A\r\n"}}, ""}
+), [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
+// clang-format on
+
+class IssueCheckFixtureTest : public IssueCheckTest {};
+
+// Links and directories the table's files cannot make.
+TEST_F(IssueCheckFixtureTest, LinksAndDirectories) {
+  for (const auto& [name, bytes] : CleanIssue()) Write(name, bytes);
+  Write("../OUTSIDE.TXT", "outside\r\n");
+  ASSERT_EQ(::symlink("../OUTSIDE.TXT", "OUT.LNK"), 0);
+  ASSERT_EQ(::symlink("A.TXT", "IN.LNK"), 0);
+  fs::create_directory("sub");
+  Write("KOVA.DAT",
+        "10,5\r\nOUT.LNK\r\nC\r\nW\r\n"
+        "OUT.LNK;Out\r\nIN.LNK;In\r\nsub;Dir\r\n/etc/hosts;Abs\r\n");
+  EXPECT_EQ(authoring::IssueFindings(),
+            "KOVA.DAT:2: title image \"OUT.LNK\" leads out of the issue (a path or a symbolic "
+            "link outside it): the menu is shown without it\n"
+            "KOVA.DAT:5: article file \"OUT.LNK\" leads out of the issue (a path or a symbolic "
+            "link outside it)" +
+                NotFound + "KOVA.DAT:7: article file \"sub\" is not a regular file" + NotFound +
+                "KOVA.DAT:8: article file \"/etc/hosts\" leads out of the issue (a path or a "
+                "symbolic link outside it)" +
+                NotFound);
+}
+
+TEST_F(IssueCheckFixtureTest, ExitCodeAndOutput) {
+  for (const auto& [name, bytes] : CleanIssue()) Write(name, bytes);
+  const int out = ::open("../out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_EQ(authoring::CheckIssue(out, STDERR_FILENO), 0);
+  fs::remove("B.TXT");
+  EXPECT_EQ(authoring::CheckIssue(out, STDERR_FILENO), 1);
+  ::close(out);
+  std::ifstream in("../out", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "KOVA.DAT:6: article file \"B.TXT\" is not there" + NotFound);
+}
+
+// The bundled sample reads cleanly but for one title that the menu cuts.
+TEST_F(IssueCheckFixtureTest, TheSampleIssue) {
+  fs::current_path(KOVA_SAMPLE_DIR);
+  EXPECT_EQ(authoring::IssueFindings(),
+            "KOVA.DAT:9: title of 59 characters: the menu shows its first 56\n");
+}
+
+}  // namespace
+}  // namespace kova
