@@ -1,6 +1,7 @@
 // KOVA: a full-screen reader for electronic newsletter issues.
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/printer.h"
@@ -9,12 +10,11 @@
 
 int main() {
   // Lives until the process ends: every way out goes through the platform.
-  static kova::platform::Presenter* terminal = kova::platform::MakeTerminalPresenter().release();
+  std::string refusal;
+  static kova::platform::Presenter* terminal =
+      kova::platform::MakeTerminalPresenter(refusal).release();
   if (!terminal) {
-    std::fputs(
-        "kova: needs a terminal: standard input and output must be one, and TERM "
-        "must name a terminal type this system knows.\n",
-        stderr);
+    std::fputs(refusal.c_str(), stderr);
     return 1;
   }
   kova::platform::StartPlatform(*terminal);

@@ -52,10 +52,24 @@ TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth) {
       out.foreground = AnsiOfPc[fg & 7];
       out.background = AnsiOfPc[bg];
       out.bold = (fg & 8) != 0;
+      // A bright colour on its own dark one is only bold, which many terminals draw in
+      // the same colour. Dark grey on black is dim light grey; the others are white, or
+      // black on light grey, where bold brightens them.
+      if ((fg & 7) == bg && fg != bg) {
+        if (bg == 0) {
+          out.foreground = 7;
+          out.bold = false;
+          out.dim = true;
+        } else {
+          out.foreground = bg == 7 ? 0 : 7;
+        }
+      }
       break;
     case ColourDepth::None:
-      // As a monochrome adapter shows it: high intensity, and inverse for the bars.
+      // As a monochrome adapter shows it: high intensity, underline for its underline
+      // attribute (blue on black), and inverse for the bars.
       out.bold = (fg & 8) != 0;
+      out.underline = (fg & 7) == 1 && bg == 0;
       out.reverse = bg != 0;
       break;
   }

@@ -15,12 +15,17 @@ struct TerminalColours {
   bool bold = false;
   bool reverse = false;
   bool blink = false;
+  bool dim = false;  // a terminal without it shows the colour as it is
+  bool underline = false;
 };
 
 // Foreground is the low four bits, background bits 4-6, blink bit 7. PC colour order
 // (black, blue, green, cyan, red, magenta, brown, grey) is mapped to the terminal's.
 // 256 colours: the fixed entries nearest the VGA palette; 16: ANSI, bright foreground
-// in the bright set; 8: bright is bold; none: reverse video for a non-black background.
+// in the bright set; 8: bright is bold, and a colour that would match its background
+// (dark grey on black, bright cyan on cyan) takes another, since bold need not brighten;
+// none: as a monochrome display shows it, bold for bright, underline for blue on black,
+// reverse video for a non-black background.
 TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth);
 
 // The depth a terminal with `colours` colours (terminfo "colors") offers.

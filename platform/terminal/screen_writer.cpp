@@ -47,8 +47,8 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
   utf8_ = utf8;
   for (int a = 0; a < 256; ++a) {
     const TerminalColours tc = MapAttribute(static_cast<std::uint8_t>(a), depth);
-    looks_[static_cast<std::size_t>(a)] = {tc.foreground, tc.background, tc.bold, tc.blink,
-                                           tc.reverse};
+    looks_[static_cast<std::size_t>(a)] = {tc.foreground, tc.background, tc.bold,     tc.blink,
+                                           tc.reverse,    tc.dim,        tc.underline};
   }
   // The terminal's own characters for the line-drawing letters.
   std::array<char, 128> lineDrawing{};
@@ -90,6 +90,8 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
   bold_ = expanded("bold");
   blink_ = expanded("blink");
   reverse_ = expanded("rev");
+  dim_ = expanded("dim");
+  underline_ = expanded("smul");
   smacs_ = expanded("smacs");
   rmacs_ = expanded("rmacs");
   civis_ = expanded("civis");
@@ -507,9 +509,10 @@ void ScreenWriter::SetAttribute(std::uint8_t attr, std::string& out) {
   const Look& to = looks_[attr];
   const bool known = attr_ >= 0;
   const Look from = known ? looks_[static_cast<std::size_t>(attr_)] : Look{};
-  // Bold, blink and reverse are only ever turned off all together.
+  // The video attributes are only ever turned off all together.
   const bool reset = !known || (from.bold && !to.bold) || (from.blink && !to.blink) ||
-                     (from.reverse && !to.reverse);
+                     (from.reverse && !to.reverse) || (from.dim && !to.dim) ||
+                     (from.underline && !to.underline);
   if (reset) {
     LineDrawing(false, out);
     out += sgr0_;
@@ -517,6 +520,8 @@ void ScreenWriter::SetAttribute(std::uint8_t attr, std::string& out) {
   if (to.bold && (reset || !from.bold)) out += bold_;
   if (to.blink && (reset || !from.blink)) out += blink_;
   if (to.reverse && (reset || !from.reverse)) out += reverse_;
+  if (to.dim && (reset || !from.dim)) out += dim_;
+  if (to.underline && (reset || !from.underline)) out += underline_;
   if (depth_ != ColourDepth::None) {
     if (reset || from.foreground != to.foreground)
       out += Cached(foregrounds_, static_cast<std::size_t>(to.foreground & 0xFF), setaf_,

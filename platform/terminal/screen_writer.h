@@ -50,9 +50,9 @@ class ScreenWriter {
   // How each attribute byte is drawn.
   struct Look {
     int foreground = 7, background = 0;
-    bool bold = false, blink = false, reverse = false;
-    // An erased cell takes the colours in force but none of bold, blink or reverse.
-    bool Flagless() const { return !bold && !blink && !reverse; }
+    bool bold = false, blink = false, reverse = false, dim = false, underline = false;
+    // An erased cell takes the colours in force but none of the video attributes.
+    bool Flagless() const { return !bold && !blink && !reverse && !underline; }
   };
   // One run of cells of a row to write, and from where the rest of the row is erased.
   struct Span {
@@ -92,7 +92,8 @@ class ScreenWriter {
 
   // The terminal's capabilities, null where it lacks one; the ones without parameters as
   // they go to the terminal (empty where it lacks one).
-  std::string sgr0_, bold_, blink_, reverse_, smacs_, rmacs_, civis_, cnorm_, cvvis_, el_;
+  std::string sgr0_, bold_, blink_, reverse_, dim_, underline_, smacs_, rmacs_, civis_, cnorm_,
+      cvvis_, el_;
   std::string carriageReturn_, lineDown_, lineUp_;
   const char* columnAddress_ = nullptr;  // hpa
   const char* rowAddress_ = nullptr;     // vpa

@@ -2,6 +2,9 @@
 
 #include <term.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kova::platform::terminal {
 
 namespace {
@@ -11,15 +14,92 @@ int AppendByte(int c) {
   appendTarget->push_back(static_cast<char>(c));
   return c;
 }
-}  // namespace
 
-bool SetUp(int fd) {
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Emulators that speak xterm's language under their own names, whose entries a remote
+// machine often lacks: the name alone or with a variant after a hyphen.
+constexpr std::string_view XtermLikeEmulators[] = {"kitty",   "foot",      "wezterm",
+                                                   "ghostty", "alacritty", "st"};
+
+bool IsXtermLike(std::string_view term) {
+  if (StartsWith(term, "xterm-") || EndsWith(term, "-256color") || EndsWith(term, "-direct"))
+    return true;
+  return std::any_of(
+      std::begin(XtermLikeEmulators), std::end(XtermLikeEmulators), [&](std::string_view name) {
+        return term == name || (StartsWith(term, name) && term.substr(name.size(), 1) == "-");
+      });
+}
+
+// Loads the entry `name`; true when the database has it and it can address the cursor.
+bool Load(const char* name, int fd, bool& found) {
   // A description loaded before is freed once the new one is in place (tests load several).
   TERMINAL* const before = cur_term;
   int status = 0;
-  const bool loaded = setupterm(nullptr, fd, &status) == 0 && status == 1;  // 0 is OK
+  const bool loaded = setupterm(name, fd, &status) == 0 && status == 1;  // 0 is OK
   if (before != nullptr && cur_term != before) del_curterm(before);
-  return loaded;
+  if (!loaded) return false;
+  found = true;
+  return Cap("cup") != nullptr;
+}
+}  // namespace
+
+std::vector<std::string> TermCandidates(std::string_view term) {
+  std::vector<std::string> names;
+  if (term.empty()) return names;
+  auto add = [&](std::string_view name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  };
+  add(term);
+  // Multiplexers first: their names may also end in -256color.
+  if (term == "screen" || StartsWith(term, "screen.") || StartsWith(term, "screen-")) {
+    add("screen-256color");
+    add("screen");
+  } else if (term == "tmux" || StartsWith(term, "tmux-") || StartsWith(term, "tmux.")) {
+    add("tmux-256color");
+    add("tmux");
+    add("screen-256color");
+    add("screen");
+  } else if (IsXtermLike(term)) {
+    add("xterm-256color");
+    add("xterm");
+  }
+  return names;
+}
+
+SetUpResult SetUpTerminal(int fd) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return SetUpResult::NoTerm;
+  bool found = false;
+  for (const std::string& name : TermCandidates(term)) {
+    if (Load(name.c_str(), fd, found)) return SetUpResult::Loaded;
+  }
+  return found ? SetUpResult::NoCursorAddressing : SetUpResult::Unknown;
+}
+
+bool SetUp(int fd) { return SetUpTerminal(fd) == SetUpResult::Loaded; }
+
+std::string RefusalText(SetUpResult result, std::string_view term) {
+  const std::string named = "TERM=" + std::string(term);
+  switch (result) {
+    case SetUpResult::Loaded: return std::string();
+    case SetUpResult::NoTerm:
+      return "kova: TERM is not set: it must name the terminal type (try "
+             "TERM=xterm-256color).\n";
+    case SetUpResult::Unknown:
+      return "kova: unknown terminal type " + named +
+             ": this system has no description of it (try TERM=xterm-256color).\n";
+    case SetUpResult::NoCursorAddressing:
+      return "kova: the terminal type " + named +
+             " cannot place the cursor, which a full-screen program needs (try "
+             "TERM=xterm-256color).\n";
+  }
+  return std::string();
 }
 
 const char* Cap(const char* name) {

@@ -2,12 +2,28 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kova::platform::terminal {
 
-// Loads the description of $TERM for the terminal on `fd`; false when there is none. The
+// The names to try, in order, for a terminal that calls itself `term`: the name itself,
+// then the entries that stand in for it where the database lacks it (an emulator's own
+// name seen over a remote login, say). Empty when `term` is empty.
+std::vector<std::string> TermCandidates(std::string_view term);
+
+enum class SetUpResult { Loaded, NoTerm, Unknown, NoCursorAddressing };
+
+// Loads the description of $TERM for the terminal on `fd`, or of the first of its
+// candidates the database has; only a terminal that can address the cursor counts. The
 // strings of a description loaded before are no longer valid.
+SetUpResult SetUpTerminal(int fd);
+// The same, true when loaded.
 bool SetUp(int fd);
+
+// The line that tells the user why the terminal cannot be used ("kova: ...\n"), naming
+// the `term` it was asked to use.
+std::string RefusalText(SetUpResult result, std::string_view term);
 
 // A string capability by its terminfo name; null when the terminal lacks it.
 const char* Cap(const char* name);

@@ -69,6 +69,38 @@ char LetterForArms(std::uint8_t arms) {
   }
 }
 
+// Stand-ins for the pictures of bytes 0x00-0x1F, one a byte.
+// clang-format off
+constexpr char Pictures[0x20 + 1] =
+    " "   // 00 blank
+    "oO"  // 01 02 faces
+    "****"  // 03-06 heart, diamond, club, spade
+    "*#o#"  // 07 bullet, 08 inverse bullet, 09 circle, 0A inverse circle
+    "o+"  // 0B male, 0C female
+    "dd"  // 0D 0E notes
+    "*"   // 0F sun
+    "><"  // 10 11 pointers
+    "|!"  // 12 up-down arrow, 13 double exclamation
+    "PS"  // 14 pilcrow, 15 section
+    "-|"  // 16 bar, 17 up-down arrow with base
+    "^v><"  // 18-1B arrows
+    "L-"  // 1C right angle, 1D left-right arrow
+    "^v"; // 1E 1F triangles
+
+// Stand-ins for bytes 0x80-0xFF, sixteen a row. The line drawing and shades among them
+// (0xB0-0xDB) go through the line-drawing letters; the half blocks after them are '#'.
+constexpr char HighHalf[0x80 + 1] =
+    "CueaaaaceeeiiiAA"  // 80 Ç ü é â ä à å ç ê ë è ï î ì Ä Å
+    "EaAooouuyOUcLYPf"  // 90 É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    "aiounNao?--%%!<>"  // A0 á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
+    "################"  // B0 shades, lines
+    "################"  // C0 lines
+    "################"  // D0 lines, full and half blocks
+    "aBGpEoutOOOd8oen"  // E0 α ß Γ π Σ σ µ τ Φ Θ Ω δ ∞ φ ε ∩
+    "=+><||/~o..vn2# "; // F0 ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈ ° ∙ · √ ⁿ ² ■ nbsp
+// clang-format on
+static_assert(sizeof HighHalf == 0x80 + 1 && sizeof Pictures == 0x20 + 1);
+
 }  // namespace
 
 char LineDrawingLetter(std::uint8_t b) {
@@ -90,8 +122,10 @@ char LineDrawingAscii(char letter) {
 
 char AsciiFallback(std::uint8_t b) {
   if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
-  if (b == 0x00 || b == 0xFF) return ' ';
-  return '?';
+  if (b < 0x20) return Pictures[b];
+  if (b == 0x7F) return '^';  // the house
+  if (const char letter = LineDrawingLetter(b)) return LineDrawingAscii(letter);
+  return HighHalf[b - 0x80];
 }
 
 }  // namespace kova::platform

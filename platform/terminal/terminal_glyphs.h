@@ -13,8 +13,10 @@ char LineDrawingLetter(std::uint8_t b);
 // A plain character for a line-drawing letter, for terminals without line drawing.
 char LineDrawingAscii(char letter);
 
-// The ASCII character for a byte that is not line drawing: printable ASCII as itself,
-// the blanks (0x00, 0xFF) as a space, anything else as '?'.
+// The printable ASCII character that stands in for a byte's glyph where the locale has no
+// character for it: ASCII as itself, the blanks (0x00, 0xFF) as a space, arrows as
+// ^ v > <, blocks as '#', bullets as '*' or 'o', accented letters as their base letter,
+// Greek and mathematical signs as the nearest ASCII. Line drawing reads as - | +.
 char AsciiFallback(std::uint8_t b);
 
 }  // namespace kova::platform

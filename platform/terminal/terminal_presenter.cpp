@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -94,9 +95,19 @@ void OnWindowChange(int) { windowResized = 1; }
 // (a parent may ignore it); the process ends as on SIGHUP, the terminal put back.
 [[noreturn]] void HangUp() { EndProcess(128 + SIGHUP); }
 
+// Clears the screen, the cursor home.
+void AppendClear(std::string& out) {
+  if (const char* clear = terminal::Cap("clear")) {
+    terminal::Append(out, clear);
+  } else {
+    terminal::Append(out, terminal::Param(terminal::Cap("cup"), 0, 0));
+    terminal::Append(out, terminal::Cap("ed"));
+  }
+}
+
 // A byte string kept for a signal handler, which may not allocate.
 struct FixedBytes {
-  char data[512];
+  char data[4096];
   std::size_t len = 0;
   void Set(const std::string& s) {
     len = std::min(s.size(), sizeof data);
@@ -142,6 +153,10 @@ class TerminalPresenter final : public Presenter {
   bool haveSavedModes_ = false;
   bool utf8_ = true;
   ColourDepth depth_ = ColourDepth::None;
+  // The terminal keeps the user's screen while the text screen is up (smcup / rmcup).
+  // Without that, leaving clears the screen and draws the banner on its top row.
+  bool alternateScreen_ = true;
+  std::string bannerAtTop_;
   UserScreenPainter userScreen_;
   terminal::ScreenWriter writer_;
   terminal::KeyDecoder decoder_;
@@ -179,6 +194,14 @@ Presenter::StartInfo TerminalPresenter::Start() {
   const int colours = terminal::Number("colors");
   depth_ = DepthForColours(colours);
   info.colourDisplay = colours >= 8;
+  // The user's wish for no colour at all: the monochrome look.
+  if (const char* noColour = std::getenv("NO_COLOR"); noColour != nullptr && *noColour != '\0') {
+    depth_ = ColourDepth::None;
+    info.colourDisplay = false;
+  }
+  const char* smcup = terminal::Cap("smcup");
+  const char* rmcup = terminal::Cap("rmcup");
+  alternateScreen_ = smcup != nullptr && *smcup != '\0' && rmcup != nullptr && *rmcup != '\0';
   const char* kmous = terminal::Cap("kmous");
   info.mousePresent = kmous != nullptr && *kmous != '\0';
 
@@ -252,7 +275,15 @@ void TerminalPresenter::PrepareRestoreBytes(int rows) {
   std::string s;
   // The scroll region is the whole screen again before the alternate screen goes.
   terminal::Append(s, terminal::Param(terminal::Cap("csr"), 0, rows - 1));
-  terminal::Append(s, terminal::Cap("rmcup"));
+  if (alternateScreen_) {
+    terminal::Append(s, terminal::Cap("rmcup"));
+  } else {
+    // Cleared in the terminal's own colours, not those of the last cell drawn.
+    terminal::Append(s, terminal::Cap("rmacs"));
+    terminal::Append(s, terminal::Cap("sgr0"));
+    AppendClear(s);
+    s += bannerAtTop_;
+  }
   leaveAlternate_.Set(s);
   s.clear();
   terminal::Append(s, terminal::Cap("rmacs"));
@@ -286,6 +317,12 @@ void TerminalPresenter::PaintUserScreen() {
 void TerminalPresenter::EnterTextScreen() {
   if (state_ != State::UserScreen) return;
   PaintUserScreen();  // the banner stays on the user's screen
+  if (!alternateScreen_) {
+    int rows = 0, cols = terminal::Number("cols");
+    TerminalSize(rows, cols);
+    bannerAtTop_.clear();
+    userScreen_.PaintAtTop(cols, bannerAtTop_);
+  }
   if (lateCursorReport_) DropPendingInput();
   if (haveSavedModes_) {
     // Raw input: every key reaches the program, Ctrl-C included; reads never wait. Output
@@ -351,8 +388,15 @@ void TerminalPresenter::EndTextScreen() {
   out += MouseOff;
   terminal::Append(out, terminal::Cap("cnorm"));
   terminal::Append(out, terminal::Cap("rmkx"));
-  terminal::Append(out, terminal::Cap("rmcup"));
-  out += restoreCursor_;
+  if (alternateScreen_) {
+    terminal::Append(out, terminal::Cap("rmcup"));
+    out += restoreCursor_;
+  } else {
+    // What the text screen drew over cannot come back: a clear screen under the banner,
+    // so that the console text and the shell's prompt follow it.
+    AppendClear(out);
+    out += bannerAtTop_;
+  }
   WriteAll(out);
   alternateScreenUp_ = 0;
   signal(SIGWINCH, SIG_DFL);
@@ -441,10 +485,22 @@ void TerminalPresenter::EmergencyRestore() noexcept {
 
 }  // namespace
 
-std::unique_ptr<Presenter> MakeTerminalPresenter() {
+std::unique_ptr<Presenter> MakeTerminalPresenter(std::string& refusal) {
   std::setlocale(LC_ALL, "");
-  if (!isatty(InputFd) || !isatty(OutputFd)) return nullptr;
-  if (!terminal::SetUp(OutputFd)) return nullptr;
+  if (!isatty(InputFd) || !isatty(OutputFd)) {
+    refusal =
+        "kova: needs a terminal: standard input and output must be one, and TERM "
+        "must name a terminal type this system knows.\n";
+    return nullptr;
+  }
+  // An unknown name falls back without a word; only a terminal none stands in for, or
+  // one that cannot place the cursor, is refused.
+  const terminal::SetUpResult setUp = terminal::SetUpTerminal(OutputFd);
+  if (setUp != terminal::SetUpResult::Loaded) {
+    const char* term = std::getenv("TERM");
+    refusal = terminal::RefusalText(setUp, term != nullptr ? term : "");
+    return nullptr;
+  }
   return std::make_unique<TerminalPresenter>();
 }
 

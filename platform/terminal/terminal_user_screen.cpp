@@ -59,6 +59,31 @@ void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std
   }
 }
 
+void UserScreenPainter::PaintAtTop(int cols, std::string& out) {
+  attr_ = -1;
+  lineDrawingOn_ = false;
+  int at = 1;
+  for (int r = 1; r <= TextRows; ++r) {
+    const auto first = static_cast<std::size_t>(CellOffset(r, 1));
+    int last = 0;  // the last cell that is not a blank in light grey
+    for (int c = 1; c <= ScreenColumns && c <= cols; ++c) {
+      const std::size_t off = first + static_cast<std::size_t>(2 * (c - 1));
+      if ((shown_[off] != ' ' && shown_[off] != 0) || shown_[off + 1] != 0x07) last = c;
+    }
+    if (last == 0) continue;
+    MoveTo(at, 1, out);
+    for (int c = 1; c <= last; ++c) {
+      const std::size_t off = first + static_cast<std::size_t>(2 * (c - 1));
+      SetAttribute(shown_[off + 1], out);
+      PutGlyph(shown_[off], out);
+    }
+    ++at;
+  }
+  LineDrawing(false, out);
+  terminal::Append(out, terminal::Cap("sgr0"));
+  MoveTo(at, 1, out);
+}
+
 void UserScreenPainter::MoveTo(int row, int col, std::string& out) {
   terminal::Append(out, terminal::Param(terminal::Cap("cup"), row - 1, col - 1));
 }
@@ -73,6 +98,8 @@ void UserScreenPainter::SetAttribute(std::uint8_t attr, std::string& out) {
   if (tc.bold) terminal::Append(out, terminal::Cap("bold"));
   if (tc.blink) terminal::Append(out, terminal::Cap("blink"));
   if (tc.reverse) terminal::Append(out, terminal::Cap("rev"));
+  if (tc.dim) terminal::Append(out, terminal::Cap("dim"));
+  if (tc.underline) terminal::Append(out, terminal::Cap("smul"));
   if (depth_ != ColourDepth::None) {
     terminal::Append(out, terminal::Param(terminal::Cap("setaf"), tc.foreground));
     terminal::Append(out, terminal::Param(terminal::Cap("setab"), tc.background));

@@ -28,6 +28,11 @@ class UserScreenPainter {
   // cell differs.
   void Paint(const std::uint8_t* video, int rows, int cols, std::string& out);
 
+  // Appends what draws again the rows painted so far (those not all blank) from the top
+  // row of a cleared screen `cols` wide, in their order, and leaves the cursor at the start
+  // of the row below them: the banner, where the user's own screen cannot come back.
+  void PaintAtTop(int cols, std::string& out);
+
  private:
   void MoveTo(int row, int col, std::string& out);
   void SetAttribute(std::uint8_t attr, std::string& out);

@@ -161,6 +161,11 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
   const std::string where = dir.string();
   std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
                                   "HOME=" + where, "PATH=/usr/bin:/bin"};
+  for (const auto& [name, value] : envChanges_) {
+    const std::string prefix = name + "=";
+    std::erase_if(env, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    if (value) env.push_back(prefix + *value);
+  }
 #ifdef KOVA_LSAN_SUPPRESSIONS
   // A sanitizer build reports leaks on the terminal at exit; the curses libraries keep
   // their terminal descriptions to the end on purpose.
@@ -194,6 +199,11 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
     return;
   }
   child_ = pid;
+}
+
+void PtyTerminal::SetEnv(const std::string& name, const char* value) {
+  envChanges_.emplace_back(name,
+                           value != nullptr ? std::optional<std::string>(value) : std::nullopt);
 }
 
 void PtyTerminal::HangUpLine() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,8 @@ class PtyTerminal {
   // it than KOVA_BINARY.
   void Start(const std::filesystem::path& dir, const char* binary = nullptr);
 
+  // Sets a variable of the program's environment, or with null removes it; before Start.
+  void SetEnv(const std::string& name, const char* value);
   // A signal the program starts with blocked, as a parent may leave it; before Start.
   void BlockInChild(int sig) { blockedInChild_.push_back(sig); }
   // The terminal goes away: its side of the line is closed.
@@ -124,6 +127,7 @@ class PtyTerminal {
   int bells_ = 0;
   std::string transcript_;  // everything the program wrote
   std::vector<int> blockedInChild_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> envChanges_;
   std::string unsplit_;  // the start of a mode sequence cut off by a read
 };
 

@@ -22,7 +22,7 @@ const char* DepthName(ColourDepth d) {
 }
 
 using D = ColourDepth;
-// {foreground, background, bold, reverse, blink}
+// {foreground, background, bold, reverse, blink, dim, underline}
 // clang-format off
 const ColourCase ColourCases[] = {
     // 256 colours: the cube entries nearest the VGA palette.
@@ -44,19 +44,31 @@ const ColourCase ColourCases[] = {
     {0x09, D::Sixteen, {12, 0, false, false, false}},
     {0x65, D::Sixteen, {5, 3, false, false, false}},          // magenta on brown
     {0x8E, D::Sixteen, {11, 0, false, false, true}},
-    // 8 colours: bright is bold.
+    // 8 colours: bright is bold, unless that leaves the colour of the background.
     {0x07, D::Eight, {7, 0, false, false, false}},
     {0x0F, D::Eight, {7, 0, true, false, false}},
     {0x1E, D::Eight, {3, 4, true, false, false}},
-    {0x08, D::Eight, {0, 0, true, false, false}},
+    {0x08, D::Eight, {7, 0, false, false, false, true}},      // dark grey: dim light grey
+    {0x88, D::Eight, {7, 0, false, false, true, true}},
+    {0x18, D::Eight, {0, 4, true, false, false}},             // dark grey on blue
+    {0x78, D::Eight, {0, 7, true, false, false}},             // dark grey on light grey
+    {0x7F, D::Eight, {0, 7, true, false, false}},             // white on light grey
+    {0x19, D::Eight, {7, 4, true, false, false}},             // light blue on blue
+    {0x6E, D::Eight, {7, 3, true, false, false}},             // yellow on brown
+    {0x11, D::Eight, {4, 4, false, false, false}},            // blue on blue is meant so
     {0x34, D::Eight, {1, 6, false, false, false}},
     {0x9C, D::Eight, {1, 4, true, false, true}},
-    // No colour: reverse video for a bar on any background but black.
+    // No colour, as a monochrome display shows it: bold for bright, underline for blue on
+    // black, reverse video for a bar on any background but black.
     {0x07, D::None, {7, 0, false, false, false}},
     {0x70, D::None, {7, 0, false, true, false}},
     {0x1F, D::None, {7, 0, true, true, false}},
     {0x0F, D::None, {7, 0, true, false, false}},
     {0x80, D::None, {7, 0, false, false, true}},
+    {0x01, D::None, {7, 0, false, false, false, false, true}},
+    {0x09, D::None, {7, 0, true, false, false, false, true}},
+    {0x71, D::None, {7, 0, false, true, false}},
+    {0x08, D::None, {7, 0, true, false, false}},
 };
 // clang-format on
 
@@ -72,6 +84,31 @@ TEST(ColourMap, AttributesAtEveryDepth) {
     EXPECT_EQ(got.bold, c.expected.bold);
     EXPECT_EQ(got.reverse, c.expected.reverse);
     EXPECT_EQ(got.blink, c.expected.blink);
+    EXPECT_EQ(got.dim, c.expected.dim);
+    EXPECT_EQ(got.underline, c.expected.underline);
+  }
+}
+
+TEST(ColourMap, EveryForegroundStaysApartFromItsBackground) {
+  // Whether or not bold brightens, a colour drawn on another one differs from it: the
+  // colour numbers differ, and dim is only ever a light grey on a dark background.
+  for (D depth : {D::Eight, D::Sixteen, D::TwoFiftySix}) {
+    for (int attr = 0; attr < 256; ++attr) {
+      const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+      const TerminalColours tc = MapAttribute(static_cast<std::uint8_t>(attr), depth);
+      SCOPED_TRACE(testing::Message() << "attr 0x" << std::hex << attr << std::dec << " at depth "
+                                      << DepthName(depth));
+      if (fg == bg) {
+        EXPECT_EQ(tc.foreground, tc.background) << "same colour on itself";
+        continue;
+      }
+      EXPECT_NE(tc.foreground, tc.background);
+      if (tc.dim) {
+        EXPECT_EQ(tc.foreground, 7);
+        EXPECT_NE(tc.background, 7);
+      }
+      EXPECT_FALSE(tc.underline) << "underline is the monochrome look";
+    }
   }
 }
 
