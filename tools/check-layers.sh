@@ -31,6 +31,7 @@ layer_of() {
     shell/*) echo shell ;;
     index/*) echo index ;;
     viewer/*) echo viewer ;;
+    authoring/*) echo authoring ;;
     tests/unit/*) echo unit_tests ;;
     tests/terminal/*) echo terminal_tests ;;
     tests/e2e/*) echo e2e_tests ;;
@@ -50,7 +51,8 @@ declare -A may=(
   [index]="index shell platform"
   [viewer]="viewer index colourcodes shell platform"
   [program]="program viewer index colourcodes shell platform"
-  [main]="main program terminal viewer index colourcodes shell platform"
+  [authoring]="authoring viewer index colourcodes shell platform"
+  [main]="main program terminal authoring viewer index colourcodes shell platform"
   [unit_tests]="unit_tests program viewer index colourcodes shell platform"
   [terminal_tests]="terminal_tests terminal decode platform"
   [e2e_tests]="e2e_tests"
@@ -94,7 +96,7 @@ while IFS= read -r file; do
       report "$file" "$n" "includes \"$header\": $from may not depend on $to"
     fi
   done <"$file"
-done < <(find platform colourcodes shell index viewer tests fuzz bench \
+done < <(find platform colourcodes shell index viewer authoring tests fuzz bench \
            -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | LC_ALL=C sort)
 
 if ((broken > 0)); then

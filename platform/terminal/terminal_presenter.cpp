@@ -441,10 +441,14 @@ void TerminalPresenter::EmergencyRestore() noexcept {
 
 }  // namespace
 
-std::unique_ptr<Presenter> MakeTerminalPresenter() {
+std::unique_ptr<Presenter> MakeTerminalPresenter(std::string& refusal) {
   std::setlocale(LC_ALL, "");
-  if (!isatty(InputFd) || !isatty(OutputFd)) return nullptr;
-  if (!terminal::SetUp(OutputFd)) return nullptr;
+  if (!isatty(InputFd) || !isatty(OutputFd) || !terminal::SetUp(OutputFd)) {
+    refusal =
+        "kova: needs a terminal: standard input and output must be one, and TERM "
+        "must name a terminal type this system knows.\n";
+    return nullptr;
+  }
   return std::make_unique<TerminalPresenter>();
 }
 

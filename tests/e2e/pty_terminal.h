@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,10 @@ class PtyTerminal {
 
   // A signal the program starts with blocked, as a parent may leave it; before Start.
   void BlockInChild(int sig) { blockedInChild_.push_back(sig); }
+  // Before Start: the arguments after the program's name, and "NAME=value" added to its
+  // environment.
+  void SetArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
+  void AddEnvironment(std::string assignment) { extraEnv_.push_back(std::move(assignment)); }
   // The terminal goes away: its side of the line is closed.
   void HangUpLine();
   // Tells the program the window is `rows` x `cols` (the emulator keeps its own size).
@@ -124,6 +129,8 @@ class PtyTerminal {
   int bells_ = 0;
   std::string transcript_;  // everything the program wrote
   std::vector<int> blockedInChild_;
+  std::vector<std::string> arguments_;
+  std::vector<std::string> extraEnv_;
   std::string unsplit_;  // the start of a mode sequence cut off by a read
 };
 
