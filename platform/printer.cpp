@@ -6,11 +6,16 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 #include "platform/process_end.h"
 
@@ -25,6 +30,23 @@ int stallLimitMs = DefaultPrinterStallLimitMs;
 // The longest single wait for the printer: a Ctrl-Break taken by another thread does not
 // cut the poll short, so the wait looks for one this often.
 constexpr int WaitStepMs = 100;
+
+// A printer "|COMMAND": the command, and the child running it while a print is under way
+// (printerFd is then the pipe to its standard input).
+bool isCommand = false;
+std::string printerCommand;
+pid_t commandPid = -1;
+// Waits on a command are short, since most commands end right after their input does.
+constexpr int CommandStepMs = 10;
+// What /bin/sh answers when it cannot run the command: found but not runnable, not found.
+constexpr int ShellCannotExecute = 126;
+constexpr int ShellNotFound = 127;
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
 
 [[noreturn]] void PrinterFailed(int err, std::string_view place) {
   const int code = PrinterErrorCode(err);
@@ -104,6 +126,82 @@ class NonBlockingWrite {
   int failure_ = 0;
 };
 
+// Starts the command with its standard input a pipe from printerFd. Everything about the
+// child is set by posix_spawn, so nothing runs between fork and exec in this process.
+bool StartCommand() {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  // Whatever this process opened without close-on-exec stays out of the command too.
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // Its own session: no terminal of its own, so neither the keys' signals nor a hang-up
+  // reach it, and it cannot read the keyboard. SIGPIPE ignored here must not stay ignored.
+  sigset_t none, all;
+  ::sigemptyset(&none);
+  ::sigfillset(&all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  char shell[] = "/bin/sh", name[] = "sh", dashC[] = "-c";
+  char* argv[] = {name, dashC, printerCommand.data(), nullptr};
+  pid_t pid = -1;
+  const int err = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  ::close(pipeFds[0]);
+  if (err != 0) {
+    ::close(pipeFds[1]);
+    return false;
+  }
+  printerFd = pipeFds[1];
+  commandPid = pid;
+  return true;
+}
+
+// Waits for the command to end, serving Ctrl-Break, at most the stall limit; false when it
+// has not ended by then (or cannot be waited for).
+bool WaitForCommand(int& status) {
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    const pid_t ended = ::waitpid(commandPid, &status, WNOHANG);
+    if (ended == commandPid) {
+      commandPid = -1;
+      return true;
+    }
+    if (ended < 0 && errno != EINTR) {
+      commandPid = -1;
+      return false;
+    }
+    ServeBreak();
+    if (MsSince(start) >= stallLimitMs) return false;
+    ::poll(nullptr, 0, CommandStepMs);
+  }
+}
+
+// The errno PrinterFailed is given for a command that ended with `status`; 0 for success.
+int CommandError(int status) {
+  if (!WIFEXITED(status)) return EPIPE;
+  const int code = WEXITSTATUS(status);
+  if (code == 0) return 0;
+  return code == ShellCannotExecute || code == ShellNotFound ? ENXIO : EPIPE;
+}
+
+// The command stopped reading before the end: why, once it has ended.
+[[noreturn]] void CommandQuit(std::string_view place) {
+  ::close(printerFd);
+  printerFd = -1;
+  int status = 0;
+  const int err = WaitForCommand(status) ? CommandError(status) : EPIPE;
+  PrinterFailed(err == ENXIO ? ENXIO : EPIPE, place);
+}
+
 }  // namespace
 
 int PrinterErrorCode(int err) {
@@ -139,6 +237,13 @@ void SetPrinterStallLimitMs(int ms) { stallLimitMs = ms < 0 ? 0 : ms; }
 void OpenPrinterStream(const char* device) {
   ClosePrinterStream();
   std::signal(SIGPIPE, SIG_IGN);
+  if (device[0] == '|') {
+    // Started by the first line printed. An inherited "ignore" would reap it unseen.
+    std::signal(SIGCHLD, SIG_DFL);
+    isCommand = true;
+    printerCommand = device + 1;
+    return;
+  }
   // Non-blocking only for the open itself, so start-up cannot hang on it.
   constexpr int Flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   int fd = device[0] == '/' ? ::open(device, Flags) : OpenRelativeNoLinks(device, Flags);
@@ -168,7 +273,7 @@ void OpenPrinterStream(const char* device) {
 }
 
 void PrintLine(std::string_view line, std::string_view place) {
-  using Clock = std::chrono::steady_clock;
+  if (isCommand && printerFd < 0 && !StartCommand()) PrinterFailed(ENXIO, place);
   if (printerFd < 0) PrinterFailed(openError, place);
   // Line and line end go out together, so the printer never sees half a line end.
   std::string out;
@@ -193,6 +298,7 @@ void PrintLine(std::string_view line, std::string_view place) {
     // No progress on a non-empty write: the device took nothing, a write fault.
     if (n == 0) PrinterFailed(EIO, place);
     const int err = errno;
+    if (err == EPIPE && isCommand) CommandQuit(place);
     if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR) PrinterFailed(err, place);
     // The poll said the device had failed, yet the write does not say how.
     if (hungUp && err != EINTR) PrinterFailed(EIO, place);
@@ -209,10 +315,45 @@ void PrintLine(std::string_view line, std::string_view place) {
   }
 }
 
+void EndPrintJob(std::string_view place) {
+  if (!isCommand || printerFd < 0) return;
+  // Bytes still in the pipe when the command goes away were never read. A command that
+  // reads them all is given the end of its input, then waited for.
+  Clock::time_point lastProgress = Clock::now();
+  int lastQueued = -1;
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(printerFd, FIONREAD, &queued) != 0 || queued == 0) break;
+    // No events asked: only the reader's going away (POLLERR) ends the wait early.
+    pollfd reader{printerFd, 0, 0};
+    if (::poll(&reader, 1, 0) > 0 && (reader.revents & POLLERR) != 0) CommandQuit(place);
+    if (queued != lastQueued) {
+      lastQueued = queued;
+      lastProgress = Clock::now();
+    }
+    ServeBreak();
+    if (MsSince(lastProgress) >= stallLimitMs) PrinterFailed(EIO, place);
+    ::poll(&reader, 1, CommandStepMs);
+  }
+  ::close(printerFd);
+  printerFd = -1;
+  int status = 0;
+  if (!WaitForCommand(status)) PrinterFailed(EIO, place);
+  if (const int err = CommandError(status); err != 0) PrinterFailed(err, place);
+}
+
 void ClosePrinterStream() {
   if (printerFd >= 0) ::close(printerFd);
   printerFd = -1;
   openError = ENXIO;
+  // A command that has ended is reaped; one still running reads the end of its input.
+  if (commandPid > 0) {
+    int status = 0;
+    ::waitpid(commandPid, &status, WNOHANG);
+  }
+  commandPid = -1;
+  isCommand = false;
+  printerCommand.clear();
 }
 
 }  // namespace kova::platform

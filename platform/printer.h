@@ -1,5 +1,6 @@
 // The printer stream "LPT1": a device opened once at start-up and written a line at a
-// time, straight through with no buffering.
+// time, straight through with no buffering; or a shell command started for each print and
+// fed the lines on its standard input.
 #pragma once
 
 #include <string_view>
@@ -15,6 +16,14 @@ namespace kova::platform {
 // ready" too, and its modes are left alone). A failure is not reported here: it is
 // remembered and shows at the first PrintLine. Also ignores SIGPIPE, so a printer pipe that
 // lost its reader fails the write instead of killing the process.
+//
+// "|COMMAND" names no device: COMMAND is run by /bin/sh -c at the first PrintLine of a
+// print, never here, in a session of its own, its standard input the printed bytes, its
+// standard output and error /dev/null (unless COMMAND redirects them), every signal at its
+// default, and no other descriptor of this process. A command that cannot be started is
+// "not ready"; one that exits with anything but 0 or stops reading its input before the
+// end is a general failure (162), once EndPrintJob or a failed write shows it. The shell's
+// own answers that it could not run COMMAND (126, 127) count as "not ready".
 void OpenPrinterStream(const char* device);
 
 // Sends the line's bytes unchanged and CR LF, waiting for the printer as long as it keeps
@@ -23,6 +32,12 @@ void OpenPrinterStream(const char* device);
 // "PLACE (printer not ready)"; a printer that takes nothing for the stall limit is a write
 // fault (160). A Ctrl-Break while waiting ends the process as ServeBreak does.
 void PrintLine(std::string_view line, std::string_view place);
+
+// The end of one print: a device is left open; a command gets the end of its input and is
+// waited for, and the process ends with the printer's run-time error at `place` when it
+// failed (as PrintLine does), or with a write fault when it neither reads nor ends within
+// the stall limit. Nothing is done when no line was printed since the last end.
+void EndPrintJob(std::string_view place);
 
 // How long a printer may take no byte at all before PrintLine gives up on it.
 constexpr int DefaultPrinterStallLimitMs = 30000;
@@ -33,7 +48,8 @@ void SetPrinterStallLimitMs(int ms);
 // input, output or error, or the controlling terminal of its session.
 bool IsOwnTerminal(int fd);
 
-// Closes the stream; the next PrintLine fails as "not ready" until it is opened again.
+// Closes the stream (a command's input too, which is then not waited for); the next
+// PrintLine fails as "not ready" until it is opened again.
 void ClosePrinterStream();
 
 // The critical-error code for an errno of the printer: 2 not ready, 9 out of paper,

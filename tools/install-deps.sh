@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Installs what building and testing KOVA needs on Debian 12; --fuzz adds clang and its
-# fuzzing runtime, --bench Google Benchmark and less, --format clang-format. Does nothing
-# when everything is already there.
+# Installs what building and testing KOVA needs on Debian 12; --run only what building the
+# program needs (no test libraries), --fuzz adds clang and its fuzzing runtime, --bench
+# Google Benchmark and less, --format clang-format. Does nothing when everything is already
+# there.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libncurses-dev libvterm-dev libgtest-dev)
+packages=(cmake g++ make pkg-config libncurses-dev)
+tests=(libvterm-dev libgtest-dev)
 for arg in "$@"; do
   case "$arg" in
+    --run) tests=() ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev less) ;;
     --format) packages+=(clang-format) ;;
-    *) echo "usage: $0 [--fuzz] [--bench] [--format]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--run] [--fuzz] [--bench] [--format]" >&2; exit 2 ;;
   esac
 done
+packages+=("${tests[@]}")
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds KOVA and runs it on the sample issue in examples/sample/.
+# Builds only the program, in a build directory of its own, and runs it on the sample issue
+# in examples/sample/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
-cmake -S . -B build
-cmake --build build -j
-cd examples/sample
-exec ../../build/kova
+bash tools/install-deps.sh --run
+cmake -S . -B build-sample -DKOVA_TESTS=OFF
+cmake --build build-sample -j --target kova
+exec build-sample/kova examples/sample

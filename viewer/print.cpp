@@ -14,6 +14,8 @@ void PrintArticle(ViewerState& state) {
   platform::FlushNow();
   for (std::uint16_t n = 1; n <= state.LineCount; ++n)
     platform::PrintLine(LineText(n), "PrintArticle");
+  // A printer command reports how it did only once its input has ended.
+  platform::EndPrintJob("PrintArticle");
 }
 
 }  // namespace kova::viewer

@@ -174,7 +174,11 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+  std::vector<std::string> args{binary};
+  args.insert(args.end(), arguments_.begin(), arguments_.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -187,7 +191,7 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
     for (int sig : blockedInChild_) sigaddset(&blocked, sig);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    if (chdir(where.c_str()) == 0) execve(argv[0], argv, envp.data());
+    if (chdir(where.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
     const char* why = std::strerror(errno);
     WriteAll(2, "cannot run the program: ", 24);
     WriteAll(2, why, std::strlen(why));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,8 @@ class PtyTerminal {
   void SetEnv(const std::string& name, const char* value);
   // A signal the program starts with blocked, as a parent may leave it; before Start.
   void BlockInChild(int sig) { blockedInChild_.push_back(sig); }
+  // Before Start: the arguments after the program's name.
+  void SetArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
   // The terminal goes away: its side of the line is closed.
   void HangUpLine();
   // Tells the program the window is `rows` x `cols` (the emulator keeps its own size).
@@ -128,6 +131,7 @@ class PtyTerminal {
   std::string transcript_;  // everything the program wrote
   std::vector<int> blockedInChild_;
   std::vector<std::pair<std::string, std::optional<std::string>>> envChanges_;
+  std::vector<std::string> arguments_;
   std::string unsplit_;  // the start of a mode sequence cut off by a read
 };
 

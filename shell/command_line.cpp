@@ -1,0 +1,147 @@
+#include "shell/command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+namespace kova::shell {
+
+namespace {
+
+// Long options without a short form.
+enum : int { TextOption = 256, AnsiOption, CheckOption, ImageOption };
+
+// clang-format off
+const option LongOptions[] = {
+    {"help",    no_argument,       nullptr, 'h'},
+    {"version", no_argument,       nullptr, 'V'},
+    {"printer", required_argument, nullptr, 'p'},
+    {"text",    no_argument,       nullptr, TextOption},
+    {"ansi",    no_argument,       nullptr, AnsiOption},
+    {"check",   no_argument,       nullptr, CheckOption},
+    {"image",   required_argument, nullptr, ImageOption},
+    {nullptr,   0,                 nullptr, 0},
+};
+// clang-format on
+
+// Leading ':' tells a missing argument from an unknown option; '+' is not given, so
+// options may follow the operands, as GNU programs take them.
+constexpr char ShortOptions[] = ":hVp:";
+
+const char* LongName(int value) {
+  for (const option& o : LongOptions)
+    if (o.name != nullptr && o.val == value) return o.name;
+  return "?";
+}
+
+CommandLine Failed(std::string error) {
+  CommandLine result;
+  result.mode = RunMode::UsageError;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const argv[], const char* envPrinter) {
+  // getopt_long moves the operands behind the options; it does so in a copy.
+  std::vector<std::string> args(argv, argv + argc);
+  std::vector<char*> view;
+  for (std::string& arg : args) view.push_back(arg.data());
+  view.push_back(nullptr);
+
+  CommandLine result;
+  bool text = false, ansi = false, check = false, printerGiven = false, imageGiven = false;
+  // 0, not 1: also forgets where a previous scan stopped inside a group of short options.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, view.data(), ShortOptions, LongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h': result.mode = RunMode::Help; return result;
+      case 'V': result.mode = RunMode::Version; return result;
+      case 'p':
+        result.printer = optarg;
+        printerGiven = true;
+        break;
+      case TextOption: text = true; break;
+      case AnsiOption: ansi = true; break;
+      case CheckOption: check = true; break;
+      case ImageOption:
+        result.image = optarg;
+        imageGiven = true;
+        break;
+      case ':':
+        // optind has passed the option, whether it stood alone or ended a group.
+        if (optopt < 256 && std::strncmp(view[static_cast<std::size_t>(optind - 1)], "--", 2) != 0)
+          return Failed(std::string("option requires an argument -- '") +
+                        static_cast<char>(optopt) + "'");
+        return Failed(std::string("option '--") + LongName(optopt) + "' requires an argument");
+      default: {
+        // optopt is 0 for a long name that is unknown or ambiguous, and the option's own
+        // value for one given an argument it does not take.
+        if (optopt == 0) {
+          const std::string seen = view[static_cast<std::size_t>(optind - 1)];
+          return Failed("unrecognized option '" + seen.substr(0, seen.find('=')) + "'");
+        }
+        if (std::strcmp(LongName(optopt), "?") != 0)
+          return Failed(std::string("option '--") + LongName(optopt) +
+                        "' doesn't allow an argument");
+        return Failed(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+      }
+    }
+  }
+
+  for (int i = optind; i < argc; ++i) result.files.emplace_back(view[static_cast<std::size_t>(i)]);
+  if (text + ansi + check > 1) return Failed("only one of --text, --ansi and --check may be given");
+  if (imageGiven && !text && !ansi) return Failed("--image needs --text or --ansi");
+  if (!printerGiven && envPrinter != nullptr) result.printer = envPrinter;
+
+  if (text || ansi) {
+    result.mode = text ? RunMode::Text : RunMode::Ansi;
+    if (imageGiven && !result.files.empty())
+      return Failed("extra operand '" + result.files.front() + "'");
+    return result;
+  }
+  result.mode = check ? RunMode::Check : RunMode::Read;
+  if (result.files.size() > 1) return Failed("extra operand '" + result.files[1] + "'");
+  if (!result.files.empty()) result.issueDir = result.files.front();
+  result.files.clear();
+  return result;
+}
+
+std::string UsageErrorText(const std::string& error) {
+  return "kova: " + error +
+         "\n"
+         "Usage: kova [OPTION]... [ISSUE-DIR]\n"
+         "Try 'kova --help' for more information.\n";
+}
+
+std::string HelpText(const std::string& defaultPrinter) {
+  // clang-format off
+  return "Usage: kova [OPTION]... [ISSUE-DIR]\n"
+         "Read the newsletter issue in ISSUE-DIR, by default the current directory.\n"
+         "\n"
+         "  -p, --printer=DEST    where Print sends the article: a device or file, or\n"
+         "                          '|COMMAND' to run COMMAND with /bin/sh, fed the\n"
+         "                          article (default: $KOVA_PRINTER, else " + defaultPrinter + ")\n"
+         "      --text [FILE]...  write articles as UTF-8 text on standard output\n"
+         "      --ansi [FILE]...  the same, the colours as terminal escape sequences\n"
+         "      --image=FILE      with --text or --ansi: write a title image instead\n"
+         "      --check           list what a reader of the issue would trip on\n"
+         "  -h, --help            show this help and exit\n"
+         "  -V, --version         show the version and exit\n"
+         "\n"
+         "With no FILE, or when FILE is -, --text and --ansi read standard input.\n"
+         "NO_COLOR set and not empty makes --ansi write plain text.\n"
+         "Print on the default CUPS queue: KOVA_PRINTER='|lp' kova\n"
+         "\n"
+         "Exit status: 0 when done, 1 when --check reports something, 64 for a usage\n"
+         "error, 66 when ISSUE-DIR or a FILE cannot be read; kova(1) gives the rest.\n";
+  // clang-format on
+}
+
+std::string VersionText() { return "kova " KOVA_VERSION "\n"; }
+
+}  // namespace kova::shell

@@ -1,0 +1,36 @@
+// The command line: `kova [OPTION]... [ISSUE-DIR]`, read with GNU conventions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kova::shell {
+
+enum class RunMode { Read, Help, Version, Text, Ansi, Check, UsageError };
+
+struct CommandLine {
+  RunMode mode = RunMode::Read;
+  std::string issueDir;  // empty: the current directory
+  // Where Print sends the article: the option, else the environment; empty for the
+  // build's own device.
+  std::string printer;
+  std::vector<std::string> files;  // the articles of --text and --ansi
+  std::string image;               // --image: a title image instead of articles
+  std::string error;               // for UsageError: what was wrong, without "kova: "
+};
+
+// Reads `argv` (not changed) with `envPrinter` the value of KOVA_PRINTER, or null. Pure:
+// prints nothing, reads no other state, and may be called any number of times.
+CommandLine ParseCommandLine(int argc, const char* const argv[], const char* envPrinter);
+
+// The exit code of a mode that ends at once: 0 for Help and Version, 64 for UsageError.
+inline constexpr int UsageExitCode = 64;
+
+// What --help writes, naming `defaultPrinter` as the printer when none is given.
+std::string HelpText(const std::string& defaultPrinter);
+// What a usage error writes: the error, the usage line and where to look further.
+std::string UsageErrorText(const std::string& error);
+// What --version writes.
+std::string VersionText();
+
+}  // namespace kova::shell

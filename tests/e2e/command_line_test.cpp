@@ -1,0 +1,181 @@
+// kova run as a plain process, with no terminal at all: what the command line alone
+// decides (help, version, usage errors, an issue directory that cannot be entered) is
+// written as text, with the exit code, and never a byte for a terminal.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/screen_checks.h"
+
+namespace kova::e2e {
+namespace {
+
+struct Outcome {
+  int code = -1;  // -1 when it did not exit normally
+  std::string out, err;
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs kova in `dir` with `args`, standard input /dev/null and a terminal type set, so
+// only the missing terminal tells it there is none; `out` names the file for standard
+// output (by default one of the test's own).
+Outcome RunKova(const IssueDir& dir, const std::vector<std::string>& args,
+                const std::string& out = {}) {
+  const std::filesystem::path outPath =
+      out.empty() ? dir.Path() / ".stdout" : std::filesystem::path(out);
+  const std::filesystem::path errPath = dir.Path() / ".stderr";
+  std::vector<std::string> argStrings{KOVA_BINARY};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string env[] = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                       "PATH=/usr/bin:/bin"};
+  char* envp[] = {env[0].data(), env[1].data(), env[2].data(), env[3].data(), nullptr};
+  const std::string where = dir.Path().string(), outName = outPath.string(),
+                    errName = errPath.string();
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+        chdir(where.c_str()) != 0)
+      _exit(125);
+    execve(argv[0], argv.data(), envp);
+    _exit(126);
+  }
+  Outcome run;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "could not run kova: " << std::strerror(errno);
+    return run;
+  }
+  if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+  if (out.empty()) run.out = ReadAll(outPath);
+  run.err = ReadAll(errPath);
+  return run;
+}
+
+constexpr char UsageTail[] =
+    "Usage: kova [OPTION]... [ISSUE-DIR]\n"
+    "Try 'kova --help' for more information.\n";
+
+// What a stream must hold: exactly `text`, or `text` and then anything, or a version line.
+struct Expect {
+  enum Kind { Exactly, StartsWith, VersionLine } kind = Exactly;
+  std::string text;
+};
+
+Expect Exactly(std::string text) { return {Expect::Exactly, std::move(text)}; }
+Expect StartsWith(std::string text) { return {Expect::StartsWith, std::move(text)}; }
+
+testing::AssertionResult Holds(const std::string& got, const Expect& want) {
+  bool ok = false;
+  switch (want.kind) {
+    case Expect::Exactly: ok = got == want.text; break;
+    case Expect::StartsWith: ok = got.rfind(want.text, 0) == 0; break;
+    case Expect::VersionLine: {
+      // "kova " and a version of three numbers, one line.
+      const std::string prefix = "kova ";
+      int dots = 0;
+      bool digit = false;
+      ok = got.rfind(prefix, 0) == 0 && got.size() > prefix.size() + 1 && got.back() == '\n';
+      for (std::size_t i = prefix.size(); ok && i + 1 < got.size(); ++i) {
+        if (got[i] == '.' && digit) {
+          ++dots;
+          digit = false;
+        } else if (got[i] >= '0' && got[i] <= '9') {
+          digit = true;
+        } else {
+          ok = false;
+        }
+      }
+      ok = ok && dots == 2 && digit;
+      break;
+    }
+  }
+  if (ok) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "holds\n"
+                                     << got << "\nnot what was expected:\n"
+                                     << want.text;
+}
+
+struct CliCase {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  Expect out, err;
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineRun : public testing::TestWithParam<CliCase> {};
+
+TEST_P(CommandLineRun, WritesTextAndExits) {
+  const CliCase& c = GetParam();
+  IssueDir dir;
+  dir.WriteFile("A_FILE", "not a directory");
+  const Outcome run = RunKova(dir, c.args);
+  EXPECT_EQ(run.code, c.code) << run.err;
+  EXPECT_TRUE(Holds(run.out, c.out)) << "standard output";
+  EXPECT_TRUE(Holds(run.err, c.err)) << "standard error";
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "terminal bytes on standard output";
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "terminal bytes on standard error";
+}
+
+const Expect Help = StartsWith("Usage: kova [OPTION]... [ISSUE-DIR]\n");
+const Expect Version{Expect::VersionLine, "kova N.N.N"};
+const Expect Nothing = Exactly("");
+Expect UsageError(const std::string& first) { return Exactly("kova: " + first + "\n" + UsageTail); }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CommandLineRun,
+    testing::Values(
+        CliCase{"HelpShort",         {"-h"},                 0,  Help,    Nothing},
+        CliCase{"HelpLong",          {"--help"},             0,  Help,    Nothing},
+        CliCase{"HelpWithAnIssue",   {"--help", "/nonexistent"}, 0, Help, Nothing},
+        CliCase{"VersionShort",      {"-V"},                 0,  Version, Nothing},
+        CliCase{"VersionLong",       {"--version"},          0,  Version, Nothing},
+        CliCase{"UnknownOption",     {"--bogus"},            64, Nothing, UsageError("unrecognized option '--bogus'")},
+        CliCase{"UnknownShort",      {"-z"},                 64, Nothing, UsageError("invalid option -- 'z'")},
+        CliCase{"MissingArgument",   {"-p"},                 64, Nothing, UsageError("option requires an argument -- 'p'")},
+        CliCase{"ExtraOperand",      {"one", "two"},         64, Nothing, UsageError("extra operand 'two'")},
+        CliCase{"NoSuchIssueDir",    {"no-such-dir"},        66, Nothing, Exactly("kova: cannot enter 'no-such-dir': No such file or directory\n")},
+        CliCase{"IssueDirIsAFile",   {"A_FILE"},             66, Nothing, Exactly("kova: cannot enter 'A_FILE': Not a directory\n")},
+        CliCase{"CheckNoSuchDir",    {"--check", "no-such-dir"}, 66, Nothing, Exactly("kova: cannot enter 'no-such-dir': No such file or directory\n")},
+        CliCase{"ReadWithoutATerminal", {},                  1,  Nothing, StartsWith("kova: needs a terminal")}),
+    CaseName());
+// clang-format on
+
+// Help that could not be written is not a success.
+TEST(CommandLineOutput, HelpOnAFullDeviceFails) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  IssueDir dir;
+  const Outcome run = RunKova(dir, {"--help"}, "/dev/full");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "kova: write error: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace kova::e2e

@@ -1,0 +1,171 @@
+// Where Print sends the article, chosen when kova starts: KOVA_PRINTER or -p/--printer
+// naming a file, or "|COMMAND" fed the article on its standard input; and an issue named
+// on the command line rather than by the current directory.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/issue_dir.h"
+#include "tests/e2e/menu_checks.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
+#include "tests/e2e/viewer_checks.h"
+
+namespace kova::e2e {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Lines a printer must get unchanged: colour codes, an empty line, a code page 437 byte.
+std::string ArticleBytes() {
+  const Article plain{30};
+  std::string bytes;
+  for (int n = 1; n <= 30; ++n) {
+    std::string line = plain.Line(n);
+    if (n % 5 == 0) line = "@X1E" + line + " @X4Fred@X07";
+    if (n == 12) line.clear();
+    if (n == 20) line += " caf\x82";
+    bytes += line + "\r\n";
+  }
+  return bytes;
+}
+
+// kova on a one-article issue with `args` and `env`, the article open at its first page.
+testing::AssertionResult OpenArticleWith(PtyTerminal& term, const ViewerIssue& issue,
+                                         const std::vector<std::string>& args,
+                                         const std::vector<std::string>& env) {
+  issue.dir.WriteFile(issue.fileName, ArticleBytes());
+  term.SetArguments(args);
+  for (const std::string& e : env) {
+    const std::size_t eq = e.find('=');
+    term.SetEnv(e.substr(0, eq), e.c_str() + eq + 1);
+  }
+  if (auto menu = StartAtMenu(term, issue); !menu) return menu;
+  term.Send(KeyEnter);
+  return WaitForBar(term, 1, 30);
+}
+
+// ---- printing that works
+
+struct PrintCase {
+  const char* name;
+  std::vector<std::string> args, env;
+  const char* file;  // in the issue's directory, made empty first when `made`
+  bool made;
+};
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterChoice : public testing::TestWithParam<PrintCase> {};
+
+TEST_P(PrinterChoice, GetsTheArticleAsStored) {
+  const PrintCase& c = GetParam();
+  ViewerIssue issue;
+  const std::filesystem::path out = issue.dir.Path() / c.file;
+  if (c.made) issue.dir.WriteFile(c.file, "");
+  PtyTerminal term;
+  ASSERT_TRUE(OpenArticleWith(term, issue, c.args, c.env));
+  EXPECT_FALSE(!c.made && std::filesystem::exists(out)) << "the command ran before Print";
+
+  term.Send("p");
+  const std::string expected = ArticleBytes();
+  EXPECT_TRUE(term.WaitFor([&] { return ReadAll(out) == expected; }, "the article printed"))
+      << ReadAll(out).size() << " bytes of " << expected.size();
+  ASSERT_TRUE(WaitForBar(term, 1, 30, "the viewer's bar after printing"));
+  term.Send(KeyEscape);
+  ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
+  EXPECT_EQ(ReadAll(out), expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Printer, PrinterChoice,
+    testing::Values(
+        PrintCase{"EnvironmentPath",       {},                        {"KOVA_PRINTER=spool.prn"}, "spool.prn", true},
+        PrintCase{"ShortOption",           {"-p", "spool.prn"},       {},                         "spool.prn", true},
+        PrintCase{"LongOption",            {"--printer=spool.prn"},   {},                         "spool.prn", true},
+        PrintCase{"OptionBeatsEnvironment", {"-p", "spool.prn"},      {"KOVA_PRINTER=|cat > other"}, "spool.prn", true},
+        PrintCase{"EnvironmentCommand",    {},                        {"KOVA_PRINTER=|cat > piped"}, "piped", false},
+        PrintCase{"OptionCommand",         {"--printer", "|cat > piped"}, {},                     "piped", false}),
+    CaseName());
+// clang-format on
+
+// ---- a command that fails
+
+struct FailCase {
+  const char* name;
+  const char* command;
+  int code;
+  const char* sent;  // a file the command writes what it took into, or null
+  std::size_t sentBytes;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterCommandFailure : public testing::TestWithParam<FailCase> {};
+
+TEST_P(PrinterCommandFailure, EndsWithThePrintersErrorAfterThePrint) {
+  const FailCase& c = GetParam();
+  ViewerIssue issue;
+  PtyTerminal term;
+  ASSERT_TRUE(OpenArticleWith(term, issue, {}, {std::string("KOVA_PRINTER=") + c.command}));
+  ASSERT_TRUE(EndsWith(term, "p", c.code));
+  EXPECT_TRUE(term.WaitFor(
+      [&] {
+        for (int row = 1; row <= 25; ++row)
+          if (TrimmedRow(term, row).rfind("Runtime error " + std::to_string(c.code) + " at ", 0) ==
+              0)
+            return true;
+        return false;
+      },
+      "the run-time error report"));
+  if (c.sent != nullptr) {
+    const std::string got = ReadAll(issue.dir.Path() / c.sent);
+    EXPECT_EQ(got, ArticleBytes().substr(0, c.sentBytes)) << "the lines sent before are lost";
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Printer, PrinterCommandFailure,
+    testing::Values(
+        FailCase{"ExitsNonZero",       "|cat > sent; exit 3",      162, "sent", ArticleBytes().size()},
+        FailCase{"CannotBeStarted",    "|/nonexistent/cmd",        152, nullptr, 0},
+        FailCase{"ClosesItsInputEarly", "|head -c 10 > sent",      162, "sent", 10}),
+    CaseName());
+// clang-format on
+
+// ---- the issue named on the command line
+
+TEST(IssueDirArgument, ReadsTheIssueThereFromAnotherDirectory) {
+  ViewerIssue issue;
+  IssueDir elsewhere;  // the current directory: no index in it
+  issue.dir.WriteFile(issue.fileName, ArticleBytes());
+  issue.dir.WriteFile("spool.prn", "");
+  PtyTerminal term;
+  // Relative names, the printer's included, are the issue's.
+  term.SetArguments({issue.dir.Path().string(), "-p", "spool.prn"});
+  term.Start(elsewhere.Path());
+  ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  term.Send(KeyEnter);
+  ASSERT_TRUE(WaitForBar(term, 1, 30));
+  term.Send("p");
+  EXPECT_TRUE(
+      term.WaitFor([&] { return ReadAll(issue.dir.Path() / "spool.prn") == ArticleBytes(); },
+                   "the article printed into the issue's spool.prn"));
+  term.Send(KeyEscape);
+  ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
+}
+
+}  // namespace
+}  // namespace kova::e2e

@@ -1,0 +1,250 @@
+// The printer "|COMMAND": started by the first line of a print, fed the lines on its
+// standard input, kept apart from the terminal, and judged by how it ends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/printer.h"
+#include "platform/process_end.h"
+#include "tests/unit/headless.h"
+
+namespace kova {
+namespace {
+
+using platform::ClosePrinterStream;
+using platform::EndPrintJob;
+using platform::HeldConsoleText;
+using platform::OpenPrinterStream;
+using platform::PrintLine;
+
+constexpr char Place[] = "Printing";
+
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& param) const {
+    return param.param.name;
+  }
+};
+
+class PrinterCommandTest : public testing::IssueDirTest {
+ protected:
+  void SetUp() override {
+    IssueDirTest::SetUp();
+    platform::ResetConsole();
+  }
+  void TearDown() override {
+    ClosePrinterStream();
+    platform::SetPrinterStallLimitMs(platform::DefaultPrinterStallLimitMs);
+    IssueDirTest::TearDown();
+  }
+
+  std::string ReadBack(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // Prints `lines` and ends the print; the exit code, 0 when the process did not end.
+  int Print(const std::vector<std::string>& lines) {
+    try {
+      for (const std::string& line : lines) PrintLine(line, Place);
+      EndPrintJob(Place);
+    } catch (const testing::ProcessEnded& ended) {
+      return ended.code;
+    }
+    return 0;
+  }
+};
+
+std::string Bytes(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+const std::vector<std::string> ShortArticle = {"first @X1Fline", "", "caf\x82 last"};
+
+// More than a pipe holds, so a reader that leaves early fails a write, not the end.
+std::vector<std::string> LongArticle() {
+  return std::vector<std::string>(2000, std::string(200, 'x'));
+}
+
+TEST_F(PrinterCommandTest, StartsOnlyWhenALineIsPrinted) {
+  OpenPrinterStream("|echo started > flag; cat > out");
+  EXPECT_FALSE(std::filesystem::exists(dir / "flag")) << "the command ran at open";
+  EXPECT_EQ(Print(ShortArticle), 0) << HeldConsoleText();
+  EXPECT_EQ(ReadBack("flag"), "started\n");
+  EXPECT_EQ(ReadBack("out"), Bytes(ShortArticle));
+}
+
+TEST_F(PrinterCommandTest, EachPrintIsACommandOfItsOwn) {
+  OpenPrinterStream("|echo job >> jobs; cat >> out");
+  EXPECT_EQ(Print({"one"}), 0) << HeldConsoleText();
+  EXPECT_EQ(Print(LongArticle()), 0) << HeldConsoleText();
+  EXPECT_EQ(ReadBack("jobs"), "job\njob\n");
+  EXPECT_EQ(ReadBack("out"), "one\r\n" + Bytes(LongArticle()));
+}
+
+TEST_F(PrinterCommandTest, EndWithoutAPrintStartsNothing) {
+  OpenPrinterStream("|echo started > flag");
+  EXPECT_EQ(Print({}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "flag"));
+}
+
+// ---- how a command ends
+
+struct EndCase {
+  const char* name;
+  const char* command;
+  bool longArticle;
+  int code;
+  const char* reason;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterCommandEnd : public PrinterCommandTest,
+                          public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(PrinterCommandEnd, GivesThePrintersError) {
+  const EndCase& c = GetParam();
+  WriteFile("plain", "#!/bin/sh\n");  // not executable
+  OpenPrinterStream(c.command);
+  EXPECT_EQ(Print(c.longArticle ? LongArticle() : ShortArticle), c.code);
+  const std::string report =
+      "Runtime error " + std::to_string(c.code) + " at Printing (printer " + c.reason + ").\n";
+  EXPECT_EQ(HeldConsoleText(), c.code == 0 ? "" : report);
+}
+
+// clang-format off
+const EndCase EndCases[] = {
+    {"ReadsAllAndSucceeds",          "|cat > /dev/null",       false, 0,   ""},
+    {"ExitsNonZero",                 "|cat > /dev/null; exit 3", false, 162, "failure"},
+    {"ExitsNonZeroUnread",           "|exit 3",                false, 162, "failure"},
+    {"ExitsNonZeroMidway",           "|exit 3",                true,  162, "failure"},
+    {"KilledBySignal",               "|cat > /dev/null; kill -9 $$", false, 162, "failure"},
+    {"ReadsNothingButSucceeds",      "|true",                  false, 162, "failure"},
+    {"StopsReadingEarly",            "|head -c 10 > /dev/null", false, 162, "failure"},
+    {"StopsReadingMidway",           "|head -c 10 > /dev/null", true,  162, "failure"},
+    {"NotFound",                     "|/nonexistent/command",  false, 152, "not ready"},
+    {"NotFoundMidway",               "|/nonexistent/command",  true,  152, "not ready"},
+    {"NotRunnable",                  "|./plain",               false, 152, "not ready"},
+    {"EmptyCommand",                 "|",                      false, 162, "failure"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterCommandEnd, ::testing::ValuesIn(EndCases), CaseName());
+
+TEST_F(PrinterCommandTest, LinesBeforeAFailureStaySent) {
+  OpenPrinterStream("|head -c 10 > out");
+  EXPECT_EQ(Print(ShortArticle), 162);
+  EXPECT_EQ(ReadBack("out"), Bytes(ShortArticle).substr(0, 10));
+}
+
+// ---- a command that neither reads nor ends
+
+struct StallCase {
+  const char* name;
+  const char* command;
+  bool longArticle;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterCommandStall : public PrinterCommandTest,
+                            public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(PrinterCommandStall, IsAWriteFault) {
+  const StallCase& c = GetParam();
+  platform::SetPrinterStallLimitMs(100);
+  OpenPrinterStream(c.command);
+  EXPECT_EQ(Print(c.longArticle ? LongArticle() : ShortArticle), 160);
+  EXPECT_EQ(HeldConsoleText(), "Runtime error 160 at Printing (printer write fault).\n");
+}
+
+// clang-format off
+const StallCase StallCases[] = {
+    {"NeverReadsAndTheLinesFit", "|sleep 3",                    false},
+    {"NeverReadsWhileLinesGoOut", "|sleep 3",                   true},
+    {"ReadsAllButNeverEnds",     "|cat > /dev/null; sleep 3",   false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterCommandStall, ::testing::ValuesIn(StallCases), CaseName());
+
+// ---- Ctrl-Break while waiting for a command, at the default stall limit
+
+class PrinterCommandBreak : public PrinterCommandTest,
+                            public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(PrinterCommandBreak, EndsWithCaretCAnd255) {
+  const StallCase& c = GetParam();
+  OpenPrinterStream(c.command);
+  std::thread breaker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::raise(SIGINT);
+  });
+  const int code = Print(c.longArticle ? LongArticle() : ShortArticle);
+  breaker.join();
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(HeldConsoleText(), "^C\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterCommandBreak, ::testing::ValuesIn(StallCases), CaseName());
+
+// ---- kept apart from this process
+
+TEST_F(PrinterCommandTest, RunsInASessionOfItsOwnWithNothingOfOurs) {
+  // A descriptor opened without close-on-exec, as a library might.
+  const int stray = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(stray, 3);
+  // This process ignores SIGPIPE (the printer's own doing) and blocks SIGUSR1.
+  sigset_t usr1, before;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
+  // The descriptors are read before the group's own redirection changes them.
+  const std::string command =
+      "|cat > /dev/null; read pid comm state ppid group session rest < /proc/$$/stat;"
+      " o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2);"
+      " { echo \"$session $$ $o $e\";"
+      "   [ -e /proc/$$/fd/" +
+      std::to_string(stray) +
+      " ] && echo inherited || echo closed;"
+      "   grep -E '^Sig(Ign|Blk)' /proc/$$/status; } > out";
+  OpenPrinterStream(command.c_str());
+  const int code = Print(ShortArticle);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(stray);
+  ASSERT_EQ(code, 0) << HeldConsoleText();
+
+  std::istringstream out(ReadBack("out"));
+  std::string session, shell, stdoutTarget, stderrTarget, strayState, blockedLabel, ignoredLabel;
+  std::string blocked, ignored;
+  out >> session >> shell >> stdoutTarget >> stderrTarget >> strayState >> blockedLabel >>
+      blocked >> ignoredLabel >> ignored;
+  EXPECT_EQ(session, shell) << "not the leader of a session of its own";
+  EXPECT_EQ(stdoutTarget, "/dev/null");
+  EXPECT_EQ(stderrTarget, "/dev/null");
+  EXPECT_EQ(strayState, "closed");
+  EXPECT_EQ(blockedLabel + blocked, "SigBlk:0000000000000000");
+  // The C library's own two signals (32, 33) it may leave ignored; no other may be.
+  ASSERT_EQ(ignoredLabel, "SigIgn:");
+  const unsigned long long mask = std::stoull(ignored, nullptr, 16);
+  EXPECT_EQ(mask & ~(3ULL << 31), 0u) << "ignored: " << ignored;
+}
+
+}  // namespace
+}  // namespace kova

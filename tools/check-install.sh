@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs a build of KOVA into a scratch prefix and runs the installed program: --version,
+# --help, and --check on the installed sample issue. Exits non-zero when anything is
+# missing or fails.
+#   usage: tools/check-install.sh [BUILD-DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/usr
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+exec </dev/null
+
+failed=0
+fail() {
+  echo "check-install: $*" >&2
+  failed=1
+}
+
+doc=$prefix/share/doc/kova
+expected=(bin/kova share/doc/kova/README.md share/doc/kova/copyright
+          share/doc/kova/changelog.gz share/doc/kova/examples/sample/KOVA.DAT)
+# The manual pages come with the documentation's own install rules.
+[[ -f doc/CMakeLists.txt ]] && expected+=(share/man/man1/kova.1.gz share/man/man5/kova-issue.5.gz)
+for file in "${expected[@]}"; do
+  [[ -f $prefix/$file ]] || fail "not installed: $file"
+done
+[[ -x $prefix/bin/kova ]] || fail "bin/kova is not executable"
+# Only the program goes into bin; test and benchmark programs install nothing.
+extra=$(find "$prefix" -type f ! -path "$prefix/bin/kova" ! -path "$doc/*" ! -path "$prefix/share/man/*")
+[[ -z $extra ]] || fail "installed besides the program and its documentation: $extra"
+# Every file of the sample issue, nothing more and nothing less.
+if ! diff -r examples/sample "$doc/examples/sample" >"$tmp/sample.diff"; then
+  fail "the installed sample differs from examples/sample:"
+  cat "$tmp/sample.diff" >&2
+fi
+
+kova=$prefix/bin/kova
+version=$("$kova" --version) || fail "kova --version exited with $?"
+[[ $version =~ ^kova\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "kova --version says: $version"
+help=$("$kova" --help) || fail "kova --help exited with $?"
+[[ $help == "Usage: kova [OPTION]... [ISSUE-DIR]"* ]] || fail "kova --help says: ${help%%$'\n'*}"
+if ! findings=$("$kova" --check "$doc/examples/sample" 2>&1); then
+  fail "kova --check on the installed sample reported:"
+  echo "$findings" >&2
+fi
+
+((failed == 0)) && echo "check-install: $version installed and runs"
+exit "$failed"
