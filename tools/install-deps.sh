@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs what building and testing KOVA needs on Debian 12; --run only what building the
 # program needs (no test libraries), --fuzz adds clang and its fuzzing runtime, --bench
-# Google Benchmark and less, --format clang-format. Does nothing when everything is already
-# there.
+# Google Benchmark and less, --format clang-format, --deb what building and linting the
+# Debian package needs. The tests lint the manual pages with mandoc and run the program
+# under GNU screen. Does nothing when everything is already there.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev)
-tests=(libvterm-dev libgtest-dev)
+tests=(libvterm-dev libgtest-dev mandoc screen)
 for arg in "$@"; do
   case "$arg" in
     --run) tests=() ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev less) ;;
     --format) packages+=(clang-format) ;;
-    *) echo "usage: $0 [--run] [--fuzz] [--bench] [--format]" >&2; exit 2 ;;
+    --deb) packages+=(dpkg-dev file lintian) ;;
+    *) echo "usage: $0 [--run] [--fuzz] [--bench] [--format] [--deb]" >&2; exit 2 ;;
   esac
 done
 packages+=("${tests[@]}")
