@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -180,7 +181,8 @@ Presenter::StartInfo TerminalPresenter::Start() {
   depth_ = DepthForColours(colours);
   info.colourDisplay = colours >= 8;
   const char* kmous = terminal::Cap("kmous");
-  info.mousePresent = kmous != nullptr && *kmous != '\0';
+  info.mousePresent =
+      kmous != nullptr && *kmous != '\0' && terminal::MouseKeepsEscape(std::getenv("STY"));
 
   int rows = terminal::Number("lines"), cols = terminal::Number("cols");
   TerminalSize(rows, cols);
