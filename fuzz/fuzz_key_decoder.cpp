@@ -72,6 +72,11 @@ Results Decode(const std::vector<KeyCap>& caps, const std::vector<std::string_vi
   KeyDecoder decoder = Fresh(caps);
   for (std::string_view piece : pieces) decoder.Feed(piece, 0);
   Results r;
+  // No more results than bytes: the vectors never grow by steps.
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  r.atOnce.reserve(size);
+  r.all.reserve(size);
   Take(decoder, 0, r.atOnce);
   r.all = r.atOnce;
   const auto deadline = decoder.Deadline();
@@ -153,6 +158,7 @@ void CheckSplits(const std::vector<KeyCap>& caps, std::string_view text, std::si
   Require(Same(split.all, whole.all), "two reads give other results");
 
   std::vector<std::string_view> bytes;
+  bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) bytes.push_back(text.substr(i, 1));
   const Results single = Decode(caps, bytes);
   Require(Same(single.all, whole.all), "a byte at a time gives other results");

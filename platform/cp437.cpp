@@ -1,6 +1,8 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace kova::platform {
 
@@ -47,13 +49,20 @@ char32_t Cp437ToUnicode(std::uint8_t b) { return Glyphs[b]; }
 
 int UnicodeToCp437(char32_t u) {
   if (u < 0x80) return static_cast<int>(u);
-  for (std::size_t b = 1; b < Glyphs.size(); ++b) {
-    if (Glyphs[b] == u) return static_cast<int>(b);
-  }
-  for (const Alias& a : Aliases) {
-    if (a.u == u) return a.b;
-  }
-  return -1;
+  // Every glyph and alias by code point (the lowest byte first where two share one), so
+  // that typed text is not a scan of the whole code page per character.
+  static const std::vector<Alias> byCodePoint = [] {
+    std::vector<Alias> table;
+    for (std::size_t b = 1; b < Glyphs.size(); ++b)
+      table.push_back({Glyphs[b], static_cast<std::uint8_t>(b)});
+    for (const Alias& a : Aliases) table.push_back(a);
+    std::stable_sort(table.begin(), table.end(),
+                     [](const Alias& x, const Alias& y) { return x.u < y.u; });
+    return table;
+  }();
+  const auto found = std::lower_bound(byCodePoint.begin(), byCodePoint.end(), u,
+                                      [](const Alias& a, char32_t v) { return a.u < v; });
+  return found != byCodePoint.end() && found->u == u ? found->b : -1;
 }
 
 }  // namespace kova::platform

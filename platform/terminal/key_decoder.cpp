@@ -1,6 +1,8 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
@@ -13,6 +15,8 @@ namespace {
 constexpr unsigned char Esc = 0x1B;
 // The longest sequence kept whole; no terminal sends a key or a report this long.
 constexpr std::size_t MaxSequence = 32;
+// The most results room is made for ahead of a read's bytes.
+constexpr std::size_t MaxReserved = 1024;
 
 struct Meaning {
   std::uint8_t ch, scan;
@@ -99,20 +103,25 @@ bool IsCursorReport(std::string_view sequence) {
 
 }  // namespace
 
+bool MouseKeepsEscape(const char* sty) { return sty == nullptr || *sty == '\0'; }
+
 KeyDecoder::KeyDecoder(std::span<const KeyCap> caps) {
+  std::vector<KeyNode> keys(1);
   // The description's strings first: a variant only adds bytes they leave free.
   for (std::size_t i = 0; i < std::size(KeyCapNames); ++i) {
     for (const KeyCap& cap : caps) {
       if (cap.name == nullptr || cap.sequence == nullptr) continue;
       if (std::string_view(cap.name) != KeyCapNames[i]) continue;
-      AddKey(cap.sequence, CapMeanings[i].ch, CapMeanings[i].scan);
+      AddKey(keys, cap.sequence, CapMeanings[i].ch, CapMeanings[i].scan);
       break;
     }
   }
-  for (const Variant& v : Variants) AddKey(v.sequence, 0, v.scan);
+  for (const Variant& v : Variants) AddKey(keys, v.sequence, 0, v.scan);
+  keys_ = std::make_shared<const std::vector<KeyNode>>(std::move(keys));
 }
 
-void KeyDecoder::AddKey(std::string_view sequence, std::uint8_t ch, std::uint8_t scan) {
+void KeyDecoder::AddKey(std::vector<KeyNode>& keys, std::string_view sequence, std::uint8_t ch,
+                        std::uint8_t scan) {
   if (sequence.empty() || sequence.size() > MaxSequence || sequence == "\033") return;
   // A key that starts with a printable byte would swallow typed text.
   const unsigned char first = Byte(sequence[0]);
@@ -122,14 +131,36 @@ void KeyDecoder::AddKey(std::string_view sequence, std::uint8_t ch, std::uint8_t
       IsCursorReport(sequence)) {
     return;
   }
-  for (const Key& k : keys_)
-    if (k.sequence == sequence) return;
-  keys_.push_back({std::string(sequence), ch, scan});
-  keyStarts_[first] = true;
+  std::size_t node = 0;
+  for (const char c : sequence) {
+    std::size_t child = keys[node].firstChild;
+    while (child != 0 && keys[child].byte != Byte(c)) child = keys[child].nextSibling;
+    if (child == 0) {
+      child = keys.size();
+      KeyNode added;
+      added.byte = Byte(c);
+      added.nextSibling = keys[node].firstChild;
+      keys.push_back(added);
+      keys[node].firstChild = static_cast<std::uint16_t>(child);
+    }
+    node = child;
+  }
+  // Bytes already taken keep their first meaning.
+  if (keys[node].isKey) return;
+  keys[node].isKey = true;
+  keys[node].ch = ch;
+  keys[node].scan = scan;
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs) {
   if (bytes.empty()) return;
+  // Results already taken go before more come, so that a queue never emptied does not grow.
+  out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(outNext_));
+  outNext_ = 0;
+  // No more results than bytes: room for them at once (up to a bound, so that one large
+  // read does not keep a large queue), still growing by doubling.
+  const std::size_t room = out_.size() + std::min<std::size_t>(bytes.size(), MaxReserved);
+  if (room > out_.capacity()) out_.reserve(std::max(2 * out_.capacity(), room));
   if (Pending() && nowMs >= lastByteMs_ + EscapeDelayMs) Decode(true);
   held_.append(bytes);
   lastByteMs_ = nowMs;
@@ -138,9 +169,12 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs) {
 
 bool KeyDecoder::Next(DecodedInput& out, std::int64_t nowMs) {
   if (Pending() && nowMs >= lastByteMs_ + EscapeDelayMs) Decode(true);
-  if (out_.empty()) return false;
-  out = out_.front();
-  out_.pop_front();
+  if (outNext_ == out_.size()) return false;
+  out = out_[outNext_++];
+  if (outNext_ == out_.size()) {
+    out_.clear();
+    outNext_ = 0;
+  }
   return true;
 }
 
@@ -162,7 +196,7 @@ void KeyDecoder::Decode(bool flush) {
       if (IsFinal(c)) ++at;
       continue;
     }
-    const std::size_t used = Step(std::string_view(held_).substr(at), flush);
+    const std::size_t used = Step(std::string_view(held_.data() + at, held_.size() - at), flush);
     if (used == 0) break;
     at += used;
   }
@@ -172,27 +206,32 @@ void KeyDecoder::Decode(bool flush) {
 
 std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
   const unsigned char first = Byte(in[0]);
-  if (keyStarts_[first]) {
-    // The longest key that `in` starts with; while `in` may still grow into a longer
-    // one, wait for it.
-    const Key* best = nullptr;
-    bool longer = false;
-    for (const Key& k : keys_) {
-      if (in.starts_with(k.sequence)) {
-        if (best == nullptr || k.sequence.size() > best->sequence.size()) best = &k;
-      } else if (k.sequence.size() > in.size() && std::string_view(k.sequence).starts_with(in)) {
-        longer = true;
-      }
+  // The longest key that `in` starts with; while `in` may still grow into a longer one,
+  // wait for it.
+  const std::vector<KeyNode>& keys = *keys_;
+  const KeyNode* best = nullptr;
+  std::size_t bestLength = 0;
+  std::size_t node = 0, length = 0;
+  while (length < in.size()) {
+    std::size_t child = keys[node].firstChild;
+    while (child != 0 && keys[child].byte != Byte(in[length])) child = keys[child].nextSibling;
+    if (child == 0) break;
+    node = child;
+    ++length;
+    if (keys[node].isKey) {
+      best = &keys[node];
+      bestLength = length;
     }
-    if (longer && !flush) return 0;
-    if (best != nullptr) {
-      if (best->ch != 0) {
-        Character(best->ch);
-      } else {
-        Extended(best->scan);
-      }
-      return best->sequence.size();
+  }
+  const bool longer = length == in.size() && keys[node].firstChild != 0;
+  if (longer && !flush) return 0;
+  if (best != nullptr) {
+    if (best->ch != 0) {
+      Character(best->ch);
+    } else {
+      Extended(best->scan);
     }
+    return bestLength;
   }
   if (first == Esc) return Escape(in, flush);
   if (first >= 0x80) return Utf8(in, flush);

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +35,13 @@ struct KeyCap {
   const char* name;
   const char* sequence;
 };
+
+// Whether the terminal's mouse reports may be asked for without losing Escape, given the
+// value of STY (null when unset). GNU screen, which sets STY in its windows, holds a lone
+// ESC once its window has asked for mouse reports until the next byte is typed (only every
+// other one goes on after its own delay), so one Escape does nothing and the next counts
+// twice. Without mouse reports it passes each ESC on after its delay.
+bool MouseKeepsEscape(const char* sty);
 
 // One result: a key, a mouse button or a focus-out in PC terms, or the terminal's answer
 // to a cursor position query, which is no key (Shift-F3 sends the same bytes on some
@@ -96,12 +103,17 @@ class KeyDecoder {
   bool Pending() const { return !held_.empty() || skipping_; }
 
  private:
-  struct Key {
-    std::string sequence;
-    std::uint8_t ch, scan;
+  // The key strings as a trie: node 0 is the root, each node is one byte further along
+  // a key. A step walks it once instead of comparing every key string.
+  struct KeyNode {
+    std::uint16_t firstChild = 0, nextSibling = 0;  // 0: none (the root is no one's child)
+    unsigned char byte = 0;
+    bool isKey = false;  // a key's sequence ends here
+    std::uint8_t ch = 0, scan = 0;
   };
 
-  void AddKey(std::string_view sequence, std::uint8_t ch, std::uint8_t scan);
+  static void AddKey(std::vector<KeyNode>& keys, std::string_view sequence, std::uint8_t ch,
+                     std::uint8_t scan);
   // Decodes the held bytes as far as they go; with `flush`, all of them.
   void Decode(bool flush);
   // Decodes the item at the front of `in` and returns the bytes it took; 0 when `in` is
@@ -117,13 +129,14 @@ class KeyDecoder {
   void Character(std::uint8_t ch);
   void Extended(std::uint8_t scan);
 
-  std::vector<Key> keys_;
-  bool keyStarts_[256] = {};  // the first bytes of keys_
-  std::string held_;          // bytes not yet decoded
+  // Never changed once built, so copies of a decoder share it.
+  std::shared_ptr<const std::vector<KeyNode>> keys_;
+  std::string held_;  // bytes not yet decoded
   std::int64_t lastByteMs_ = 0;
-  bool skipping_ = false;         // inside an over-long sequence, up to its final byte
-  std::uint8_t buttonsHeld_ = 0;  // bit b - 1 for PC button b, presses off the screen too
-  std::deque<DecodedInput> out_;
+  bool skipping_ = false;          // inside an over-long sequence, up to its final byte
+  std::uint8_t buttonsHeld_ = 0;   // bit b - 1 for PC button b, presses off the screen too
+  std::vector<DecodedInput> out_;  // results from out_[outNext_] on not yet taken
+  std::size_t outNext_ = 0;
 };
 
 }  // namespace kova::platform::terminal

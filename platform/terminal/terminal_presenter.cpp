@@ -203,7 +203,8 @@ Presenter::StartInfo TerminalPresenter::Start() {
   const char* rmcup = terminal::Cap("rmcup");
   alternateScreen_ = smcup != nullptr && *smcup != '\0' && rmcup != nullptr && *rmcup != '\0';
   const char* kmous = terminal::Cap("kmous");
-  info.mousePresent = kmous != nullptr && *kmous != '\0';
+  info.mousePresent =
+      kmous != nullptr && *kmous != '\0' && terminal::MouseKeepsEscape(std::getenv("STY"));
 
   int rows = terminal::Number("lines"), cols = terminal::Number("cols");
   TerminalSize(rows, cols);

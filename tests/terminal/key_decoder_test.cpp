@@ -1,13 +1,16 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace kova::platform::terminal {
 namespace {
@@ -326,6 +329,119 @@ TEST(KeyDecoderDescription, EveryNameItsKey) {
   EXPECT_EQ(r.atOnce, Describe(expected));
   EXPECT_TRUE(r.afterDelay.empty());
 }
+
+// What today's emulators send for the PC's keys, whatever the TERM they run under says;
+// every form must give its key with the description of each terminal type loaded.
+struct SentForm {
+  const char* name;
+  std::string_view bytes;
+  std::vector<DecodedInput> keys;
+};
+
+// clang-format off
+const SentForm SentForms[] = {
+    {"ArrowsNormalMode", "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {Scan(scan::Up), Scan(scan::Down), Scan(scan::Right), Scan(scan::Left)}},
+    {"ArrowsApplicationMode", "\x1bOA\x1bOB\x1bOC\x1bOD",
+     {Scan(scan::Up), Scan(scan::Down), Scan(scan::Right), Scan(scan::Left)}},
+    {"PageUpPageDown", "\x1b[5~\x1b[6~", {Scan(scan::PageUp), Scan(scan::PageDown)}},
+    {"InsertDelete", "\x1b[2~\x1b[3~", {Scan(scan::Insert), Scan(scan::Delete)}},
+    {"HomeEndNumbered", "\x1b[1~\x1b[4~", {Scan(scan::Home), Scan(scan::End)}},
+    {"HomeEndNumberedOtherKind", "\x1b[7~\x1b[8~", {Scan(scan::Home), Scan(scan::End)}},
+    {"HomeEndNormalMode", "\x1b[H\x1b[F", {Scan(scan::Home), Scan(scan::End)}},
+    {"HomeEndApplicationMode", "\x1bOH\x1bOF", {Scan(scan::Home), Scan(scan::End)}},
+    {"CtrlArrowsHomeEnd", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
+     {Scan(scan::CtrlLeft), Scan(scan::CtrlRight), Scan(scan::CtrlHome), Scan(scan::CtrlEnd)}},
+    {"FunctionKeysOneToFour", "\x1bOP\x1bOQ\x1bOR\x1bOS",
+     {Scan(scan::F1), Scan(scan::F1 + 1), Scan(scan::F1 + 2), Scan(scan::F1 + 3)}},
+    {"FunctionKeysFiveToTen", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+     {Scan(scan::F1 + 4), Scan(scan::F1 + 5), Scan(scan::F1 + 6), Scan(scan::F1 + 7),
+      Scan(scan::F1 + 8), Scan(scan::F1 + 9)}},
+    {"BackspaceEitherByte", "\x7f\x08", {Backspace, Backspace}},
+    // Keys the PC has no code for go whole: no Escape, no letters of them.
+    {"OtherModifiedKeysSwallowed",
+     "\x1b[1;2A\x1b[1;3B\x1b[1;5A\x1b[5;5~\x1b[3;2~\x1b[1;2P\x1b[24~\x1b[99~\x1b[200~x",
+     {Ch('x')}},
+};
+// clang-format on
+
+// The terminal types whose descriptions lack or differ in the key strings these forms have.
+const char* const TerminalTypes[] = {"vt100", "vt220", "linux", "xterm", "screen"};
+
+class KeysUnderTerminalType : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (const char* term = std::getenv("TERM")) savedTerm_ = term;
+    ::setenv("TERM", GetParam(), 1);
+    ASSERT_TRUE(terminal::SetUp(STDERR_FILENO))
+        << "no " << GetParam() << " in the terminal database";
+    // The description's strings, as the presenter hands them over.
+    for (const char* name : KeyCapNames) caps_.push_back({name, terminal::Cap(name)});
+  }
+  void TearDown() override {
+    if (savedTerm_.empty()) {
+      ::unsetenv("TERM");
+    } else {
+      ::setenv("TERM", savedTerm_.c_str(), 1);
+    }
+  }
+
+  std::vector<KeyCap> caps_;
+
+ private:
+  std::string savedTerm_;
+};
+
+TEST_P(KeysUnderTerminalType, EveryFormGivesItsKey) {
+  for (const SentForm& form : SentForms) {
+    SCOPED_TRACE(form.name);
+    const std::vector<std::string> keys = Describe(form.keys);
+    Results whole = DecodeAll(caps_, {form.bytes});
+    EXPECT_EQ(whole.atOnce, keys);
+    EXPECT_TRUE(whole.afterDelay.empty());
+
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < form.bytes.size(); ++i) bytes.push_back(form.bytes.substr(i, 1));
+    Results single = DecodeAll(caps_, bytes);
+    EXPECT_EQ(single.atOnce, keys) << "one byte at a time";
+    EXPECT_TRUE(single.afterDelay.empty()) << "one byte at a time";
+  }
+}
+
+// The description's own strings stay what it says they are.
+TEST_P(KeysUnderTerminalType, DescriptionStringsGiveTheirKeys) {
+  // clang-format off
+  const struct {
+    const char* name;
+    DecodedInput key;
+  } Meanings[] = {
+      {"kcuu1", Scan(scan::Up)},     {"kcud1", Scan(scan::Down)},  {"kcub1", Scan(scan::Left)},
+      {"kcuf1", Scan(scan::Right)},  {"kpp", Scan(scan::PageUp)},  {"knp", Scan(scan::PageDown)},
+      {"khome", Scan(scan::Home)},   {"kend", Scan(scan::End)},    {"kich1", Scan(scan::Insert)},
+      {"kdch1", Scan(scan::Delete)}, {"kf1", Scan(scan::F1)},      {"kf4", Scan(scan::F1 + 3)},
+      {"kf5", Scan(scan::F1 + 4)},   {"kf10", Scan(scan::F1 + 9)}, {"kbs", Backspace},
+      {"kent", Enter},
+  };
+  // clang-format on
+  int found = 0;
+  for (const auto& m : Meanings) {
+    const char* sequence = terminal::Cap(m.name);
+    if (sequence == nullptr || *sequence == '\0') continue;
+    ++found;
+    SCOPED_TRACE(m.name);
+    Results r = DecodeAll(caps_, {sequence});
+    EXPECT_EQ(r.atOnce, Describe(std::vector<DecodedInput>{m.key}));
+    EXPECT_TRUE(r.afterDelay.empty());
+  }
+  EXPECT_GE(found, 5) << "the description has hardly any key strings";
+}
+
+std::string TerminalTypeName(const ::testing::TestParamInfo<const char*>& info) {
+  return info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, KeysUnderTerminalType, ::testing::ValuesIn(TerminalTypes),
+                         TerminalTypeName);
 
 // The decoder fed as the presenter feeds it, at the times the bytes come.
 class KeyDecoderTiming : public ::testing::Test {
