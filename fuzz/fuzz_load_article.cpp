@@ -11,7 +11,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "index/index_file.h"
@@ -35,61 +34,103 @@ constexpr const char* ArticleName = "ARTICLE.TXT";
 constexpr char CR = 0x0D, LF = 0x0A, EndOfText = 0x1A;
 
 // An input that starts with this byte is a pattern: the rest, with a CR after it, is
-// repeated until the file has more lines than the store can take.
+// repeated until the file has more lines than the store can take, or as often as fits in
+// FileBound. Short lines reach the 10000-line limit and the reader's buffer refills; long
+// ones fill the store's chunks, which no input short enough to fuzz well comes near.
 constexpr std::uint8_t RepeatMarker = 0xA5;
-// The pattern is cut short: the load repaints the free-memory figure after every line, so
-// the file must stay small to keep such a run near a tenth of a second. Long lines are the
-// short inputs' business; here it is the 10000-line limit and the reader's buffer refills.
-constexpr std::size_t PatternBound = 64;
+// Three chunks' worth: lines of up to 18 characters still pass the limit. The reader's
+// every byte and line are traced while the fuzzer runs, so a file costs what its size says.
+constexpr std::size_t FileBound = 3 * vw::ChunkBytes;
 
-std::string ArticleBytes(std::string_view input) {
-  if (input.empty() || pf::Byte(input.front()) != RepeatMarker) return std::string(input);
-  std::string pattern(input.substr(1, PatternBound));
-  pattern.push_back(CR);
+// Copies of the pattern into `bytes`; the copying is no branch of the loader's.
+KOVA_FUZZ_CHECKER void RepeatPattern(std::string_view input, std::string& bytes) {
+  bytes.assign(input.substr(1));
+  bytes.push_back(CR);
   // Every CR of the pattern ends exactly one line, so this many copies pass the limit.
-  const auto ends = static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), CR));
-  const std::size_t copies = (vw::MaxLines + ends) / ends;
-  std::string bytes;
-  bytes.reserve(pattern.size() * copies);
-  for (std::size_t i = 0; i < copies; ++i) bytes += pattern;
+  const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), CR));
+  const std::size_t copies =
+      std::max<std::size_t>(1, std::min((vw::MaxLines + ends) / ends, FileBound / bytes.size()));
+  const std::size_t size = bytes.size() * copies;
+  bytes.reserve(size);
+  while (bytes.size() < size) bytes.append(bytes, 0, std::min(bytes.size(), size - bytes.size()));
+}
+
+// The file an input stands for. One buffer serves every input: a pattern's file is some
+// hundred kilobytes, and a fresh one each time cost its pages anew.
+const std::string& ArticleBytes(std::string_view input) {
+  static std::string bytes;
+  if (input.empty() || pf::Byte(input.front()) != RepeatMarker) {
+    bytes.assign(input);
+  } else {
+    RepeatPattern(input, bytes);
+  }
   return bytes;
 }
+
+// The lines of a file, as views into its bytes. One set serves every input: a file at the
+// limit has 10000, and a vector of them built each time took a seventh of the input's time.
+struct Lines {
+  std::size_t count = 0;
+  std::string_view line[vw::MaxLines];
+};
 
 // The lines of `bytes` by the text-file rules, found a span at a time and kept apart from
 // the reader under test: the text ends at its first 0x1A, a CR (with an LF right after
 // it) ends a line, a line keeps its first 255 characters, and the end test follows each
-// line. The lines are views into `bytes`: a file at the limit has 10000, and a string
-// apiece took longer than the load under test.
-std::vector<std::string_view> ReferenceLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(EndOfText));
-  std::vector<std::string_view> lines;
-  lines.reserve(std::min<std::size_t>(vw::MaxLines, bytes.size() + 1));
-  std::size_t pos = 0;
+// line.
+KOVA_FUZZ_CHECKER const Lines& ReferenceLines(std::string_view bytes) {
+  static Lines lines;
+  const char* at = bytes.data();
+  const void* endOfText = std::memchr(at, EndOfText, bytes.size());
+  const char* const end =
+      endOfText != nullptr ? static_cast<const char*>(endOfText) : at + bytes.size();
+  lines.count = 0;
   do {
-    const std::size_t cr = bytes.find(CR, pos);
-    const std::size_t end = cr == std::string_view::npos ? bytes.size() : cr;
-    lines.emplace_back(bytes.substr(pos, std::min(end - pos, pf::MaxTextLength)));
-    pos = end == bytes.size() ? end : end + 1;
-    if (end < bytes.size() && pos < bytes.size() && bytes[pos] == LF) ++pos;
-  } while (pos < bytes.size() && lines.size() < vw::MaxLines);
+    const void* cr = std::memchr(at, CR, static_cast<std::size_t>(end - at));
+    const char* const lineEnd = cr != nullptr ? static_cast<const char*>(cr) : end;
+    lines.line[lines.count++] =
+        std::string_view(at, std::min(static_cast<std::size_t>(lineEnd - at), pf::MaxTextLength));
+    at = lineEnd == end ? end : lineEnd + 1;
+    if (lineEnd < end && at < end && *at == LF) ++at;
+  } while (at < end && lines.count < vw::MaxLines);
   return lines;
 }
 
-std::string WithoutCodes(std::string_view line) {
+// A plain compare: the fuzzer's hook on memcmp would keep the checker's compares as hints.
+KOVA_FUZZ_CHECKER bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+KOVA_FUZZ_CHECKER std::string WithoutCodes(std::string_view line) {
   std::string text(line);
   for (std::size_t at; (at = text.find("@X")) != std::string::npos;)
     text.erase(at, std::min<std::size_t>(4, text.size() - at));
   return text;
 }
 
-void FillScreen(std::uint8_t seed) {
-  for (std::size_t cell = 0; cell < pf::ScreenImageBytes / 2; ++cell) {
-    pf::VideoMemory[cell * 2] = static_cast<std::uint8_t>(cell * 37 + seed);
-    pf::VideoMemory[cell * 2 + 1] = static_cast<std::uint8_t>(cell * 13 + seed * 3);
+// Two screens that differ in every cell, made once: an input fills the screen with each
+// a few times over.
+struct Screens {
+  std::uint8_t image[2][pf::ScreenImageBytes];
+  Screens() {
+    for (std::size_t cell = 0; cell < pf::ScreenImageBytes / 2; ++cell) {
+      for (std::uint8_t seed = 1; seed <= 2; ++seed) {
+        image[seed - 1][cell * 2] = static_cast<std::uint8_t>(cell * 37 + seed);
+        image[seed - 1][cell * 2 + 1] = static_cast<std::uint8_t>(cell * 13 + seed * 3);
+      }
+    }
   }
+};
+
+void FillScreen(std::uint8_t seed) {
+  static const Screens screens;
+  std::memcpy(pf::VideoMemory, screens.image[seed - 1], pf::ScreenImageBytes);
 }
 
-bool RowIs(int row, std::string_view chars, std::uint8_t attr) {
+KOVA_FUZZ_CHECKER bool RowIs(int row, std::string_view chars, std::uint8_t attr) {
   const std::uint8_t* cell = pf::VideoMemory + pf::CellOffset(row, 1);
   for (std::size_t c = 0; c < pf::ScreenColumns; ++c, cell += 2) {
     const std::uint8_t want = c < chars.size() ? pf::Byte(chars[c]) : ' ';
@@ -100,7 +141,7 @@ bool RowIs(int row, std::string_view chars, std::uint8_t attr) {
 
 // Paints twice over two different screens: a cell of rows 1 to 24 the paint leaves alone
 // shows as a difference, and row 25 must keep what was there.
-void CheckPage(const vw::ViewerState& state, const std::vector<std::string_view>& lines) {
+KOVA_FUZZ_CHECKER void CheckPage(const vw::ViewerState& state, const Lines& lines) {
   FillScreen(1);
   vw::PaintPage(state);
   std::uint8_t first[pf::ScreenImageBytes];
@@ -124,7 +165,7 @@ void CheckPage(const vw::ViewerState& state, const std::vector<std::string_view>
               "a row outside the article is not 80 blanks in 0x07");
       continue;
     }
-    const std::string_view line = lines[static_cast<std::size_t>(n - 1)];
+    const std::string_view line = lines.line[static_cast<std::size_t>(n - 1)];
     if (n == state.HitLine) {
       Require(RowIs(row, WithoutCodes(line), vw::HitAttr),
               "the hit row is not its plain line in 0x20");
@@ -136,13 +177,13 @@ void CheckPage(const vw::ViewerState& state, const std::vector<std::string_view>
 }
 
 // Two bytes of the input from `at`, or 0 where it is shorter.
-std::uint16_t InputWord(std::string_view input, std::size_t at) {
+KOVA_FUZZ_CHECKER std::uint16_t InputWord(std::string_view input, std::size_t at) {
   if (at > input.size() || input.size() - at < 2) return 0;
   return static_cast<std::uint16_t>(pf::Byte(input[at]) << 8 | pf::Byte(input[at + 1]));
 }
 
-void CheckLoad(std::string_view input, const std::string& bytes) {
-  const std::vector<std::string_view> lines = ReferenceLines(bytes);
+KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& bytes) {
+  const Lines& lines = ReferenceLines(bytes);
   const std::size_t freeBefore = pf::HeapFreeTotal();
   const int spareFd = ::dup(0);  // the lowest free descriptor: the load must leave it free
   ::close(spareFd);
@@ -151,9 +192,9 @@ void CheckLoad(std::string_view input, const std::string& bytes) {
   vw::LoadArticle(state);
 
   Require(state.LineCount >= 1 && state.LineCount <= vw::MaxLines, "LineCount outside 1..10000");
-  Require(state.LineCount == lines.size(), "LineCount is not the number of lines of the file");
+  Require(state.LineCount == lines.count, "LineCount is not the number of lines of the file");
   for (std::uint16_t n = 1; n <= state.LineCount; ++n)
-    Require(vw::LineText(n) == lines[n - 1], "a stored line differs from the file's line");
+    Require(Same(vw::LineText(n), lines.line[n - 1]), "a stored line differs from the file's line");
   Require(pf::HeapFreeTotal() == freeBefore - std::size_t{state.LineCount} * pf::LineBlockBytes,
           "the load did not take one 256-byte block per line");
   Require(vw::LinesHeld() == state.LineCount, "the store holds another number of lines");
@@ -198,7 +239,11 @@ void CheckLoad(std::string_view input, const std::string& bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // A pattern's file takes several times as long as a short input, and mutating it would
+  // take most of the run: each input is given time the less the longer it runs. A flag on
+  // the command line still decides.
+  kova::fuzz::DefaultFlags(argc, argv, {"-entropic_scale_per_exec_time=1"});
   kova::fuzz::StartHeadlessPlatform();
   kova::fuzz::MakeIssueDir("article");
   return 0;
@@ -206,7 +251,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input = kova::fuzz::AsText(data, size);
-  const std::string bytes = ArticleBytes(input);
+  const std::string& bytes = ArticleBytes(input);
   pf::ResetHeap();
   kova::index::ArticleTable[1].FileName = ArticleName;
   kova::shell::ChosenArticle = 1;

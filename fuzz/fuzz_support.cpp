@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <vector>
 
 #include "platform/headless_presenter.h"
 #include "platform/platform.h"
@@ -41,6 +42,17 @@ void StartHeadlessPlatform() {
   platform::SetProcessEndHook(ThrowOnEnd);
 
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &saved[sig], nullptr);
+}
+
+void DefaultFlags(int* argc, char*** argv, std::initializer_list<const char*> flags) {
+  // The fuzzer keeps pointers into the list for the whole run.
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + 1);
+  for (const char* flag : flags) args.push_back(const_cast<char*>(flag));
+  args.insert(args.end(), *argv + 1, *argv + *argc);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size() - 1);
+  *argv = args.data();
 }
 
 namespace {

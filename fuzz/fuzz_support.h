@@ -5,8 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+// Marks a target's own checking code: its branches are the checker's, not the code under
+// test's, so they give the fuzzer no guidance worth having and cost a call per compare.
+#define KOVA_FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
 
 namespace kova::fuzz {
 
@@ -22,6 +27,11 @@ void Require(bool ok, const char* what);
 // process-end hook. Call from LLVMFuzzerInitialize, before libFuzzer sets its own signal
 // handlers, so that its crash reports are not taken over by the platform's.
 void StartHeadlessPlatform();
+
+// Puts `flags` ("-name=value") in front of the fuzzer's own arguments, from
+// LLVMFuzzerInitialize, which runs before they are read: a target's defaults, which a flag
+// on the command line still overrides, as the later one of two wins.
+void DefaultFlags(int* argc, char*** argv, std::initializer_list<const char*> flags);
 
 // A private issue directory that lives as long as the target, removed at exit with
 // what it holds; `name` goes into its path under /tmp.
