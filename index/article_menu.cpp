@@ -4,29 +4,49 @@
 #include <string>
 
 #include "index/index_file.h"
+#include "platform/mouse.h"
 #include "platform/video.h"
 #include "shell/globals.h"
+#include "shell/message_line.h"
+#include "shell/screen_images.h"
 
 namespace kova::index {
 
 namespace {
 // The window asked of the list: 61 columns, and up to 9 items between the borders.
 constexpr int MenuWidth = 61, MenuItemRows = 9;
-// The window stays on the screen. It may stand over the message line, as an index could
-// always place it there.
-constexpr int LastWindowRow = platform::TextRows;
+// The last row a window may take. On the 25-row screen it may stand over the message line,
+// as an index could always place it there; on any other height it stays above it.
+int LastWindowRow() {
+  const int rows = platform::ScreenRows();
+  return rows == platform::TextRows ? rows : rows - 1;
+}
 
 // The start of a span of `size` cells moved into 1..last; a span larger than that starts at 1.
 int PlaceSpan(int start, int size, int last) {
   return std::clamp(start, 1, std::max(1, last - size + 1));
 }
+
+// The screen behind the menu on a screen of a new height: the title image, and the message
+// line on the bottom row. Without an image the rows keep what they showed, but for the row
+// the message line left.
+void LayOutAgain() {
+  if (shell::TitleImage != nullptr) {
+    shell::ShowTitleImage();
+  } else if (shell::MessageRow < platform::ScreenRows()) {
+    platform::FillAt(platform::ScreenColumns, ' ', shell::MessageRow, 1, 0x07);
+  }
+  shell::MessageLineToBottom();
+  shell::PaintMessageLine();
+}
 }  // namespace
 
 WindowPlace PlaceWindow(int left, int top, int width, int height) {
   const int placedLeft = PlaceSpan(left, width, platform::ScreenColumns);
-  const int placedTop = PlaceSpan(top, height, LastWindowRow);
+  const int lastRow = LastWindowRow();
+  const int placedTop = PlaceSpan(top, height, lastRow);
   return {placedLeft, placedTop, std::min(placedLeft + width - 1, platform::ScreenColumns),
-          std::min(placedTop + height - 1, LastWindowRow)};
+          std::min(placedTop + height - 1, lastRow)};
 }
 
 platform::Text ArticleItemText(std::uint16_t n) {
@@ -42,16 +62,25 @@ void ShowArticleMenu() {
   platform::UseVerticalPickOrder();
   platform::PickMouseOn();
 
+  // Only what is done while the menu is up counts: a click left over from the viewer (its
+  // right button does nothing there) must not leave the menu as it opens.
+  platform::ForgetMouseButtons();
+
   // The list shrinks its window to the items, so the window is placed at the height it will
   // be drawn: a short menu may stand lower than a full one. Placed, every number fits the
   // bytes the list takes.
   const int height = std::min<int>(ArticleCount, MenuItemRows) + 2;
-  const WindowPlace place = PlaceWindow(MenuLeft, MenuTop, MenuWidth, height);
   auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
   std::uint16_t choice = 1;
-  bool opened = platform::PickList(ArticleItemText, ArticleCount, byte(place.left), byte(place.top),
-                                   byte(place.right), byte(place.bottom), true, MenuColours,
-                                   MenuHeader, choice);
+  bool opened = false;
+  for (;;) {
+    const WindowPlace place = PlaceWindow(MenuLeft, MenuTop, MenuWidth, height);
+    opened = platform::PickList(ArticleItemText, ArticleCount, byte(place.left), byte(place.top),
+                                byte(place.right), byte(place.bottom), true, MenuColours,
+                                MenuHeader, choice);
+    if (!opened || platform::PickExitCommand != platform::pick::Resized) break;
+    LayOutAgain();
+  }
   // With no articles the list cannot open, and would only come back at once, for ever:
   // count it as leaving, so the program ends normally.
   if (!opened || platform::PickExitCommand == platform::pick::Leave ||

@@ -18,15 +18,17 @@ struct WindowPlace {
 };
 
 // Where a window of width x height cells asked for at (left, top) is drawn: moved just so
-// far that it lies wholly on rows 1 to 24, above the message line, and cut only where it is
-// larger than that area. Any int16 the index holds is a fair (left, top).
+// far that it lies wholly on the screen above the message line (on the 25-row screen rows 1
+// to 25, as always), and cut only where it is larger than that area. Any int16 the index
+// holds is a fair (left, top). Follows the screen's height as it is now.
 WindowPlace PlaceWindow(int left, int top, int width, int height);
 
 // "n. " and the title of article n.
 platform::Text ArticleItemText(std::uint16_t n);
 
 // Lets the user pick an article: sets shell::ChosenArticle, or shell::QuitRequested
-// when the user leaves.
+// when the user leaves. A change of the screen's height lays the screen out again and
+// places the window anew, the same article highlighted.
 void ShowArticleMenu();
 
 }  // namespace kova::index

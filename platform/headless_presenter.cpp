@@ -1,5 +1,6 @@
 #include "platform/headless_presenter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,11 +59,24 @@ void HeadlessPresenter::PushIdle(int waits) {
   for (int i = 0; i < waits; ++i) script_.push_back({InputEvent{}, true});
 }
 
+void HeadlessPresenter::PushResize(int rows) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Resize;
+  e.row = rows;
+  script_.push_back({e, false});
+}
+
 Presenter::StartInfo HeadlessPresenter::Start() { return info_; }
 void HeadlessPresenter::Flush() {
   ++flushes;
-  CopyScreenTo(shown.data());
+  shownScreen.assign(VideoMemory, VideoMemory + ScreenBytes());
+  shown.fill(0);
+  std::copy_n(shownScreen.begin(), std::min(shown.size(), shownScreen.size()), shown.begin());
   shownCursor = CurrentCursorShape();
+}
+
+bool HeadlessPresenter::InputPending() {
+  return typeAhead && !script_.empty() && !script_.front().idle;
 }
 void HeadlessPresenter::EnterTextScreen() { textScreenUp = true; }
 void HeadlessPresenter::LeaveTextScreen() { textScreenUp = false; }

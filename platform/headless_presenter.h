@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "platform/presenter.h"
 #include "platform/video.h"
@@ -23,11 +24,20 @@ class HeadlessPresenter final : public Presenter {
   void PushFocusOut();
   // `waits` waits that see nothing, e.g. to keep a button held over several pauses.
   void PushIdle(int waits = 1);
+  // The device is `rows` rows tall from then on.
+  void PushResize(int rows);
+  // The height Start gives; call before the platform starts.
+  void SetStartRows(int rows) { info_.screenRows = rows; }
+  // When true, a scripted key or report waiting to be taken counts as pending input, as
+  // keys typed ahead on a slow line do.
+  bool typeAhead = false;
   std::size_t Pending() const { return script_.size(); }
 
-  // What happened on the device; `shown` is the video memory as of the last flush.
+  // What happened on the device; `shown` is the first 25 rows of video memory as of the
+  // last flush, `shownScreen` the whole screen then.
   int flushes = 0;
   std::array<std::uint8_t, 4000> shown{};
+  std::vector<std::uint8_t> shownScreen;
   CursorShape shownCursor = CursorShape::Normal;
   bool textScreenUp = false;
   bool mouseReportsOn = false;
@@ -42,6 +52,7 @@ class HeadlessPresenter final : public Presenter {
   // timed waits in a row with nothing to give, which only a loop waiting for input that
   // the script never supplies would make.
   bool WaitInput(int timeoutMs, InputEvent& event) override;
+  bool InputPending() override;
   void Bell() override { ++bells; }
   void StartMouseReports() override;
   void Shutdown() override;

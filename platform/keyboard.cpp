@@ -6,6 +6,7 @@
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/process_end.h"
+#include "platform/video.h"
 
 namespace kova::platform {
 
@@ -15,8 +16,9 @@ std::deque<std::uint8_t> keyQueue;
 // How long KeyWaiting lets the device wait before it answers "no".
 constexpr int KeyPollMs = 5;
 bool insertState = false;
-// The mouse reports WaitForInput has already answered for.
+// The mouse reports and screen height changes WaitForInput has already answered for.
 std::uint64_t mouseReportsSeen = 0;
+std::uint64_t rowChangesSeen = 0;
 // Key checks that found nothing since input last came.
 int missedChecks = 0;
 }  // namespace
@@ -32,6 +34,7 @@ bool PumpInput(int timeoutMs) {
       break;
     case InputEvent::Kind::MouseButton: NoteMouseEvent(event); break;
     case InputEvent::Kind::FocusOut: NoteFocusOut(); break;
+    case InputEvent::Kind::Resize: SetScreenRows(event.row); break;
   }
   return true;
 }
@@ -40,6 +43,7 @@ void ResetKeyboard() {
   keyQueue.clear();
   insertState = false;
   mouseReportsSeen = 0;
+  rowChangesSeen = ScreenRowChanges();
   missedChecks = 0;
 }
 
@@ -48,7 +52,7 @@ void SetKeyboardInsertState(bool on) { insertState = on; }
 
 bool KeyWaiting() {
   if (BreakPending() || !keyQueue.empty()) return true;
-  FlushNow();
+  FlushBeforeWait();
   // Right after input the answer is given at once; only a check that keeps finding
   // nothing waits, so that a loop of checks does not spin.
   if (!PumpInput(missedChecks == 0 ? 0 : KeyPollMs)) ++missedChecks;
@@ -63,7 +67,7 @@ std::uint8_t ReadKeyChar() {
       keyQueue.pop_front();
       return ch;
     }
-    FlushNow();
+    FlushBeforeWait();
     PumpInput(-1);
   }
 }
@@ -71,13 +75,15 @@ std::uint8_t ReadKeyChar() {
 bool HeldRepeatGoesOn() { return MouseButtonDown() && !BreakPending() && keyQueue.empty(); }
 
 void WaitForInput() {
-  // A mouse report that came in since the last wait is news for the waiter, even when a
-  // key-polling call took it in.
-  if (!BreakPending() && keyQueue.empty() && MouseReportCount() == mouseReportsSeen) {
-    FlushNow();
+  // A mouse report or a new screen height that came in since the last wait is news for the
+  // waiter, even when a key-polling call took it in.
+  if (!BreakPending() && keyQueue.empty() && MouseReportCount() == mouseReportsSeen &&
+      ScreenRowChanges() == rowChangesSeen) {
+    FlushBeforeWait();
     PumpInput(-1);
   }
   mouseReportsSeen = MouseReportCount();
+  rowChangesSeen = ScreenRowChanges();
 }
 
 void Pause(int ms) {

@@ -27,8 +27,8 @@ std::uint8_t ReadKeyChar();
 // Returns after `ms` milliseconds; a flush point.
 void Pause(int ms);
 
-// Blocks until a key is waiting or a mouse report has come in since the last call: the
-// idle wait of the polling loops.
+// Blocks until a key is waiting, or a mouse report or a change of the screen's height has
+// come in since the last call: the idle wait of the polling loops.
 void WaitForInput();
 
 // The keyboard's insert-state flag: off at start, kept for the line editor to set.

@@ -10,6 +10,7 @@
 namespace kova::platform {
 
 std::uint8_t EditFillChar = ' ';
+void (*EditResizeHook)() = nullptr;
 
 namespace {
 
@@ -50,6 +51,7 @@ class EditSession {
     SetInsert(true);
     for (;;) {
       Draw();
+      AwaitKey();
       const std::uint8_t key = ReadKeyChar();
       if (key == KeyEnter) return true;
       if (key == KeyEscape) return false;
@@ -69,22 +71,37 @@ class EditSession {
     SetKeyboardInsertState(on);
   }
 
+  // While no key waits, a new height of the screen draws the prompt and the field again.
+  void AwaitKey() {
+    std::uint64_t laidOutFor = ScreenRowChanges();
+    while (!KeyWaiting()) {
+      WaitForInput();
+      if (ScreenRowChanges() == laidOutFor) continue;
+      laidOutFor = ScreenRowChanges();
+      if (EditResizeHook != nullptr) EditResizeHook();
+      Draw();
+    }
+  }
+
+  int Row() const { return row_ == 0 ? ScreenRows() : row_; }
+
   void Draw() const {
+    const int row = Row();
     // Cell by cell, so that nothing runs on past column 80 into the next row.
     for (std::size_t i = 0; i < prompt_.size(); ++i)
-      PutCell(row_, col_ + static_cast<int>(i), Byte(prompt_[i]), promptAttr_);
+      PutCell(row, col_ + static_cast<int>(i), Byte(prompt_[i]), promptAttr_);
     for (std::size_t i = 0; i <= max_; ++i) {
       const int col = fieldCol_ + static_cast<int>(i);
       if (i >= text_.size()) {
-        PutCell(row_, col, EditFillChar, fieldAttr_);
+        PutCell(row, col, EditFillChar, fieldAttr_);
       } else if (const std::uint8_t ch = Byte(text_[i]); ch < 32) {
-        PutCell(row_, col, static_cast<std::uint8_t>(ch + 64), ctrlAttr_);
+        PutCell(row, col, static_cast<std::uint8_t>(ch + 64), ctrlAttr_);
       } else {
-        PutCell(row_, col, ch, fieldAttr_);
+        PutCell(row, col, ch, fieldAttr_);
       }
     }
     // A position past the row's end shows on its last column rather than not at all.
-    MoveCursor(row_, std::min(fieldCol_ + static_cast<int>(pos_), ScreenColumns));
+    MoveCursor(row, std::min(fieldCol_ + static_cast<int>(pos_), ScreenColumns));
   }
 
   void Type(std::uint8_t ch) {

@@ -14,9 +14,15 @@ extern std::uint8_t EditFillChar;
 // The longest field EditLine keeps: a larger maxLength counts as this.
 constexpr std::uint8_t EditMaxLength = 254;
 
+// Called when the screen's height changes while EditLine waits for a key, before the
+// prompt and the field are drawn again; null for none. The caller lays out the rest of its
+// screen there.
+extern void (*EditResizeHook)();
+
 // Shows `prompt` at (row, col) in promptAttr and after it a field of maxLength + 1
 // cells holding `text` (cut to maxLength) in fieldAttr, then lets the user edit it,
-// from the end of that text, in insert mode.
+// from the end of that text, in insert mode. Row 0 is the screen's bottom row, followed
+// when the screen's height changes.
 // Control characters in the field are shown as their letter (code + 64) in ctrlAttr.
 // Cells past column 80 are not drawn.
 // Enter accepts: `text` becomes the edited text without blanks at either end. Escape

@@ -66,6 +66,13 @@ bool TakeMouseRelease(int button, std::uint16_t& count, std::uint8_t& col, std::
   return Take(releases, button, count, col, row);
 }
 
+void ForgetMouseButtons() {
+  for (int b = 0; b < Buttons; ++b) {
+    presses[b] = {};
+    releases[b] = {};
+  }
+}
+
 std::uint64_t MouseReportCount() { return reports; }
 
 void NoteMouseEvent(const InputEvent& event) {

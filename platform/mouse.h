@@ -26,6 +26,10 @@ bool TakeMousePress(int button, std::uint16_t& count, std::uint8_t& col, std::ui
 // The same for releases.
 bool TakeMouseRelease(int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row);
 
+// Forgets the presses and releases not taken yet, so that a reader that starts now acts
+// only on those made from now on; the held state stays as it is.
+void ForgetMouseButtons();
+
 // Counts the mouse reports noted so far, so a waiter can tell that one came in.
 std::uint64_t MouseReportCount();
 

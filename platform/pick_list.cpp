@@ -39,7 +39,7 @@ constexpr std::uint8_t ArrowUp = 0x18, ArrowDown = 0x19, Slider = 0xB2;
 constexpr std::size_t TypedMax = 16;
 constexpr int LeftButton = 1, RightButton = 2;
 
-enum class Command { None, Up, Down, PageUp, PageDown, First, Last, Choose, Leave, Help };
+enum class Command { None, Up, Down, PageUp, PageDown, First, Last, Choose, Leave, Help, Resized };
 
 // Cells off the screen are dropped: a window placed partly off the screen is drawn
 // clipped, and nothing is written outside video memory.
@@ -81,6 +81,10 @@ class PickSession {
       const Command command = NextCommand();
       Apply(command);
       Show();
+      if (command == Command::Resized) {
+        PickExitCommand = pick::Resized;
+        break;
+      }
       if (command == Command::Choose || command == Command::Leave) {
         PickExitCommand = command == Command::Choose ? pick::Choose : pick::Leave;
         break;
@@ -219,6 +223,7 @@ class PickSession {
   // Mouse releases first: a click's release already waits when the next key comes in.
   Command NextCommand() {
     for (;;) {
+      if (ScreenRowChanges() != laidOutFor_) return Command::Resized;
       std::uint16_t count;
       std::uint8_t col, row;
       // Presses are not commands: buttons count when released.
@@ -441,6 +446,8 @@ class PickSession {
   int drawnHighlighted_ = 0, drawnTopItem_ = 0;
   bool typedDrawn_ = true;
   int sliderRow_ = 0;
+  // The screen's height the window was placed for, by its count of changes.
+  std::uint64_t laidOutFor_ = ScreenRowChanges();
 };
 
 }  // namespace

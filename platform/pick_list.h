@@ -23,11 +23,14 @@ using PickColours = std::array<std::uint8_t, 6>;
 extern PickHook PickMoveHook;         // called with the highlighted item after every pass
 extern std::uint8_t PickSearchMode;   // 1: typed characters move to a matching item
 extern std::uint8_t PickExitKey;      // set to the key that ended the pick (0 for a button)
-extern std::uint8_t PickExitCommand;  // set to the command that ended it: 8 leave, 9 choose
+extern std::uint8_t PickExitCommand;  // set to the command that ended it: 8 leave, 9 choose,
+                                      // 10 the screen's height changed
 extern std::uint8_t PickColumns;      // items stand in this many columns; only 1 is laid out
 
 namespace pick {
-constexpr std::uint8_t NoCommand = 0, Leave = 8, Choose = 9;
+// Resized: the screen's height changed while the list was up; it closed so that its
+// caller can lay the screen out again and open it anew.
+constexpr std::uint8_t NoCommand = 0, Leave = 8, Choose = 9, Resized = 10;
 
 // Where each of the PickColours goes. The frame colour also paints the scroll marks, the
 // header colour the typed text.

@@ -42,7 +42,7 @@ void StartPlatform(Presenter& device) {
   presenter = &device;
   phase = Phase::UserScreen;
   Presenter::StartInfo info = device.Start();
-  ResetVideo(info.cursorRow, info.cursorCol, info.colourDisplay);
+  ResetVideo(info.cursorRow, info.cursorCol, info.colourDisplay, info.screenRows);
   ResetKeyboard();
   ResetMouse(info.mousePresent);
   ResetPickList();
@@ -75,7 +75,18 @@ void FlushNow() {
 }
 
 void FlushIfDue() {
-  if (Clock::now() - lastFlush >= LongWorkFlushInterval) FlushNow();
+  if (presenter == nullptr || Clock::now() - lastFlush < LongWorkFlushInterval) return;
+  if (presenter->InputPending()) {
+    // Asked again an interval later, not at every call of the long work.
+    lastFlush = Clock::now();
+    return;
+  }
+  FlushNow();
+}
+
+void FlushBeforeWait() {
+  if (presenter == nullptr || presenter->InputPending()) return;
+  FlushNow();
 }
 
 void EnterTextScreen() {

@@ -14,10 +14,15 @@ void StartPlatform(Presenter& presenter);
 Presenter& CurrentPresenter();
 bool PlatformStarted();
 
-// A flush point for long work: shows the screen when the last flush is ~30 ms old.
+// A flush point for long work: shows the screen when the last flush is ~30 ms old and no
+// input waits.
 void FlushIfDue();
 // An unconditional flush point.
 void FlushNow();
+// The flush point before a wait for input. While more input already waits, what the
+// screen shows now would only be replaced by what that input does: nothing is drawn, so
+// keys typed ahead on a slow line cost one screen, not one each.
+void FlushBeforeWait();
 
 // The console bell, heard at once.
 void SoundBell();

@@ -10,7 +10,8 @@ namespace kova::platform {
 struct InputEvent {
   // FocusOut: the window lost the focus. A release may never come after it (the pointer
   // left with a button down), so every button counts as let go; it carries no fields.
-  enum class Kind : std::uint8_t { Key, MouseButton, FocusOut };
+  // Resize: the device is `row` rows tall from now on.
+  enum class Kind : std::uint8_t { Key, MouseButton, FocusOut, Resize };
   Kind kind = Kind::Key;
   // Key: `ch` is the character (1..255); an extended key has `ch` 0 and its `scan` code.
   std::uint8_t ch = 0;
@@ -26,12 +27,13 @@ class Presenter {
  public:
   virtual ~Presenter() = default;
 
-  // Takes the device. Fills the cursor's start position within the 25-row text screen
-  // (the row the banner is painted above) and says whether a colour display and a
-  // mouse are there. Draws nothing.
+  // Takes the device. Fills the cursor's start position within the 25-row screen image
+  // (the row the banner is painted above), the device's height in rows, and says whether a
+  // colour display and a mouse are there. Draws nothing.
   struct StartInfo {
     int cursorRow = 25;
     int cursorCol = 1;
+    int screenRows = 25;
     bool colourDisplay = true;
     bool mousePresent = false;
   };
@@ -50,6 +52,10 @@ class Presenter {
   // Waits at most `timeoutMs` (negative: without limit) for one input report. False when
   // none came, or the wait was cut short by a signal.
   virtual bool WaitInput(int timeoutMs, InputEvent& event) = 0;
+
+  // True when input has come in that WaitInput would give at once: what is shown now
+  // would only be replaced by what that input does, so a flush may wait for it.
+  virtual bool InputPending() { return false; }
 
   // Sounds the bell at once; nothing is drawn and the cursor does not move. A device
   // without one does nothing.

@@ -22,8 +22,7 @@ void ResetShell() {
   WelcomeText = StartWelcomeText;
   platform::HeapGive(TitleImage, platform::ScreenBlockBytes);
   TitleImage = nullptr;
-  platform::HeapGive(SavedScreen, platform::ScreenBlockBytes);
-  SavedScreen = nullptr;
+  ReleaseScreen(SavedScreen);
   ResetMessageLine();
   ResetScreenImages();
 }

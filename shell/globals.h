@@ -7,7 +7,8 @@
 
 namespace kova::shell {
 
-// A 4000-byte screen image on the heap, or null for none.
+// A screen image on the heap, or null for none: the 4000-byte title image, or a copy of
+// the screen SaveScreen took.
 using ScreenImage = std::uint8_t*;
 
 extern std::uint16_t ChosenArticle;

@@ -11,7 +11,7 @@ namespace kova::shell {
 
 namespace {
 constexpr char StartMessageLine[] = "Welcome";
-constexpr std::uint8_t StartMessageRow = 25;
+constexpr std::uint16_t StartMessageRow = 25;
 
 // What the bottom row shows, as the last paint on it left it: the bar of `shownBar` when
 // `barShown`, and a figure of `figureWidth` columns, `shownKiB`, at its end.
@@ -22,7 +22,7 @@ long shownKiB = -1;
 }  // namespace
 
 platform::Text MessageLine = StartMessageLine;
-std::uint8_t MessageRow = StartMessageRow;
+std::uint16_t MessageRow = StartMessageRow;
 
 void SetMessageLine(std::string_view text) { MessageLine = platform::CutText(text); }
 
@@ -31,6 +31,11 @@ void ResetMessageLine() {
   MessageRow = StartMessageRow;
   barShown = false;
   shownKiB = -1;
+}
+
+void MessageLineToBottom() {
+  MessageRow = static_cast<std::uint16_t>(platform::ScreenRows());
+  barShown = false;
 }
 
 namespace {
@@ -98,6 +103,9 @@ void ShowFreeMemory(const std::string& figure) {
 }  // namespace
 
 void PaintMessageLine() {
+  // A row the screen lost to a change of height is its bottom row now.
+  if (MessageRow > platform::ScreenRows())
+    MessageRow = static_cast<std::uint16_t>(platform::ScreenRows());
   platform::HideMouse();
   const platform::Text text = MessageLine;
   PaintBar(text, MessageRow, 1, LastColumn);
@@ -106,7 +114,7 @@ void PaintMessageLine() {
   if (MessageRow >= platform::ScreenRows()) {
     ShowFreeMemory(FreeMemoryFigure());
   } else {
-    MessageRow = static_cast<std::uint8_t>(platform::ScreenRows());
+    MessageRow = static_cast<std::uint16_t>(platform::ScreenRows());
   }
   platform::ShowMouse();
   platform::FlushIfDue();

@@ -10,7 +10,7 @@ namespace kova::shell {
 // The text of the next paint, markup included; at most 255 characters.
 extern platform::Text MessageLine;
 // The row of the next paint; a paint above the bottom row moves it to the bottom row.
-extern std::uint8_t MessageRow;
+extern std::uint16_t MessageRow;
 
 constexpr std::uint8_t PlainAttr = 0x1F;      // white on blue
 constexpr std::uint8_t HighlightAttr = 0x1E;  // yellow on blue
@@ -20,6 +20,8 @@ constexpr std::uint8_t MarkedAttr = 0x10;     // black on blue
 void SetMessageLine(std::string_view text);
 // MessageLine and MessageRow as the process starts them.
 void ResetMessageLine();
+// The screen's height changed: the next paint is on the new bottom row.
+void MessageLineToBottom();
 
 // Paints MessageLine on MessageRow as a blue bar across the 80 columns: "^" highlights
 // up to the next blank, "~" highlights one character, a byte above 128 (but the shade

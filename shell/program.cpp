@@ -18,7 +18,7 @@ namespace {
 void StartUp() {
   SetMessageLine(Banner);
   const int cursorRow = platform::CursorRow();
-  MessageRow = static_cast<std::uint8_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
+  MessageRow = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
   PaintMessageLine();
   // Taken after the banner, so the screen put back at the end shows it.
   SaveScreen(SavedScreen);
@@ -30,6 +30,8 @@ void MainLoop() {
   while (!QuitRequested) {
     ShowTitleImage();
     SetMessageLine(WelcomeText);
+    // The screen's height may have changed since the last paint.
+    MessageLineToBottom();
     PaintMessageLine();
     index::ShowArticleMenu();
     if (!QuitRequested) viewer::ViewArticle();

@@ -5,13 +5,19 @@
 
 namespace kova::shell {
 
-// When `image` is none: takes a 4000-byte block and copies the screen into it. The first
-// copy is the user's own screen, so taking it switches to the program's text screen.
+// When `image` is none: takes a block of ScreenRows() rows, 25 at the least (4000 bytes on
+// a 25-row screen), and copies the screen into it; rows of the block below the screen are
+// blanks. The first copy is the user's own screen, so taking it switches to the program's
+// text screen.
 void SaveScreen(ScreenImage& image);
-// When `image` holds a copy: puts it on the screen and gives the block back. Putting the
-// user's copy back returns to the user's screen.
+// When `image` holds a copy: puts it on the screen and gives the block back. A copy taken
+// at another height puts back the rows both have; the screen's rows past the copy's are
+// blanks. Putting the user's copy back returns to the user's screen.
 void RestoreScreen(ScreenImage& image);
-// Copies TitleImage, when there is one, onto the screen.
+// Gives back the block of a copy SaveScreen took, without showing it; none is nothing.
+void ReleaseScreen(ScreenImage& image);
+// Copies TitleImage, when there is one, onto rows 1 to 25; rows below it are blanks in
+// light grey on black.
 void ShowTitleImage();
 
 // Forgets which copy is the user's screen, as the process starts.

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/strings.h"
+#include "platform/video.h"
 #include "shell/message_line.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
@@ -15,10 +16,28 @@ namespace kova::viewer {
 
 namespace {
 
-using ScrollRule = LineNumber (*)(LineNumber top, LineNumber count);
+using ScrollRule = LineNumber (PageRules::*)(LineNumber top, LineNumber count) const;
 
+// The rules of the page as tall as the screen is now: after a change of height, the next
+// command moves TopLine by the new page.
 void Apply(ViewerState& state, ScrollRule rule) {
-  state.TopLine = rule(state.TopLine, state.LineCount);
+  state.TopLine = (CurrentPageRules().*rule)(state.TopLine, state.LineCount);
+}
+
+// The screen's height the page was last laid out for, by its count of changes.
+std::uint64_t laidOutFor = 0;
+
+// The page and the message line again, on the screen as tall as it is now. What the load
+// left out stays said until the first command.
+void LayOutAgain(ViewerState& state) {
+  laidOutFor = platform::ScreenRowChanges();
+  PaintPage(state);
+  if (!state.CutNotice.empty() && shell::MessageLine == state.CutNotice) {
+    shell::MessageLineToBottom();
+    shell::PaintMessageLine();
+  } else {
+    ShowPosition(state);
+  }
 }
 
 void SearchAgainFromHit(ViewerState& state) {
@@ -42,6 +61,7 @@ void ScrollWhileHeld(ViewerState& state, ScrollRule rule) {
 // waiting for the next pass.
 void WaitForCommand(ViewerState& state) {
   for (;;) {
+    if (platform::ScreenRowChanges() != laidOutFor) LayOutAgain(state);
     if (platform::TakeMousePress(1, state.MousePresses, state.MouseCol, state.MouseRow))
       state.MouseHit = true;
     if (state.MouseHit || platform::KeyWaiting()) return;
@@ -52,12 +72,12 @@ void WaitForCommand(ViewerState& state) {
 ScrollRule ScrollRuleFor(std::uint8_t scan) {
   namespace scan_code = platform::scan;
   switch (scan) {
-    case scan_code::Up: return LineUp;
-    case scan_code::Down: return LineDown;
-    case scan_code::PageUp: return PageUp;
-    case scan_code::PageDown: return PageDown;
-    case scan_code::Home: return Top;
-    case scan_code::End: return Bottom;
+    case scan_code::Up: return &PageRules::LineUp;
+    case scan_code::Down: return &PageRules::LineDown;
+    case scan_code::PageUp: return &PageRules::PageUp;
+    case scan_code::PageDown: return &PageRules::PageDown;
+    case scan_code::Home: return &PageRules::Top;
+    case scan_code::End: return &PageRules::Bottom;
     default: return nullptr;
   }
 }
@@ -80,28 +100,29 @@ void KeyCommand(ViewerState& state) {
 
 void MouseCommand(ViewerState& state) {
   const int col = state.MouseCol;
-  switch (state.MouseRow) {
-    case 1: ScrollWhileHeld(state, LineUp); break;
-    case 24: ScrollWhileHeld(state, LineDown); break;
-    case 25:
-      if (PageUpZone.Holds(col))
-        Apply(state, PageUp);
-      else if (PageDownZone.Holds(col))
-        Apply(state, PageDown);
-      else if (SearchZone.Holds(col))
-        SearchArticle(state);
-      else if (AgainZone.Holds(col))
-        SearchAgainFromHit(state);
-      else if (PrintZone.Holds(col))
-        PrintArticle(state);
-      break;
-    default: break;
+  const int row = state.MouseRow;
+  if (row == 1) {
+    ScrollWhileHeld(state, &PageRules::LineUp);
+  } else if (row == PageRows()) {
+    ScrollWhileHeld(state, &PageRules::LineDown);
+  } else if (row == platform::ScreenRows()) {
+    if (PageUpZone.Holds(col))
+      Apply(state, &PageRules::PageUp);
+    else if (PageDownZone.Holds(col))
+      Apply(state, &PageRules::PageDown);
+    else if (SearchZone.Holds(col))
+      SearchArticle(state);
+    else if (AgainZone.Holds(col))
+      SearchAgainFromHit(state);
+    else if (PrintZone.Holds(col))
+      PrintArticle(state);
   }
 }
 
 void ViewArticle() {
   ViewerState state;
   LoadArticle(state);
+  laidOutFor = platform::ScreenRowChanges();
   PaintPage(state);
   state.CommandBar = CommandBarText;
   bool noticeDue = !state.CutNotice.empty();

@@ -8,8 +8,8 @@ namespace kova::viewer {
 // Views ArticleTable[ChosenArticle] until Escape, then gives back every line of it.
 void ViewArticle();
 
-// Acts on a left press at (MouseRow, MouseCol): rows 1 and 24 scroll while a button is
-// held, the words of row 25 run their commands.
+// Acts on a left press at (MouseRow, MouseCol): row 1 and row R, the page's last, scroll
+// while a button is held, the words of the bottom row run their commands.
 void MouseCommand(ViewerState& state);
 
 }  // namespace kova::viewer

@@ -12,7 +12,6 @@ namespace kova::viewer {
 
 namespace {
 
-constexpr int TextRowCount = 24;
 constexpr std::size_t Width = platform::ScreenColumns;
 constexpr std::size_t PositionWidth = 20;
 
@@ -42,9 +41,12 @@ void PaintCodedRow(int row, std::string_view line) {
 
 }  // namespace
 
+int PageRows() { return platform::ScreenRows() - 1; }
+
 void PaintPage(const ViewerState& state) {
   platform::HideMouse();
-  for (int row = 1; row <= TextRowCount; ++row) {
+  const int rows = PageRows();
+  for (int row = 1; row <= rows; ++row) {
     const std::int64_t n = std::int64_t{state.TopLine} + row;
     if (n < 1 || n > state.LineCount) {
       PaintBlankRow(row);
@@ -59,14 +61,17 @@ void PaintPage(const ViewerState& state) {
 
 void ShowPosition(ViewerState& state) {
   const std::int32_t count = state.LineCount;
+  // The page and the message line: R + 1 rows.
+  const std::int32_t screen = PageRows() + 1;
   state.PositionText.clear();
-  if (count >= 26)
+  if (count >= screen + 1)
     state.PositionText =
-        "   Line " + std::to_string(state.TopLine) + " of " + std::to_string(count - 25);
+        "   Line " + std::to_string(state.TopLine) + " of " + std::to_string(count - screen);
 
-  // The end test comes first: on a 26-line article both hold and the end marker wins.
+  // The end test comes first: on an article one line longer than the screen both hold and
+  // the end marker wins.
   std::string_view marker;
-  if (state.TopLine + 25 == count)
+  if (state.TopLine + screen == count)
     marker = "  ^* End of file ^*";
   else if (state.TopLine == 1)
     marker = "  ^* Top of file ^*";
@@ -77,6 +82,7 @@ void ShowPosition(ViewerState& state) {
   line += state.PositionText;
   line += marker;
   shell::SetMessageLine(line);
+  shell::MessageLineToBottom();
   shell::PaintMessageLine();
 }
 

@@ -1,8 +1,10 @@
-// The article's page on rows 1 to 24 and the viewer's message line on row 25.
+// The article's page on rows 1 to R and the viewer's message line on the bottom row, R
+// being the screen's rows but that one.
 #pragma once
 
 #include <cstdint>
 
+#include "viewer/scroll_rules.h"
 #include "viewer/viewer_state.h"
 
 namespace kova::viewer {
@@ -10,12 +12,17 @@ namespace kova::viewer {
 constexpr std::uint8_t DefaultAttr = 0x07;  // light grey on black
 constexpr std::uint8_t HitAttr = 0x20;      // black on green
 
-// Paints all 24 text rows: row r shows line TopLine + r with its colour codes obeyed, the
+// R, the text rows of the page on the screen as tall as it is now.
+int PageRows();
+// The scroll rules for that page.
+inline PageRules CurrentPageRules() { return PageRules{PageRows()}; }
+
+// Paints all R text rows: row r shows line TopLine + r with its colour codes obeyed, the
 // hit line without them in black on green, rows outside the article blank.
 void PaintPage(const ViewerState& state);
 
 // Builds PositionText and the viewer's message line (command bar, position, top or end
-// marker) and paints it.
+// marker) and paints it on the bottom row.
 void ShowPosition(ViewerState& state);
 
 }  // namespace kova::viewer

@@ -1,5 +1,6 @@
-// How each scroll command moves TopLine, the line just above the first text row. All
-// arithmetic is signed: LineCount - 24 and LineCount - 25 are negative for short articles.
+// How each scroll command moves TopLine, the line just above the first text row, on a page
+// of R text rows (the screen's rows but the message line). All arithmetic is signed:
+// LineCount - R and LineCount - (R + 1) are negative for short articles.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +9,47 @@ namespace kova::viewer {
 
 using LineNumber = std::int32_t;
 
-constexpr LineNumber PageStep = 24;
+struct PageRules {
+  // R: the text rows of the page, and the page step.
+  LineNumber rows = 24;
 
-inline LineNumber LineUp(LineNumber top, LineNumber) { return top > 1 ? top - 1 : top; }
+  LineNumber LineUp(LineNumber top, LineNumber) const { return top > 1 ? top - 1 : top; }
 
+  LineNumber LineDown(LineNumber top, LineNumber count) const {
+    return top + 1 < count - rows ? top + 1 : top;
+  }
+
+  LineNumber PageUp(LineNumber top, LineNumber) const { return top > rows ? top - rows : 1; }
+
+  // The page step is R lines, one less than the R + 1 the end bound uses.
+  LineNumber PageDown(LineNumber top, LineNumber count) const {
+    if (top + rows < count - rows) return top + rows;
+    return Bottom(top, count);
+  }
+
+  LineNumber Top(LineNumber, LineNumber) const { return 1; }
+
+  LineNumber Bottom(LineNumber top, LineNumber count) const {
+    return count > rows ? count - (rows + 1) : top;
+  }
+};
+
+// The rules of the 25-row screen, whose page has 24 text rows.
+inline LineNumber LineUp(LineNumber top, LineNumber count) {
+  return PageRules{}.LineUp(top, count);
+}
 inline LineNumber LineDown(LineNumber top, LineNumber count) {
-  return top + 1 < count - 24 ? top + 1 : top;
+  return PageRules{}.LineDown(top, count);
 }
-
-inline LineNumber PageUp(LineNumber top, LineNumber) { return top > PageStep ? top - PageStep : 1; }
-
-// The page step is 24 lines, one less than the 25 the end bound uses.
+inline LineNumber PageUp(LineNumber top, LineNumber count) {
+  return PageRules{}.PageUp(top, count);
+}
 inline LineNumber PageDown(LineNumber top, LineNumber count) {
-  if (top + PageStep < count - 24) return top + PageStep;
-  return count > 24 ? count - 25 : top;
+  return PageRules{}.PageDown(top, count);
 }
-
-inline LineNumber Top(LineNumber, LineNumber) { return 1; }
-
-inline LineNumber Bottom(LineNumber top, LineNumber count) { return count > 24 ? count - 25 : top; }
+inline LineNumber Top(LineNumber top, LineNumber count) { return PageRules{}.Top(top, count); }
+inline LineNumber Bottom(LineNumber top, LineNumber count) {
+  return PageRules{}.Bottom(top, count);
+}
 
 }  // namespace kova::viewer

@@ -4,26 +4,57 @@
 #include "platform/line_editor.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
+#include "platform/video.h"
 #include "shell/message_line.h"
 #include "viewer/line_store.h"
+#include "viewer/page_display.h"
 
 namespace kova::viewer {
 
 namespace {
 
 constexpr std::string_view Prompt = "Text to search for: ";
-constexpr std::uint8_t PromptRow = 25, PromptCol = 1, SearchTextLength = 40;
+// Row 0: the prompt stands on the bottom row, whatever the screen's height.
+constexpr std::uint8_t PromptRow = 0, PromptCol = 1, SearchTextLength = 40;
 constexpr std::uint8_t PromptAttr = 0x1F, FieldAttr = 0x1E, ControlAttr = 0x00;
 constexpr std::uint8_t SearchFillChar = 250;  // a small centred dot
 constexpr int NotFoundPauseMs = 500;
 
+// The article being searched, for the page to follow a change of the screen's height.
+const ViewerState* searched = nullptr;
+
+// The page and the message line as they stand, on the screen as tall as it is now.
+void LayOutAgain(const ViewerState& state) {
+  PaintPage(state);
+  shell::MessageLineToBottom();
+  shell::PaintMessageLine();
+}
+
+void LayOutUnderPrompt() {
+  if (searched != nullptr) LayOutAgain(*searched);
+}
+
 // Asks for a new text; false when the user cancelled.
 bool AskForText(ViewerState& state) {
   shell::SetMessageLine("");
+  shell::MessageLineToBottom();
   shell::PaintMessageLine();
   state.SearchText.clear();
   platform::EditFillChar = SearchFillChar;
   bool escaped = false;
+  // Undone however the prompt ends, a Ctrl-Break included.
+  struct Following {
+    explicit Following(const ViewerState& s) {
+      searched = &s;
+      platform::EditResizeHook = LayOutUnderPrompt;
+    }
+    ~Following() {
+      platform::EditResizeHook = nullptr;
+      searched = nullptr;
+    }
+    Following(const Following&) = delete;
+    Following& operator=(const Following&) = delete;
+  } following(state);
   platform::EditLine(Prompt, PromptRow, PromptCol, SearchTextLength, PromptAttr, FieldAttr,
                      ControlAttr, escaped, state.SearchText);
   return !escaped;
@@ -39,17 +70,23 @@ std::uint16_t FindLine(std::string_view text, std::uint16_t after, std::uint16_t
   return 0;
 }
 
-// Puts the hit on the first text row where the scroll bounds allow it.
+// Puts the hit on the first text row where the scroll bounds of a page of R rows allow it.
 std::int32_t TopLineForHit(std::int32_t hit, std::int32_t count, std::int32_t top) {
-  if (hit + 24 < count) return hit - 1;
-  return count > 24 ? count - 25 : top;
+  const std::int32_t rows = PageRows();
+  if (hit + rows < count) return hit - 1;
+  return count > rows ? count - (rows + 1) : top;
 }
 
 // Waits for a key, which is left for the viewer's next pass, or a button. A button still
 // held from the click that ran the search does not count until it has been let go.
-void WaitAfterMiss() {
+void WaitAfterMiss(const ViewerState& state) {
   bool heldFromCommand = platform::MouseButtonDown();
+  std::uint64_t laidOutFor = platform::ScreenRowChanges();
   for (;;) {
+    if (platform::ScreenRowChanges() != laidOutFor) {
+      laidOutFor = platform::ScreenRowChanges();
+      LayOutAgain(state);
+    }
     if (platform::KeyWaiting()) break;
     const bool held = platform::MouseButtonDown();
     if (held && !heldFromCommand) break;
@@ -60,9 +97,10 @@ void WaitAfterMiss() {
 
 void ReportMiss(const ViewerState& state) {
   shell::SetMessageLine("<" + state.SearchText + "> ^not ^found!  Press ^ENTER to continue.");
+  shell::MessageLineToBottom();
   shell::PaintMessageLine();
   platform::SoundBell();
-  WaitAfterMiss();
+  WaitAfterMiss(state);
   platform::Pause(NotFoundPauseMs);
 }
 

@@ -5,7 +5,7 @@
 
 namespace kova::viewer {
 
-// With SearchAgain false, asks for a text on row 25 and searches from line 1; with it
+// With SearchAgain false, asks for a text on the bottom row and searches from line 1; with it
 // true, goes on after HitLine with the same text. A hit sets HitLine and brings the line
 // to the top of the page; a miss says so and waits for a key or a button.
 void SearchArticle(ViewerState& state);

@@ -11,7 +11,7 @@ namespace kova::platform::terminal {
 
 namespace {
 
-constexpr char SmallWindowNotice[] = " Please enlarge the window to 80 x 25 ";
+constexpr char SmallWindowNotice[] = " Please enlarge the window to 80 x 12 ";
 constexpr std::uint8_t NoticeAttribute = 0x70;
 constexpr std::uint8_t BlankAttribute = 0x07;
 // Unchanged cells between two changed ones are written again rather than moved over when
@@ -122,7 +122,7 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
 void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   rows_ = std::max(rows, 1);
   cols_ = std::max(cols, 1);
-  small_ = rows_ < TextRows || cols_ < ScreenColumns;
+  small_ = rows_ < MinScreenRows || cols_ < ScreenColumns;
   shown_.assign(static_cast<std::size_t>(rows_ * cols_), Unknown);
   moves_.assign(shown_.size(), std::string());
   columnMoves_.assign(static_cast<std::size_t>(cols_ + 1), std::string());
@@ -133,14 +133,40 @@ void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   lineDrawingOn_ = false;
   atRow_ = atCol_ = 0;
   shape_ = -1;
-  regionBottom_ = 0;
+  // What the terminal had before is unknown: a region is set again, or the whole screen.
+  regionBottom_ = -1;
+  FollowRegion(out);
+  if (clear_) Append(out, clear_);
+}
+
+void ScreenWriter::FollowRegion(std::string& out) {
   // The text rows above the message line scroll on their own; the region is kept while
   // the text screen is up. Setting it moves the cursor home.
-  if (!small_ && csr_ && ind_ && ri_) {
-    regionBottom_ = TextRows - 1;
-    Append(out, Param(csr_, 0, regionBottom_ - 1));
+  const bool scrolls = !small_ && rows_ >= screenRows_ && csr_ && ind_ && ri_;
+  const int bottom = scrolls ? screenRows_ - 1 : 0;
+  if (bottom == regionBottom_) return;
+  if (csr_) Append(out, Param(csr_, 0, (bottom != 0 ? bottom : rows_) - 1));
+  regionBottom_ = bottom;
+  atRow_ = atCol_ = 0;
+}
+
+int ScreenWriter::ScreenRowAt(int row) const {
+  if (small_ && row == 1) return 0;
+  if (rows_ < screenRows_ && row == rows_) return screenRows_;
+  if (row < rows_ || rows_ >= screenRows_) return row <= screenRows_ ? row : 0;
+  return 0;
+}
+
+int ScreenWriter::TerminalRowOf(int screenRow) const {
+  if (screenRow < 1 || screenRow > screenRows_) return 0;
+  int row = screenRow;
+  if (rows_ < screenRows_) {
+    if (screenRow == screenRows_)
+      row = rows_;
+    else if (screenRow >= rows_)
+      return 0;
   }
-  if (clear_) Append(out, clear_);
+  return small_ && row == 1 ? 0 : row;
 }
 
 const std::string& ScreenWriter::Cached(std::vector<std::string>& cache, std::size_t at,
@@ -160,23 +186,24 @@ void ScreenWriter::End(std::string& out) {
 }
 
 void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
-  const int textRows = std::min(rows_, TextRows);
   const int textCols = std::min(cols_, ScreenColumns);
   const Cell blank = MakeCell(' ', BlankAttribute);
   for (int r = 1; r <= rows_; ++r) {
     Cell* row = &wanted_[Index(r, 1)];
     int c = 0;
-    if (r <= textRows) {
-      const std::uint8_t* cell = video + static_cast<std::size_t>(CellOffset(r, 1));
+    if (const int screenRow = ScreenRowAt(r); screenRow != 0) {
+      const std::uint8_t* cell = video + static_cast<std::size_t>(screenRow - 1) * RowBytes;
       for (; c < textCols; ++c, cell += 2) row[c] = MakeCell(canonical_[cell[0]], cell[1]);
     }
     for (; c < cols_; ++c) row[c] = blank;
   }
+  // The notice covers the top row, the one that matters least: the message line, at the
+  // bottom, stays in view.
   if (small_) {
     for (int c = 1; c <= cols_; ++c) {
       const int i = c - 1;
       const bool inNotice = i < static_cast<int>(sizeof SmallWindowNotice) - 1;
-      wanted_[Index(rows_, c)] = MakeCell(
+      wanted_[Index(1, c)] = MakeCell(
           inNotice ? static_cast<std::uint8_t>(SmallWindowNotice[i]) : ' ', NoticeAttribute);
     }
   }
@@ -409,8 +436,11 @@ void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
   }
 }
 
-void ScreenWriter::Update(const std::uint8_t* video, const CursorState& cursor, std::string& out) {
+void ScreenWriter::Update(const std::uint8_t* video, int screenRows, const CursorState& cursor,
+                          std::string& out) {
   if (rows_ == 0) return;
+  screenRows_ = std::clamp(screenRows, 1, MaxScreenRows);
+  FollowRegion(out);
   ComposeFrame(video);
   if (regionBottom_ != 0) {
     // The rows below the region do not move with it; those that start in the colours in
@@ -437,13 +467,12 @@ void ScreenWriter::Update(const std::uint8_t* video, const CursorState& cursor, 
 }
 
 void ScreenWriter::PlaceCursor(const CursorState& cursor, std::string& out) {
-  const int textRows = std::min(rows_, TextRows);
   const int textCols = std::min(cols_, ScreenColumns);
-  const bool visible = cursor.shape != CursorShape::Hidden && cursor.row >= 1 &&
-                       cursor.row <= textRows && cursor.col >= 1 && cursor.col <= textCols &&
-                       !(small_ && cursor.row == rows_);
+  const int row = TerminalRowOf(cursor.row);
+  const bool visible =
+      cursor.shape != CursorShape::Hidden && row != 0 && cursor.col >= 1 && cursor.col <= textCols;
   const CursorShape shape = visible ? cursor.shape : CursorShape::Hidden;
-  if (visible) MoveTo(cursor.row, cursor.col, out);
+  if (visible) MoveTo(row, cursor.col, out);
   if (static_cast<int>(shape) == shape_) return;
   shape_ = static_cast<int>(shape);
   switch (shape) {

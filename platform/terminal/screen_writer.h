@@ -32,9 +32,17 @@ class ScreenWriter {
   // the line-drawing set are off. Begin starts it again.
   void End(std::string& out);
 
-  // Appends what shows `video` (the 80 x 25 screen image) and the cursor. A terminal smaller
-  // than 80 x 25 shows what fits and a notice on its bottom row.
-  void Update(const std::uint8_t* video, const CursorState& cursor, std::string& out);
+  // Appends what shows `video` (80 columns by `screenRows` rows in the screen-image layout)
+  // and the cursor. The screen stands at the top left; rows and columns past it are blank. A
+  // terminal narrower than 80 columns or lower than 12 rows shows what fits and a notice on
+  // its top row. One lower than the screen (a height not yet taken up) keeps the screen's
+  // bottom row, the message line, on its own bottom row.
+  void Update(const std::uint8_t* video, int screenRows, const CursorState& cursor,
+              std::string& out);
+  // The same for a 25-row screen image.
+  void Update(const std::uint8_t* video, const CursorState& cursor, std::string& out) {
+    Update(video, TextRows, cursor, out);
+  }
 
  private:
   // A cell as shown: character in the low byte, attribute in the next; Unknown when the
@@ -60,6 +68,12 @@ class ScreenWriter {
     int eraseFrom = 0;  // 0: no erasure
   };
 
+  // The screen row that terminal row `row` shows; 0 for a blank row or the notice's.
+  int ScreenRowAt(int row) const;
+  // The terminal row that shows screen row `screenRow`; 0 for none.
+  int TerminalRowOf(int screenRow) const;
+  // Sets the scroll region the layout wants, when the terminal has another.
+  void FollowRegion(std::string& out);
   void ComposeFrame(const std::uint8_t* video);
   void Scroll(std::string& out);
   // How many cells of wanted row `wantedRow` differ from shown row `shownRow`.
@@ -112,8 +126,9 @@ class ScreenWriter {
 
   // The terminal: its size, what it shows, and its state.
   int rows_ = 0, cols_ = 0;
-  bool small_ = false;
-  int regionBottom_ = 0;  // the scroll region is rows 1 to this; 0 when it is the whole screen
+  int screenRows_ = TextRows;  // the screen's height as of the last update
+  bool small_ = false;         // the notice is up
+  int regionBottom_ = 0;       // the scroll region is rows 1 to this; 0 when it is the whole screen
   std::vector<Cell> shown_;
   std::vector<Cell> wanted_;
   // Bytes that draw alike are one byte to the comparison: 0x00 is a blank like 0x20.

@@ -131,6 +131,7 @@ class TerminalPresenter final : public Presenter {
   void EnterTextScreen() override;
   void LeaveTextScreen() override;
   bool WaitInput(int timeoutMs, InputEvent& event) override;
+  bool InputPending() override;
   void Bell() override;
   void StartMouseReports() override;
   void Shutdown() override;
@@ -145,6 +146,13 @@ class TerminalPresenter final : public Presenter {
   void PaintTextScreen();
   bool FollowTerminalSize();
   bool ReadInput();
+  // The program's screen has another height than it was last told: below its smallest
+  // height the screen keeps that one.
+  bool HeightChanged() const {
+    return std::max(rows_, MinScreenRows) != std::max(reportedRows_, MinScreenRows);
+  }
+  // The next decoded input report into `ready_`; false when the decoder has none yet.
+  bool DecodeNext();
   void EndTextScreen();
 
   State state_ = State::Idle;
@@ -161,6 +169,11 @@ class TerminalPresenter final : public Presenter {
   terminal::ScreenWriter writer_;
   terminal::KeyDecoder decoder_;
   int rows_ = 0, cols_ = 0;
+  // The window's new height is still to be reported as input.
+  bool resizeToReport_ = false;
+  int reportedRows_ = 0;  // the height the program was last told
+  // A report decoded ahead of WaitInput, to tell that input is pending.
+  std::optional<InputEvent> ready_;
   bool mouseWanted_ = false;
   // The cursor query went unanswered; an answer may still come in and must not be
   // taken for keys.
@@ -209,6 +222,8 @@ Presenter::StartInfo TerminalPresenter::Start() {
   int rows = terminal::Number("lines"), cols = terminal::Number("cols");
   TerminalSize(rows, cols);
   if (rows <= 0) rows = TextRows;
+  info.screenRows = rows;
+  reportedRows_ = rows;
   PrepareRestoreBytes(rows);
 
   UserScreenPainter::Placement placement;
@@ -344,6 +359,8 @@ void TerminalPresenter::EnterTextScreen() {
   rows_ = terminal::Number("lines");
   cols_ = terminal::Number("cols");
   TerminalSize(rows_, cols_);
+  // The window may have changed between the start and now.
+  resizeToReport_ = HeightChanged();
   PrepareRestoreBytes(rows_);
   out_ = saveCursor_;
   terminal::Append(out_, terminal::Cap("smcup"));
@@ -360,7 +377,7 @@ void TerminalPresenter::PaintTextScreen() {
   cursor.row = CursorRow();
   cursor.col = CursorColumn();
   cursor.shape = CurrentCursorShape();
-  writer_.Update(VideoMemory, cursor, out_);
+  writer_.Update(VideoMemory, ScreenRows(), cursor, out_);
   WriteAll(out_);
   out_.clear();
 }
@@ -371,6 +388,7 @@ bool TerminalPresenter::FollowTerminalSize() {
   int rows = rows_, cols = cols_;
   if (!TerminalSize(rows, cols) || (rows == rows_ && cols == cols_)) return false;
   rows_ = rows;
+  resizeToReport_ = HeightChanged();
   cols_ = cols;
   PrepareRestoreBytes(rows_);
   writer_.Begin(rows_, cols_, out_);
@@ -423,11 +441,18 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
   }
   const long deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
-    terminal::DecodedInput decoded;
-    while (decoder_.Next(decoded, NowMs())) {
-      // The answer to a cursor query that came too late for it is no key.
-      if (decoded.kind != terminal::DecodedInput::Kind::Input) continue;
-      event = decoded.input;
+    // The program lays its screen out again before it takes what came after the change.
+    if (resizeToReport_) {
+      resizeToReport_ = false;
+      reportedRows_ = rows_;
+      event = InputEvent{};
+      event.kind = InputEvent::Kind::Resize;
+      event.row = rows_;
+      return true;
+    }
+    if (ready_ || DecodeNext()) {
+      event = *ready_;
+      ready_.reset();
       return true;
     }
     // An Escape on its own resolves after the escape delay: wake up for it.
@@ -442,7 +467,9 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
     const int r = poll(&pfd, 1, wait);
     if (r < 0) {
       if (windowResized && errno == EINTR) {
-        if (FollowTerminalSize()) PaintTextScreen();
+        // A change the screen's height does not follow leaves the layout as it is: show it
+        // at once.
+        if (FollowTerminalSize() && !resizeToReport_) PaintTextScreen();
         continue;
       }
       return false;  // a signal: the caller may have a Ctrl-Break to serve
@@ -457,6 +484,27 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
       HangUp();
     if (!ReadInput()) return false;
   }
+}
+
+bool TerminalPresenter::DecodeNext() {
+  terminal::DecodedInput decoded;
+  while (decoder_.Next(decoded, NowMs())) {
+    // The answer to a cursor query that came too late for it is no key.
+    if (decoded.kind != terminal::DecodedInput::Kind::Input) continue;
+    ready_ = decoded.input;
+    return true;
+  }
+  return false;
+}
+
+bool TerminalPresenter::InputPending() {
+  if (state_ != State::TextScreen) return false;
+  if (resizeToReport_ || ready_ || DecodeNext()) return true;
+  // Bytes that have come in count only once they make a report: a late answer to a query,
+  // or the start of a sequence, is nothing to wait for.
+  pollfd pfd{InputFd, POLLIN, 0};
+  if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0 || !ReadInput()) return false;
+  return DecodeNext();
 }
 
 void TerminalPresenter::Bell() {

@@ -32,7 +32,7 @@ TEST_P(BannerRowTest, CoversTheRowAboveTheCursorAndNothingElse) {
   PaintUserScreen(term, user);
 
   term.Start(issue.Path());
-  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeFigure(c.rows, false)));
   term.Send("\x1b");
   ExitStatus status;
   ASSERT_TRUE(term.WaitExit(status));

@@ -228,6 +228,15 @@ void PtyTerminal::ReportWindowSize(int rows, int cols) {
   ioctl(master_, TIOCSWINSZ, &size);  // the program gets SIGWINCH
 }
 
+void PtyTerminal::Resize(int rows, int cols) {
+  while (Pump(SettleMs)) {
+  }
+  vterm_set_size(vt_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+  ReportWindowSize(rows, cols);
+}
+
 long PtyTerminal::ResidentKiB() const {
   std::ifstream status("/proc/" + std::to_string(child_) + "/status");
   std::string key;

@@ -76,6 +76,11 @@ class PtyTerminal {
   void HangUpLine();
   // Tells the program the window is `rows` x `cols` (the emulator keeps its own size).
   void ReportWindowSize(int rows, int cols);
+  // The window becomes `rows` x `cols`: the emulator takes the size, then the program is
+  // told. Output still on its way is played in at the old size first.
+  void Resize(int rows, int cols);
+  // Bytes the program has written so far.
+  std::size_t OutputBytes() const { return transcript_.size(); }
   // The program's resident memory in KiB (VmRSS), or -1 when it cannot be read.
   long ResidentKiB() const;
   // Bytes typed at the terminal.

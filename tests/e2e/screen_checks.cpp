@@ -140,9 +140,15 @@ testing::AssertionResult TerminalPutBack(const PtyTerminal& term) {
 
 testing::AssertionResult WaitForWelcomeBar(PtyTerminal& term, const std::string& figure) {
   const int length = static_cast<int>(figure.size());
+  const int row = term.Rows();
   return term.WaitFor(
-      [&] { return term.AltScreen() && term.Text(25, 81 - length, length) == figure; },
-      "the welcome bar with \"" + figure + "\" at the end of row 25");
+      [&] { return term.AltScreen() && term.Text(row, 81 - length, length) == figure; },
+      "the welcome bar with \"" + figure + "\" at the end of row " + std::to_string(row));
+}
+
+std::string FreeFigure(int rows, bool titleImage) {
+  const long copy = std::max(rows, 25) * 160L;
+  return std::to_string((4L * 1024 * 1024 - copy - (titleImage ? 4000 : 0)) / 1024) + "k";
 }
 
 std::vector<std::string> SimpleIndex(const std::string& titleImage, const std::string& welcome) {

@@ -30,6 +30,9 @@ inline constexpr int BannerCreditK = 46;
 // of the user's screen, and one more when a title image is loaded.
 inline constexpr char FreeNoTitle[] = "4092k";
 inline constexpr char FreeWithTitle[] = "4088k";
+// The same on a screen of `rows` rows, whose copy of the user's screen holds that many rows
+// (25 at the least).
+std::string FreeFigure(int rows, bool titleImage);
 
 // Lines already on the terminal when the program starts. Each row's text is distinct,
 // so a lost, moved or repainted row shows; some rows are in green. The cursor's row
@@ -72,7 +75,8 @@ struct CaseName {
 // Foreground and background palette entries of one cell.
 testing::AssertionResult CellColours(const PtyTerminal& term, int row, int col, int fg, int bg);
 
-// The program's text screen is up: the alternate screen with the welcome bar's figure.
+// The program's text screen is up: the alternate screen with the welcome bar's figure at
+// the end of the bottom row.
 testing::AssertionResult WaitForWelcomeBar(PtyTerminal& term, const std::string& figure);
 
 // A small index: the menu below row 13 (clear of the cells the tests read), the given

@@ -6,9 +6,12 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal/colour_map.h"
@@ -32,6 +35,7 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void Play(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  VTerm* Raw() const { return vt_; }
 
   VTermScreenCell CellAt(int row, int col) const {
     VTermScreenCell c{};
@@ -218,24 +222,165 @@ TEST_F(ScreenWriterTest, RandomChangesAlwaysEndInTheVideoMemory) {
   }
 }
 
-TEST_F(ScreenWriterTest, ASmallTerminalShowsWhatFitsAndTheNotice) {
-  Emulator small(20, 60);
+// ---- the screen on terminals of other sizes
+
+struct LayoutCase {
+  const char* name;
+  int rows, cols;  // the terminal
+  int screenRows;  // the screen's height the update is given
+  bool notice;     // the small-terminal notice stands on the top row
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenWriterLayout : public ::testing::TestWithParam<LayoutCase> {
+ protected:
+  void SetUp() override {
+    ::setenv("TERM", "xterm-256color", 1);
+    ASSERT_TRUE(terminal::SetUp(STDERR_FILENO));
+    writer.Reset(ColourDepth::TwoFiftySix, true);
+  }
+  // A screen of `rows` rows: row r reads "Row r" and a run of letters, the bottom row is
+  // the message line.
+  void Screen(int rows, int shift) {
+    video.assign(static_cast<std::size_t>(rows) * RowBytes, 0);
+    for (int r = 1; r <= rows; ++r) {
+      std::string text = r == rows ? " Message line" : "Row " + std::to_string(r + shift) + " ";
+      text.append(static_cast<std::size_t>((r + shift) % 30),
+                  static_cast<char>('a' + (r + shift) % 26));
+      for (int c = 1; c <= ScreenColumns; ++c) {
+        const std::size_t off =
+            static_cast<std::size_t>(r - 1) * RowBytes + static_cast<std::size_t>(c - 1) * 2;
+        video[off] = c <= static_cast<int>(text.size())
+                         ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - 1)])
+                         : ' ';
+        video[off + 1] = r == rows ? 0x1F : 0x07;
+      }
+    }
+  }
+  static std::string Shown(const Emulator& e, int row, int cols) {
+    std::string text;
+    for (int c = 1; c <= cols; ++c) {
+      const std::uint32_t ch = e.CellAt(row, c).chars[0];
+      text.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
+    }
+    return text;
+  }
+  std::string ScreenRowText(int row, int cols) const {
+    std::string text;
+    for (int c = 1; c <= cols; ++c)
+      text.push_back(static_cast<char>(video[static_cast<std::size_t>(row - 1) * RowBytes +
+                                             static_cast<std::size_t>(c - 1) * 2]));
+    return text;
+  }
+  // Every terminal row shows what it should: the notice or screen row 1 on top, the
+  // message line on the bottom row, the rows between in order, blanks past the screen.
+  testing::AssertionResult Laid(const Emulator& e, const LayoutCase& c) const {
+    const int shownCols = std::min(c.cols, ScreenColumns);
+    for (int row = 1; row <= c.rows; ++row) {
+      std::string want;
+      if (row == 1 && c.notice) {
+        want = std::string(" Please enlarge the window to 80 x 12 ")
+                   .substr(0, static_cast<std::size_t>(std::min(c.cols, 38)));
+        if (Shown(e, 1, static_cast<int>(want.size())) != want)
+          return testing::AssertionFailure()
+                 << "no notice on the top row: \"" << Shown(e, 1, c.cols) << "\"";
+        continue;
+      }
+      int screenRow = row <= c.screenRows ? row : 0;
+      if (c.rows < c.screenRows && row == c.rows) screenRow = c.screenRows;
+      want = screenRow == 0 ? std::string(static_cast<std::size_t>(shownCols), ' ')
+                            : ScreenRowText(screenRow, shownCols);
+      if (Shown(e, row, shownCols) != want)
+        return testing::AssertionFailure()
+               << "terminal row " << row << " shows \"" << Shown(e, row, shownCols) << "\", not \""
+               << want << "\"";
+      if (c.cols > ScreenColumns &&
+          Shown(e, row, c.cols).substr(ScreenColumns) !=
+              std::string(static_cast<std::size_t>(c.cols - ScreenColumns), ' '))
+        return testing::AssertionFailure() << "terminal row " << row << " not blank past 80";
+    }
+    return testing::AssertionSuccess();
+  }
+
+  ScreenWriter writer;
+  std::vector<std::uint8_t> video;
+};
+
+TEST_P(ScreenWriterLayout, TheMessageLineStaysOnTheBottomRowAndTheNoticeOnTheTop) {
+  const LayoutCase& c = GetParam();
+  Emulator e(c.rows, c.cols);
   std::string out;
-  writer.Begin(20, 60, out);
-  Page(0);
-  writer.Update(video, cursor, out);
-  small.Play(out);
-  for (int c = 1; c <= 59; ++c) {
-    const auto off = static_cast<std::size_t>(CellOffset(5, c));
-    EXPECT_EQ(small.CellAt(5, c).chars[0] == 0 ? U' ' : char32_t(small.CellAt(5, c).chars[0]),
-              Cp437ToUnicode(video[off]));
+  writer.Begin(c.rows, c.cols, out);
+  Screen(c.screenRows, 0);
+  // The cursor on the message line shows where the message line does.
+  writer.Update(video.data(), c.screenRows, CursorState{c.screenRows, 7, CursorShape::Normal}, out);
+  e.Play(out);
+  ASSERT_TRUE(Laid(e, c));
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(e.Raw()), &cursor);
+  EXPECT_EQ(cursor.row + 1, std::min(c.rows, c.screenRows));
+  EXPECT_EQ(cursor.col + 1, 7);
+  // The text rows move up a line and then a page; the region they scroll in must be the
+  // screen's rows above the message line.
+  for (int shift : {1, c.screenRows - 1}) {
+    out.clear();
+    Screen(c.screenRows, shift);
+    writer.Update(video.data(), c.screenRows, CursorState{1, 1, CursorShape::Hidden}, out);
+    e.Play(out);
+    ASSERT_TRUE(Laid(e, c)) << "after a shift of " << shift;
+    // A line down where the whole screen is shown is a scroll and the row it brings in (and
+    // the message line's change), not every row again.
+    if (shift == 1 && !c.notice && c.rows >= c.screenRows) {
+      EXPECT_LT(out.size(), 400u) << ::testing::PrintToString(out);
+    }
   }
-  std::string notice;
-  for (int c = 1; c <= 38; ++c) {
-    const std::uint32_t ch = small.CellAt(20, c).chars[0];
-    notice.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
-  }
-  EXPECT_EQ(notice, " Please enlarge the window to 80 x 25 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ScreenWriterLayout,
+    ::testing::Values(
+        LayoutCase{"Exact80x25", 25, 80, 25, false}, LayoutCase{"Rows24", 24, 80, 24, false},
+        LayoutCase{"Rows50", 50, 80, 50, false}, LayoutCase{"Wide132x43", 43, 132, 43, false},
+        // A height not taken up yet: the message line is still the bottom row.
+        LayoutCase{"Rows24ScreenStill25", 24, 80, 25, false},
+        LayoutCase{"Rows50ScreenStill25", 50, 80, 25, false},
+        LayoutCase{"Columns79", 30, 79, 30, true}, LayoutCase{"Rows8", 8, 80, 12, true},
+        LayoutCase{"Rows20Columns60", 20, 60, 25, true}, LayoutCase{"Rows2", 2, 80, 12, true}),
+    [](const ::testing::TestParamInfo<LayoutCase>& param) { return param.param.name; });
+
+// The screen's height changes between updates with no new start: the region and the rows
+// follow.
+TEST_F(ScreenWriterTest, AScreenGrowingOnTheSameTerminalMovesItsRegion) {
+  Emulator tall(50, 80);
+  ScreenWriter w;
+  w.Reset(ColourDepth::TwoFiftySix, true);
+  std::string out;
+  w.Begin(50, 80, out);
+  std::vector<std::uint8_t> screen(50 * RowBytes);
+  auto fill = [&](int rows, int shift) {
+    for (int r = 1; r <= rows; ++r)
+      for (int col = 1; col <= 80; ++col) {
+        const std::size_t off =
+            static_cast<std::size_t>(r - 1) * RowBytes + static_cast<std::size_t>(col - 1) * 2;
+        screen[off] = static_cast<std::uint8_t>(r == rows ? 'M' : 'A' + (r + shift + col) % 26);
+        screen[off + 1] = static_cast<std::uint8_t>(r == rows ? 0x1F : 0x07);
+      }
+  };
+  fill(25, 0);
+  w.Update(screen.data(), 25, cursor, out);
+  fill(50, 0);
+  w.Update(screen.data(), 50, cursor, out);
+  fill(50, 1);  // a line scrolled within rows 1 to 49
+  w.Update(screen.data(), 50, cursor, out);
+  tall.Play(out);
+  for (int r = 1; r <= 50; ++r)
+    for (int col = 1; col <= 80; ++col) {
+      const std::uint32_t ch = tall.CellAt(r, col).chars[0];
+      ASSERT_EQ(ch, screen[static_cast<std::size_t>(r - 1) * RowBytes +
+                           static_cast<std::size_t>(col - 1) * 2])
+          << "row " << r << " col " << col;
+    }
 }
 
 // The other looks: 8 colours, no colour, and no Unicode (the terminal's line drawing).

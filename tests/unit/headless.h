@@ -32,6 +32,7 @@ class WatchedDevice : public platform::Presenter {
   bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
     return device_.WaitInput(timeoutMs, event);
   }
+  bool InputPending() override { return device_.InputPending(); }
   void Bell() override { device_.Bell(); }
   void StartMouseReports() override { device_.StartMouseReports(); }
   void Shutdown() override { device_.Shutdown(); }

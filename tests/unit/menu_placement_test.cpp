@@ -217,5 +217,45 @@ TEST_P(WindowSize, CutToTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowSize, ::testing::ValuesIn(SizeCases), CaseName<SizeCase>);
 
+// ---- screens of other heights: the window stays above the message line
+
+struct HeightCase {
+  const char* name;
+  int rows;  // the screen's height
+  int top, height;
+  int wantTop, wantBottom;
+};
+
+void PrintTo(const HeightCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowHeight : public MenuPlacement, public ::testing::WithParamInterface<HeightCase> {};
+
+const HeightCase HeightCases[] = {
+    // On 25 rows a window may stand on the message line, as it always could.
+    {"Rows25OnTheMessageLine", 25, 15, 11, 15, 25},
+    {"Rows24MovedUp", 24, 15, 11, 13, 23},
+    {"Rows24FitsAsAsked", 24, 5, 6, 5, 10},
+    {"Rows24FullWindowAtTop14", 24, 14, 11, 13, 23},
+    {"Rows26OnTheImage", 26, 15, 11, 15, 25},
+    {"Rows50LowerDown", 50, 30, 11, 30, 40},
+    {"Rows50MovedUp", 50, 45, 11, 39, 49},
+    {"Rows50FromFarBelow", 50, Int16Max, 11, 39, 49},
+    {"Rows12Clipped", 12, 5, 30, 1, 11},
+    {"Rows12MovedUp", 12, 5, 11, 1, 11},
+};
+
+TEST_P(WindowHeight, NeverCoversOrPassesTheMessageLine) {
+  const HeightCase& c = GetParam();
+  platform::SetScreenRows(c.rows);
+  const index::WindowPlace place = index::PlaceWindow(10, c.top, 61, c.height);
+  EXPECT_EQ(place.top, c.wantTop);
+  EXPECT_EQ(place.bottom, c.wantBottom);
+  EXPECT_EQ(place.left, 10);
+  EXPECT_EQ(place.right, 70);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, WindowHeight, ::testing::ValuesIn(HeightCases),
+                         CaseName<HeightCase>);
+
 }  // namespace
 }  // namespace kova

@@ -1,0 +1,432 @@
+// The screen as tall as the terminal: the page, the message line, the menu and the copies
+// of the screen at heights other than 25, and a change of height in each state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "index/article_menu.h"
+#include "index/index_file.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/platform.h"
+#include "platform/video.h"
+#include "shell/globals.h"
+#include "shell/message_line.h"
+#include "shell/screen_images.h"
+#include "tests/unit/viewer_fixture.h"
+#include "viewer/article_viewer.h"
+#include "viewer/scroll_rules.h"
+
+namespace kova {
+namespace {
+
+namespace scan = platform::scan;
+using viewer::LineNumber;
+
+// ---- the rules on pages of other heights
+
+TEST(PageRules, MoveTopLineByThePageOfRRows) {
+  using Rule = LineNumber (viewer::PageRules::*)(LineNumber, LineNumber) const;
+  const struct {
+    const char* name;
+    LineNumber rows;  // R
+    Rule rule;
+    LineNumber count;
+    std::vector<LineNumber> tops;  // start, then after each application
+  } cases[] = {
+      {"page down, R 23, 100", 23, &viewer::PageRules::PageDown, 100, {1, 24, 47, 70, 76, 76}},
+      {"page up, R 23, 100", 23, &viewer::PageRules::PageUp, 100, {76, 53, 30, 7, 1}},
+      {"line down, R 23, 100", 23, &viewer::PageRules::LineDown, 100, {75, 76, 76}},
+      {"end, R 23, 100", 23, &viewer::PageRules::Bottom, 100, {3, 76}},
+      {"page down, R 49, 100", 49, &viewer::PageRules::PageDown, 100, {1, 50, 50}},
+      {"page up, R 49, 100", 49, &viewer::PageRules::PageUp, 100, {50, 1}},
+      {"line down, R 49, 51", 49, &viewer::PageRules::LineDown, 51, {1, 1}},
+      {"end, R 49, 51", 49, &viewer::PageRules::Bottom, 51, {1, 1}},
+      {"end, R 49, 50", 49, &viewer::PageRules::Bottom, 50, {1, 0, 0}},
+      {"page down, R 49, 50", 49, &viewer::PageRules::PageDown, 50, {1, 0}},
+      {"end, R 49, 49", 49, &viewer::PageRules::Bottom, 49, {1, 1}},
+      {"page down, R 11, 30", 11, &viewer::PageRules::PageDown, 30, {1, 12, 18, 18}},
+      {"line down, R 11, 30", 11, &viewer::PageRules::LineDown, 30, {17, 18, 18}},
+      {"page up, R 11, 30", 11, &viewer::PageRules::PageUp, 30, {18, 7, 1}},
+  };
+  for (const auto& c : cases) {
+    const viewer::PageRules rules{c.rows};
+    for (std::size_t i = 1; i < c.tops.size(); ++i)
+      EXPECT_EQ((rules.*c.rule)(c.tops[i - 1], c.count), c.tops[i]) << c.name << ", step " << i;
+  }
+}
+
+// Page Down from the top to the end shows every line from 2 on, none skipped, and stops
+// where End does.
+TEST(PageRules, PageDownThroughAWholeArticleSkipsNoLine) {
+  for (LineNumber rows : {11, 23, 24, 42, 49}) {
+    const viewer::PageRules rules{rows};
+    for (LineNumber count : {rows + 2, rows + 3, 2 * rows + 1, 100, 1000}) {
+      LineNumber top = 1;
+      LineNumber lastShown = top + rows;  // row R shows line TopLine + R
+      for (int step = 0; step < 1000; ++step) {
+        const LineNumber next = rules.PageDown(top, count);
+        if (next == top) break;
+        EXPECT_LE(next + 1, lastShown + 1)
+            << "R " << rows << ", " << count << " lines, from " << top << ": lines skipped";
+        top = next;
+        lastShown = top + rows;
+      }
+      EXPECT_EQ(top, rules.Bottom(1, count)) << "R " << rows << ", " << count << " lines";
+    }
+  }
+}
+
+// ---- the viewer and the menu on the headless device of a given height
+
+// Video memory, every row of it, as it stood each time a key was taken.
+class FullSnapshots final : public testing::WatchedDevice {
+ public:
+  struct Screen {
+    int rows = 0;
+    std::vector<std::uint8_t> cells;
+    std::string Row(int row) const { return Cells(row, 0); }
+    std::string Attrs(int row) const { return Cells(row, 1); }
+
+   private:
+    std::string Cells(int row, int part) const {
+      std::string out;
+      for (int col = 0; col < platform::ScreenColumns; ++col)
+        out.push_back(static_cast<char>(
+            cells[static_cast<std::size_t>((row - 1) * platform::ScreenColumns + col) * 2 +
+                  static_cast<std::size_t>(part)]));
+      return out;
+    }
+  };
+  using WatchedDevice::WatchedDevice;
+  bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
+    const bool got = device_.WaitInput(timeoutMs, event);
+    if (got && event.kind == platform::InputEvent::Kind::Key)
+      atKey.push_back({platform::ScreenRows(),
+                       {platform::VideoMemory, platform::VideoMemory + platform::ScreenBytes()}});
+    return got;
+  }
+  std::vector<Screen> atKey;
+};
+
+// The number of the article line a row shows ("Line 0042 ..."); 0 for any other row.
+int LineOn(const FullSnapshots::Screen& screen, int row) {
+  const std::string text = screen.Row(row);
+  return text.rfind("Line ", 0) == 0 ? std::stoi(text.substr(5, 4)) : 0;
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class Tall : public testing::ArticleTest, public ::testing::WithParamInterface<int> {
+ protected:
+  Tall() : ArticleTest(true) { device.SetStartRows(GetParam()); }
+  void SetUp() override {
+    ArticleTest::SetUp();
+    platform::StartPlatform(snapshots);
+    platform::StartMouseEvents();
+    WriteNumberedArticle(300);
+  }
+  int Rows() const { return GetParam(); }
+  // The position text for TopLine `top` of the 300-line article on a screen of `rows`.
+  static std::string Position(int top, int rows) {
+    return "Line " + std::to_string(top) + " of " + std::to_string(300 - rows);
+  }
+  const FullSnapshots::Screen& At(std::size_t key) const { return snapshots.atKey.at(key); }
+
+  FullSnapshots snapshots{device};
+};
+
+TEST_P(Tall, ThePageFillsTheRowsAboveTheMessageLine) {
+  const int rows = Rows(), page = rows - 1;
+  device.PushKey('x');  // 0: the first page
+  device.PushScan(scan::PageDown);
+  device.PushKey('x');            // 2: a page on
+  device.PushClick(1, 12, rows);  // PgDn on the command bar
+  device.PushKey('x');            // 3
+  device.PushMouse(1, true, 40, page);
+  device.PushMouse(1, false, 40, page);  // one line down from the page's last row
+  device.PushIdle();                     // the pause after it ends
+  device.PushKey('x');                   // 4
+  device.PushScan(scan::End);
+  device.PushKey('x');  // 6
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 8u);
+  EXPECT_EQ(At(0).rows, rows);
+  EXPECT_EQ(LineOn(At(0), 1), 2);
+  EXPECT_EQ(LineOn(At(0), page), page + 1);
+  EXPECT_TRUE(Holds(At(0).Row(rows), Position(1, rows) + "  * Top of file *")) << At(0).Row(rows);
+  EXPECT_EQ(At(0).Attrs(rows)[0] & 0xF0, 0x10) << "a blue bar";
+  EXPECT_EQ(At(0).Row(rows).back(), 'k') << "the free figure ends the bottom row";
+
+  const std::pair<std::size_t, int> tops[] = {
+      {2, 1 + page}, {3, 1 + 2 * page}, {4, 2 + 2 * page}, {6, 300 - rows}};
+  for (const auto& [key, top] : tops) {
+    EXPECT_EQ(LineOn(At(key), 1), top + 1) << "at key " << key;
+    EXPECT_EQ(LineOn(At(key), page), top + page) << "at key " << key;
+    EXPECT_TRUE(Holds(At(key).Row(rows), Position(top, rows))) << At(key).Row(rows);
+  }
+  EXPECT_TRUE(Holds(At(6).Row(rows), "* End of file *"));
+}
+
+TEST_P(Tall, TheSearchPromptAndItsMessagesStandOnTheBottomRow) {
+  const int rows = Rows();
+  device.PushKey('S');
+  device.PushKey('z');  // 1: the prompt is up
+  device.PushKey(platform::KeyEnter);
+  device.PushKey('x');  // 3: the miss is reported
+  device.PushIdle();    // the pause after it ends
+  device.PushKey('S');
+  for (char c : std::string("Line 0299")) device.PushKey(static_cast<std::uint8_t>(c));
+  device.PushKey(platform::KeyEnter);
+  device.PushKey('x');  // 15: the hit is in view
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 17u);
+  EXPECT_EQ(At(1).Row(rows).substr(0, 20), "Text to search for: ");
+  EXPECT_EQ(At(3).Row(rows).substr(0, 14), "<z> not found!") << At(3).Row(rows);
+  // The hit on line 299 comes as high as the end bound lets it: the page's last row.
+  const int page = rows - 1;
+  EXPECT_EQ(LineOn(At(15), page), 299);
+  EXPECT_EQ(At(15).Attrs(page).substr(0, 2), "\x20\x20");
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, Tall, ::testing::Values(12, 24, 25, 43, 50),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Rows" + std::to_string(param.param);
+                         });
+
+// ---- a change of height in each state
+
+struct ResizeCase {
+  const char* name;
+  int from, to;
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
+class Resize : public testing::ArticleTest, public ::testing::WithParamInterface<ResizeCase> {
+ protected:
+  Resize() : ArticleTest(true) { device.SetStartRows(GetParam().from); }
+  void SetUp() override {
+    ArticleTest::SetUp();
+    platform::StartPlatform(snapshots);
+    platform::StartMouseEvents();
+    WriteNumberedArticle(100);
+  }
+  const FullSnapshots::Screen& At(std::size_t key) const { return snapshots.atKey.at(key); }
+  // Rows 1 to R show the article from `top` on.
+  static ::testing::AssertionResult PageFrom(const FullSnapshots::Screen& screen, int top) {
+    for (int row = 1; row < screen.rows; ++row)
+      if (LineOn(screen, row) != top + row)
+        return ::testing::AssertionFailure()
+               << "row " << row << " of " << screen.rows << " shows \"" << screen.Row(row) << "\"";
+    return ::testing::AssertionSuccess();
+  }
+
+  FullSnapshots snapshots{device};
+};
+
+TEST_P(Resize, TheViewerLaysOutAgainAndKeepsTopLine) {
+  const ResizeCase& c = GetParam();
+  const int top = 1 + (c.from - 1);  // after one page down
+  device.PushScan(scan::PageDown);
+  device.PushResize(c.to);
+  device.PushKey('x');  // 1
+  device.PushScan(scan::PageDown);
+  device.PushKey('x');  // 3
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 5u);
+  EXPECT_EQ(At(1).rows, c.to);
+  EXPECT_TRUE(PageFrom(At(1), top));
+  EXPECT_TRUE(
+      Holds(At(1).Row(c.to), "Line " + std::to_string(top) + " of " + std::to_string(100 - c.to)))
+      << At(1).Row(c.to);
+  // The next command pages by the new height.
+  EXPECT_TRUE(PageFrom(At(3), viewer::PageRules{c.to - 1}.PageDown(top, 100)));
+}
+
+TEST_P(Resize, TheSearchPromptMovesToTheNewBottomRow) {
+  const ResizeCase& c = GetParam();
+  device.PushScan(scan::Down);
+  device.PushKey('S');
+  device.PushKey('L');
+  device.PushResize(c.to);
+  device.PushKey('i');  // 3: the prompt on the new bottom row, "L" in its field
+  device.PushKey(platform::KeyEscape);
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 6u);
+  const auto& screen = At(3);
+  EXPECT_EQ(screen.Row(c.to).substr(0, 22), "Text to search for: L\xFA") << screen.Row(c.to);
+  EXPECT_TRUE(PageFrom(screen, 2));
+}
+
+TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
+  const ResizeCase& c = GetParam();
+  device.PushKey('S');
+  device.PushKey('z');
+  device.PushKey(platform::KeyEnter);
+  device.PushResize(c.to);
+  device.PushKey('x');  // 3: still waiting after the miss
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 5u);
+  EXPECT_EQ(At(3).Row(c.to).substr(0, 14), "<z> not found!") << At(3).Row(c.to);
+  EXPECT_TRUE(PageFrom(At(3), 1));
+}
+
+TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
+  const ResizeCase& c = GetParam();
+  shell::TitleImage =
+      static_cast<shell::ScreenImage>(platform::HeapTake(platform::ScreenImageBytes));
+  for (int cell = 0; cell < 2000; ++cell) {
+    shell::TitleImage[cell * 2] = static_cast<std::uint8_t>('a' + cell / 80);
+    shell::TitleImage[cell * 2 + 1] = 0x1E;
+  }
+  index::ArticleCount = 10;
+  for (int n = 1; n <= 10; ++n) index::ArticleTable[n] = {"A.TXT", "Article " + std::to_string(n)};
+  index::MenuLeft = 10;
+  index::MenuTop = 14;  // a full window of 11 rows: 14 to 24
+  index::MenuHeader = "Contents";
+  shell::ShowTitleImage();
+  shell::SetMessageLine("Welcome");
+  shell::PaintMessageLine();
+  device.PushResize(c.to);
+  device.PushScan(scan::Down);  // 0: laid out again
+  device.PushKey(platform::KeyEnter);
+  index::ShowArticleMenu();
+
+  ASSERT_EQ(snapshots.atKey.size(), 2u);
+  EXPECT_EQ(shell::ChosenArticle, 2) << "the menu went on where it was";
+  const auto& screen = At(0);
+  const index::WindowPlace want = index::PlaceWindow(10, 14, 61, 11);
+  EXPECT_LT(want.bottom, c.to) << "the window stays above the message line";
+  EXPECT_EQ(screen.Row(want.top).substr(9, 1), "\xD5");
+  EXPECT_EQ(screen.Row(want.bottom).substr(9, 1), "\xD4");
+  EXPECT_EQ(screen.Row(c.to).substr(0, 7), "Welcome");
+  EXPECT_EQ(screen.Attrs(c.to).substr(0, 1), "\x1F");
+  for (int row = 1; row < c.to; ++row) {
+    const char wantChar = row <= 25 ? static_cast<char>('a' + row - 1) : ' ';
+    const char wantAttr = row <= 25 ? '\x1E' : '\x07';
+    EXPECT_EQ(screen.Row(row)[0], wantChar) << "row " << row;
+    EXPECT_EQ(screen.Attrs(row)[0], wantAttr) << "row " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, Resize,
+                         ::testing::Values(ResizeCase{"Taller25To40", 25, 40},
+                                           ResizeCase{"Lower40To24", 40, 24},
+                                           ResizeCase{"Lower25To12", 25, 12},
+                                           ResizeCase{"Taller24To50", 24, 50}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// ---- copies of the screen across a change of height
+
+using ScreenCopies = testing::HeadlessTest;
+
+TEST_F(ScreenCopies, ACopyIsPutBackOnAScreenOfAnotherHeight) {
+  const struct {
+    int saveAt, restoreAt;
+    std::size_t block;  // bytes the copy takes from the heap
+  } cases[] = {{25, 40, 4000}, {40, 24, 6400}, {24, 25, 4000}, {50, 50, 8000}};
+  for (const auto& c : cases) {
+    platform::SetScreenRows(c.saveAt);
+    for (int row = 1; row <= c.saveAt; ++row)
+      platform::FillAt(80, static_cast<std::uint8_t>('A' + row % 26), row, 1, 0x1E);
+    const std::size_t before = platform::HeapFreeTotal();
+    shell::ScreenImage copy = nullptr;
+    shell::SaveScreen(copy);
+    EXPECT_EQ(before - platform::HeapFreeTotal(), c.block) << c.saveAt;
+    platform::ClearScreen();
+    platform::SetScreenRows(c.restoreAt);
+    shell::RestoreScreen(copy);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(platform::HeapFreeTotal(), before);
+    for (int row = 1; row <= c.restoreAt; ++row) {
+      const bool copied = row <= c.saveAt;
+      EXPECT_EQ(RowText(row), std::string(80, copied ? static_cast<char>('A' + row % 26) : ' '))
+          << c.saveAt << " to " << c.restoreAt << ", row " << row;
+      EXPECT_EQ(platform::CellAttr(row, 80), copied ? 0x1E : 0x07);
+    }
+  }
+}
+
+TEST_F(ScreenCopies, ATallCopyFromAFullHeapIsRunTimeError203) {
+  platform::SetScreenRows(50);
+  platform::ResetHeap(7999);
+  shell::ScreenImage copy = nullptr;
+  EXPECT_EQ(ExitCodeOf([&] { shell::SaveScreen(copy); }), 203);
+  EXPECT_EQ(platform::HeapFreeTotal(), 7999u);
+}
+
+// ---- a right click in the viewer
+
+class RightClick : public testing::ArticleTest {
+ protected:
+  RightClick() : ArticleTest(true) {}
+};
+
+TEST_F(RightClick, MadeInTheViewerItDoesNotEndTheMenu) {
+  platform::StartMouseEvents();
+  WriteNumberedArticle(30);
+  device.PushClick(2, 40, 10);  // nothing in the viewer
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+  index::MenuHeader = "Contents";
+  device.PushKey(platform::KeyEnter);
+  shell::QuitRequested = false;
+  shell::ChosenArticle = 0;
+  index::ShowArticleMenu();
+  EXPECT_FALSE(shell::QuitRequested);
+  EXPECT_EQ(shell::ChosenArticle, 1);
+  EXPECT_EQ(device.Pending(), 0u);
+  // One made while the menu is up still leaves it.
+  device.PushClick(2, 40, 10);
+  index::ShowArticleMenu();
+  EXPECT_TRUE(shell::QuitRequested);
+}
+
+// ---- keys typed ahead
+
+using TypedAhead = testing::ArticleTest;
+
+TEST_F(TypedAhead, NoScreenIsShownUntilTheKeysAreServed) {
+  WriteNumberedArticle(1000);
+  for (bool typeAhead : {false, true}) {
+    device.typeAhead = typeAhead;
+    for (int i = 0; i < 10; ++i) device.PushScan(scan::PageDown);
+    device.PushIdle();  // the line goes quiet
+    device.PushKey(platform::KeyEscape);
+    const int before = device.flushes;
+    viewer::ViewArticle();
+    const int flushes = device.flushes - before;
+    if (typeAhead) {
+      EXPECT_EQ(flushes, 1) << "one screen, shown when no key waited";
+    } else {
+      EXPECT_GE(flushes, 10) << "a screen before each key";
+    }
+    // The page the keys led to, shown: ten pages of 24 on from line 2.
+    std::string row1;
+    for (std::size_t col = 0; col < 9; ++col)
+      row1.push_back(static_cast<char>(device.shown[col * 2]));
+    EXPECT_EQ(row1, NumberedLine(242)) << "typed ahead: " << typeAhead;
+  }
+}
+
+}  // namespace
+}  // namespace kova
