@@ -24,6 +24,14 @@ void UserScreenPainter::Reset(const Placement& placement, ColourDepth depth, boo
   }
 }
 
+namespace {
+// The cell's place among the first 25 rows. Not CellOffset: the text screen may have fewer
+// rows than the user's screen is painted from, and the copy here always has 25.
+std::size_t ImageOffset(int row, int col) {
+  return static_cast<std::size_t>(((row - 1) * ScreenColumns + (col - 1)) * 2);
+}
+}  // namespace
+
 void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std::string& out) {
   const std::size_t start = out.size();
   attr_ = -1;
@@ -33,7 +41,7 @@ void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std
     const int row = r + placement_.rowOffset;
     if (row < 1 || row > rows) continue;
     for (int c = 1; c <= ScreenColumns && c <= cols; ++c) {
-      const auto off = static_cast<std::size_t>(CellOffset(r, c));
+      const std::size_t off = ImageOffset(r, c);
       if (video[off] == shown_[off] && video[off + 1] == shown_[off + 1]) continue;
       if (row == rows && c == cols && scrollsAtLastCell_) continue;
       if (out.size() == start && placement_.cursorRow == 0) {
@@ -64,7 +72,7 @@ void UserScreenPainter::PaintAtTop(int cols, std::string& out) {
   lineDrawingOn_ = false;
   int at = 1;
   for (int r = 1; r <= TextRows; ++r) {
-    const auto first = static_cast<std::size_t>(CellOffset(r, 1));
+    const std::size_t first = ImageOffset(r, 1);
     int last = 0;  // the last cell that is not a blank in light grey
     for (int c = 1; c <= ScreenColumns && c <= cols; ++c) {
       const std::size_t off = first + static_cast<std::size_t>(2 * (c - 1));

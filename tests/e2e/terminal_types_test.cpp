@@ -34,8 +34,9 @@ std::string ScreenText(const PtyTerminal& term) {
 // The welcome bar's figure at the end of the bottom row, on the normal screen or not.
 testing::AssertionResult WaitForFigure(PtyTerminal& term, const std::string& figure) {
   const int length = static_cast<int>(figure.size());
-  return term.WaitFor([&] { return term.Text(25, 81 - length, length) == figure; },
-                      "\"" + figure + "\" at the end of row 25");
+  const int row = term.Rows();
+  return term.WaitFor([&] { return term.Text(row, 81 - length, length) == figure; },
+                      "\"" + figure + "\" at the end of row " + std::to_string(row));
 }
 
 struct RefusedCase {
@@ -129,6 +130,7 @@ struct NoAlternateCase {
   Ending ending;
   int code;
   std::vector<std::string> console;  // the lines under the banner, from their start
+  int rows = 25;                     // the terminal's height
 };
 void PrintTo(const NoAlternateCase& c, std::ostream* os) { *os << c.name; }
 
@@ -146,12 +148,12 @@ TEST_P(NoAlternateScreenTest, LeavesTheBannerOnTopAndTheConsoleTextUnderIt) {
     issue.WriteIndex(SimpleIndex("TITLE.BIN"));
     issue.WriteFile("TITLE.BIN", art);
   }
-  PtyTerminal term;
-  PaintUserScreen(term, MakeUserScreen(25, UserCursorRow, 1));
+  PtyTerminal term(80, c.rows);
+  PaintUserScreen(term, MakeUserScreen(c.rows, UserCursorRow, 1));
   term.SetEnv("TERM", c.term);
   term.Start(issue.Path());
   if (c.ending == Ending::Escape || c.ending == Ending::Terminate) {
-    ASSERT_TRUE(WaitForFigure(term, FreeWithTitle));
+    ASSERT_TRUE(WaitForFigure(term, FreeFigure(c.rows, true)));
     ASSERT_NE(term.RowText(1).find("XXXX"), std::string::npos) << "no title art\n" << term.Dump();
     if (c.ending == Ending::Escape) term.Send("\x1b");
     if (c.ending == Ending::Terminate) term.Signal(SIGTERM);
@@ -195,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                         Ending::ShortTitleImage,
                         100,
                         {"Runtime error 100 at "}},
-        NoAlternateCase{"ConsoleTerminated", "linux", Ending::Terminate, 128 + SIGTERM, {}}),
+        NoAlternateCase{"ConsoleTerminated", "linux", Ending::Terminate, 128 + SIGTERM, {}},
+        // The text screen lower and taller than the 25 rows the banner is kept in.
+        NoAlternateCase{"Vt220EscapeOn24Rows", "vt220", Ending::Escape, 0, {}, 24},
+        NoAlternateCase{"ConsoleEscapeOn50Rows", "linux", Ending::Escape, 0, {}, 50}),
     CaseName());
 
 // Under a locale without UTF-8 every glyph of a title image holding all 256 bytes reads as
