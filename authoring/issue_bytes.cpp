@@ -43,20 +43,6 @@ bool ReadUpTo(int fd, std::size_t limit, std::string& bytes) {
   return true;
 }
 
-void AppendGlyph(std::string& out, unsigned char b) {
-  const char32_t u = platform::Cp437ToUnicode(b);
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
-}
-
 std::string Shown(std::string_view bytes) {
   std::string out;
   for (char c : bytes) {
@@ -64,7 +50,7 @@ std::string Shown(std::string_view bytes) {
     if (b >= 0x20 && b < 0x7F) {
       out.push_back(c);
     } else {
-      AppendGlyph(out, b);
+      platform::AppendGlyphUtf8(out, b);
     }
   }
   return out;

@@ -15,10 +15,6 @@ bool ReadText(int fd, std::string& bytes);
 // Reads at most `limit` bytes of `fd`. False with errno set on a read error.
 bool ReadUpTo(int fd, std::size_t limit, std::string& bytes);
 
-// Appends the UTF-8 of byte `b` as the screen shows it (code page 437; the control bytes as
-// their pictures).
-void AppendGlyph(std::string& out, unsigned char b);
-
 // `bytes` for a message: printable ASCII as it is, every other byte as its glyph, so no
 // control byte of an issue reaches the output.
 std::string Shown(std::string_view bytes);

@@ -8,6 +8,7 @@
 
 #include "authoring/coded_line.h"
 #include "authoring/issue_bytes.h"
+#include "platform/cp437.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
@@ -34,7 +35,7 @@ class AnsiLine {
     const platform::TerminalColours want =
         platform::MapAttribute(attr, platform::ColourDepth::TwoFiftySix);
     Sgr(want);
-    AppendGlyph(out_, ch);
+    platform::AppendGlyphUtf8(out_, ch);
   }
 
   void End() {
@@ -103,7 +104,7 @@ std::string ExportLine(std::string_view line, ExportStyle style) {
       if (style == ExportStyle::Ansi) {
         ansi.Cell(piece.attr, b);
       } else {
-        AppendGlyph(out, b);
+        platform::AppendGlyphUtf8(out, b);
       }
     }
   }
@@ -179,7 +180,7 @@ int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int 
       if (style == ExportStyle::Ansi) {
         ansi.Cell(attr, ch);
       } else {
-        AppendGlyph(out, ch);
+        platform::AppendGlyphUtf8(out, ch);
       }
     }
     if (style == ExportStyle::Ansi) {

@@ -65,4 +65,19 @@ int UnicodeToCp437(char32_t u) {
   return found != byCodePoint.end() && found->u == u ? found->b : -1;
 }
 
+void AppendGlyphUtf8(std::string& out, std::uint8_t b) {
+  const char32_t u = Cp437ToUnicode(b);
+  // Every glyph lies in the basic plane, so three bytes at the most.
+  if (u < 0x80) {
+    out.push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
 }  // namespace kova::platform

@@ -27,19 +27,6 @@ constexpr int MoveCost = 6;
 // Setting a scroll region for part of the text rows and setting it back.
 constexpr int PartScrollCost = 16;
 
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
-}
-
 }  // namespace
 
 void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
@@ -64,7 +51,7 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
     glyph.clear();
     lineDrawingGlyph_[static_cast<std::size_t>(b)] = false;
     if (utf8) {
-      AppendUtf8(glyph, Cp437ToUnicode(byte));
+      AppendGlyphUtf8(glyph, byte);
     } else if (const char letter = LineDrawingLetter(byte)) {
       if (const char mapped = lineDrawing[static_cast<unsigned char>(letter)]) {
         glyph.push_back(mapped);

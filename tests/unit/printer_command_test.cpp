@@ -19,7 +19,7 @@
 
 #include "platform/printer.h"
 #include "platform/process_end.h"
-#include "tests/unit/headless.h"
+#include "tests/unit/printer_fixture.h"
 
 namespace kova {
 namespace {
@@ -39,23 +39,8 @@ struct CaseName {
   }
 };
 
-class PrinterCommandTest : public testing::IssueDirTest {
+class PrinterCommandTest : public testing::PrinterFixture {
  protected:
-  void SetUp() override {
-    IssueDirTest::SetUp();
-    platform::ResetConsole();
-  }
-  void TearDown() override {
-    ClosePrinterStream();
-    platform::SetPrinterStallLimitMs(platform::DefaultPrinterStallLimitMs);
-    IssueDirTest::TearDown();
-  }
-
-  std::string ReadBack(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   // Prints `lines` and ends the print; the exit code, 0 when the process did not end.
   int Print(const std::vector<std::string>& lines) {
     try {

@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 #include "platform/process_end.h"
-#include "tests/unit/headless.h"
+#include "tests/unit/printer_fixture.h"
 
 namespace kova {
 namespace {
@@ -105,18 +105,8 @@ class ReaderWatchdog {
   std::thread thread_;
 };
 
-class PrinterHardening : public testing::IssueDirTest {
+class PrinterHardening : public testing::PrinterFixture {
  protected:
-  void SetUp() override {
-    IssueDirTest::SetUp();
-    platform::ResetConsole();
-  }
-  void TearDown() override {
-    ClosePrinterStream();
-    platform::SetPrinterStallLimitMs(platform::DefaultPrinterStallLimitMs);
-    IssueDirTest::TearDown();
-  }
-
   // A FIFO "LPT1" with a reader that has not read yet, so the open finds it ready.
   int FifoWithReader() {
     EXPECT_EQ(::mkfifo("LPT1", 0600), 0);

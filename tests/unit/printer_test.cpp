@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/process_end.h"
-#include "tests/unit/headless.h"
+#include "tests/unit/printer_fixture.h"
 
 namespace kova {
 namespace {
@@ -28,22 +28,8 @@ using platform::PrintLine;
 // Where the caller says it printed from; the report names it, then the reason.
 constexpr char Place[] = "Printing";
 
-class PrinterTest : public testing::IssueDirTest {
+class PrinterTest : public testing::PrinterFixture {
  protected:
-  void SetUp() override {
-    IssueDirTest::SetUp();
-    platform::ResetConsole();
-  }
-  void TearDown() override {
-    ClosePrinterStream();
-    IssueDirTest::TearDown();
-  }
-
-  std::string ReadBack(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   // The report must carry the number and nothing of the device or the bytes printed.
   static void ExpectReport(int code) {
     std::string held(HeldConsoleText());
