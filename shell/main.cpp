@@ -18,13 +18,16 @@
 
 namespace {
 
+// Output that cannot be written, as for the text export and the checker.
+constexpr int OutputError = 74;
+
 // For the modes that only write text: a failed write (a full disk, a closed pipe) must not
 // end as success.
 int WriteOut(const std::string& text, FILE* stream, int code) {
   std::fputs(text.c_str(), stream);
   if (std::fflush(stream) != 0 || std::ferror(stream)) {
     std::fprintf(stderr, "kova: write error: %s\n", std::strerror(errno));
-    return 1;
+    return OutputError;
   }
   return code;
 }

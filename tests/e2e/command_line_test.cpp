@@ -173,7 +173,7 @@ TEST(CommandLineOutput, HelpOnAFullDeviceFails) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   IssueDir dir;
   const Outcome run = RunKova(dir, {"--help"}, "/dev/full");
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code, 74);
   EXPECT_EQ(run.err, "kova: write error: No space left on device\n");
 }
 
