@@ -103,9 +103,6 @@ void ShowFreeMemory(const std::string& figure) {
 }  // namespace
 
 void PaintMessageLine() {
-  // A row the screen lost to a change of height is its bottom row now.
-  if (MessageRow > platform::ScreenRows())
-    MessageRow = static_cast<std::uint16_t>(platform::ScreenRows());
   platform::HideMouse();
   const platform::Text text = MessageLine;
   PaintBar(text, MessageRow, 1, LastColumn);
