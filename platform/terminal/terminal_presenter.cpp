@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_presenter.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -87,9 +88,35 @@ bool TerminalSize(int& rows, int& cols) {
   return true;
 }
 
-// A change of the window's size, noted by its signal and taken up by the presenter.
+// The window's height as the terminal has it, unclamped: the scroll region given back at
+// the end must span all of it. 0 when unknown.
+int RealTerminalRows() {
+  winsize ws{};
+  return ioctl(OutputFd, TIOCGWINSZ, &ws) == 0 ? ws.ws_row : 0;
+}
+
+// A change of the window's size, noted by its signal and taken up by the presenter. The
+// handler also writes a byte to a pipe that every wait polls, so a change that comes while
+// the program is busy (writing a frame, say) still ends the next wait at once.
 volatile std::sig_atomic_t windowResized = 0;
-void OnWindowChange(int) { windowResized = 1; }
+int wakeRead = -1, wakeWrite = -1;
+void OnWindowChange(int) {
+  windowResized = 1;
+  if (wakeWrite < 0) return;
+  const int saved = errno;
+  const char byte = 0;
+  if (write(wakeWrite, &byte, 1) < 0) {
+    // Full: a wake-up is already waiting.
+  }
+  errno = saved;
+}
+
+// Empties the wake-up pipe; its bytes only say that a signal came.
+void DrainWakeUps() {
+  char buf[64];
+  while (wakeRead >= 0 && read(wakeRead, buf, sizeof buf) > 0) {
+  }
+}
 
 // The terminal went away: its end of input is a hang-up, whether or not the signal came
 // (a parent may ignore it); the process ends as on SIGHUP, the terminal put back.
@@ -145,6 +172,7 @@ class TerminalPresenter final : public Presenter {
   void PaintUserScreen();
   void PaintTextScreen();
   bool FollowTerminalSize();
+  void FollowResize();
   bool ReadInput();
   // The program's screen has another height than it was last told: below its smallest
   // height the screen keeps that one.
@@ -289,8 +317,10 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
 
 void TerminalPresenter::PrepareRestoreBytes(int rows) {
   std::string s;
-  // The scroll region is the whole screen again before the alternate screen goes.
-  terminal::Append(s, terminal::Param(terminal::Cap("csr"), 0, rows - 1));
+  // The scroll region is the whole screen again before the alternate screen goes: the
+  // terminal's whole height, which may be more than the clamped size the screen uses.
+  const int realRows = RealTerminalRows();
+  terminal::Append(s, terminal::Param(terminal::Cap("csr"), 0, std::max(rows, realRows) - 1));
   if (alternateScreen_) {
     terminal::Append(s, terminal::Cap("rmcup"));
   } else {
@@ -351,6 +381,13 @@ void TerminalPresenter::EnterTextScreen() {
     raw.c_cc[VTIME] = 0;
     tcsetattr(InputFd, TCSADRAIN, &raw);
   }
+  if (wakeRead < 0) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wakeRead = fds[0];
+      wakeWrite = fds[1];
+    }
+  }
   struct sigaction resize {};
   resize.sa_handler = OnWindowChange;
   sigemptyset(&resize.sa_mask);
@@ -382,6 +419,13 @@ void TerminalPresenter::PaintTextScreen() {
   out_.clear();
 }
 
+// Takes up a change of the window's size. A change the screen's height does not follow
+// leaves the layout as it is: it is shown at once; a change of height is reported to the
+// program, which lays its screen out again.
+void TerminalPresenter::FollowResize() {
+  if (FollowTerminalSize() && !resizeToReport_) PaintTextScreen();
+}
+
 // Takes up a change of the window's size; true when there was one.
 bool TerminalPresenter::FollowTerminalSize() {
   windowResized = 0;
@@ -404,6 +448,9 @@ void TerminalPresenter::LeaveTextScreen() {
 void TerminalPresenter::EndTextScreen() {
   std::string out;
   writer_.End(out);
+  // The writer knows only the clamped size; a taller terminal gets all its rows back.
+  if (const int realRows = RealTerminalRows(); realRows > rows_)
+    terminal::Append(out, terminal::Param(terminal::Cap("csr"), 0, realRows - 1));
   out += MouseOff;
   terminal::Append(out, terminal::Cap("cnorm"));
   terminal::Append(out, terminal::Cap("rmkx"));
@@ -441,6 +488,8 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
   }
   const long deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
+    // A change that came while the program was busy is taken up before the wait.
+    if (windowResized) FollowResize();
     // The program lays its screen out again before it takes what came after the change.
     if (resizeToReport_) {
       resizeToReport_ = false;
@@ -463,17 +512,17 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
       wait = wait < 0 ? untilPending : std::min(wait, untilPending);
     }
     if (wait == 0 && !pending) return false;
-    pollfd pfd{InputFd, POLLIN, 0};
-    const int r = poll(&pfd, 1, wait);
+    pollfd pfds[2] = {{InputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    const int r = poll(pfds, wakeRead >= 0 ? 2 : 1, wait);
     if (r < 0) {
-      if (windowResized && errno == EINTR) {
-        // A change the screen's height does not follow leaves the layout as it is: show it
-        // at once.
-        if (FollowTerminalSize() && !resizeToReport_) PaintTextScreen();
-        continue;
-      }
+      if (windowResized && errno == EINTR) continue;
       return false;  // a signal: the caller may have a Ctrl-Break to serve
     }
+    if (wakeRead >= 0 && (pfds[1].revents & POLLIN) != 0) {
+      DrainWakeUps();
+      continue;
+    }
+    const pollfd& pfd = pfds[0];
     if (r == 0) {
       // The time is up, unless what the decoder holds resolves now.
       if (Remaining(deadline) == 0 && !(pending && Remaining(static_cast<long>(*pending)) == 0))

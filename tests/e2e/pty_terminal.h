@@ -81,6 +81,8 @@ class PtyTerminal {
   void Resize(int rows, int cols);
   // Bytes the program has written so far.
   std::size_t OutputBytes() const { return transcript_.size(); }
+  // Everything the program wrote so far.
+  const std::string& Transcript() const { return transcript_; }
   // The program's resident memory in KiB (VmRSS), or -1 when it cannot be read.
   long ResidentKiB() const;
   // Bytes typed at the terminal.

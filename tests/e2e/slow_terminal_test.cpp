@@ -91,5 +91,25 @@ TEST(HugeWindowTest, SizesAreClampedBeforeAnythingIsSizedFromThem) {
   EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
 }
 
+// The screen uses at most 512 rows of a taller window, but the end gives the terminal its
+// whole height back as the scroll region, or the shell after it would be held to 512 rows.
+TEST(HugeWindowTest, TheEndGivesBackTheWholeHeight) {
+  IssueDir issue;
+  issue.WriteIndex(SimpleIndex());
+  PtyTerminal term;
+  term.Start(issue.Path());
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
+  term.ReportWindowSize(600, 80);
+  ::usleep(200 * 1000);
+  ASSERT_TRUE(term.WaitFor([] { return true; }, "output to pause"));
+  const std::size_t from = term.OutputBytes();
+  term.Send(KeyEscape);
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_EQ(status.code, 0);
+  EXPECT_NE(term.Transcript().find("\x1b[1;600r", from), std::string::npos)
+      << "no scroll region of 600 rows after the Escape";
+}
+
 }  // namespace
 }  // namespace kova::e2e
