@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -122,28 +123,42 @@ void DrainWakeUps() {
 // (a parent may ignore it); the process ends as on SIGHUP, the terminal put back.
 [[noreturn]] void HangUp() { EndProcess(128 + SIGHUP); }
 
-// Clears the screen, the cursor home.
+// Clears the screen, the cursor home. Home and erase-below first: some terminals' "clear"
+// also wipes the scrollback (the console's holds ESC [ 3 J), where the user's earlier
+// lines still are.
 void AppendClear(std::string& out) {
-  if (const char* clear = terminal::Cap("clear")) {
-    terminal::Append(out, clear);
+  const char* home = terminal::Param(terminal::Cap("cup"), 0, 0);
+  const char* below = terminal::Cap("ed");
+  if (home != nullptr && below != nullptr) {
+    terminal::Append(out, home);
+    terminal::Append(out, below);
   } else {
-    terminal::Append(out, terminal::Param(terminal::Cap("cup"), 0, 0));
-    terminal::Append(out, terminal::Cap("ed"));
+    terminal::Append(out, terminal::Cap("clear"));
   }
 }
 
-// A byte string kept for a signal handler, which may not allocate.
+// A byte string kept for a signal handler, which may not allocate. Two buffers: a new
+// string goes into the one not in use and is switched to only once it is whole, so a
+// signal that comes while it is set writes the old string or the new, never a mix.
 struct FixedBytes {
-  char data[4096];
-  std::size_t len = 0;
+  struct Buffer {
+    char data[4096];
+    std::size_t len = 0;
+  };
+  Buffer buffers[2];
+  volatile std::sig_atomic_t current = 0;
   void Set(const std::string& s) {
-    len = std::min(s.size(), sizeof data);
-    std::memcpy(data, s.data(), len);
+    Buffer& next = buffers[1 - current];
+    next.len = std::min(s.size(), sizeof next.data);
+    std::memcpy(next.data, s.data(), next.len);
+    std::atomic_signal_fence(std::memory_order_release);
+    current = 1 - current;
   }
   void Write() const noexcept {
+    const Buffer& b = buffers[current];
     std::size_t done = 0;
-    while (done < len) {
-      const ssize_t n = write(OutputFd, data + done, len - done);
+    while (done < b.len) {
+      const ssize_t n = write(OutputFd, b.data + done, b.len - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       done += static_cast<std::size_t>(n);
@@ -242,10 +257,13 @@ Presenter::StartInfo TerminalPresenter::Start() {
   }
   const char* smcup = terminal::Cap("smcup");
   const char* rmcup = terminal::Cap("rmcup");
-  alternateScreen_ = smcup != nullptr && *smcup != '\0' && rmcup != nullptr && *rmcup != '\0';
+  // GNU screen's windows ignore the alternate screen unless "altscreen on" is set, which
+  // is not its default: there the exit clears the screen as on a terminal without one.
+  const bool gnuScreen = !terminal::MouseKeepsEscape(std::getenv("STY"));
+  alternateScreen_ =
+      smcup != nullptr && *smcup != '\0' && rmcup != nullptr && *rmcup != '\0' && !gnuScreen;
   const char* kmous = terminal::Cap("kmous");
-  info.mousePresent =
-      kmous != nullptr && *kmous != '\0' && terminal::MouseKeepsEscape(std::getenv("STY"));
+  info.mousePresent = kmous != nullptr && *kmous != '\0' && !gnuScreen;
 
   int rows = terminal::Number("lines"), cols = terminal::Number("cols");
   TerminalSize(rows, cols);
@@ -400,7 +418,8 @@ void TerminalPresenter::EnterTextScreen() {
   resizeToReport_ = HeightChanged();
   PrepareRestoreBytes(rows_);
   out_ = saveCursor_;
-  terminal::Append(out_, terminal::Cap("smcup"));
+  // Not asked for where it is not used: nothing at the end would leave it.
+  if (alternateScreen_) terminal::Append(out_, terminal::Cap("smcup"));
   terminal::Append(out_, terminal::Cap("smkx"));
   if (mouseWanted_) out_ += MouseOn;
   alternateScreenUp_ = 1;

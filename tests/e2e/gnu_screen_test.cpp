@@ -12,10 +12,14 @@
 
 #include "tests/e2e/menu_checks.h"
 #include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screen_checks.h"
 #include "tests/e2e/viewer_checks.h"
 
 namespace kova::e2e {
 namespace {
+
+// What the window's shell writes once kova has ended.
+#define AfterExit "kova-has-ended"
 
 // The program's search path in the terminal the tests start.
 const char* const ScreenPaths[] = {"/usr/bin/screen", "/bin/screen"};
@@ -36,13 +40,17 @@ class GnuScreenTest : public testing::Test {
     // the user's nor the system's configuration plays a part; the delay screen waits for
     // the rest of a key sequence stays at its default.
     ASSERT_EQ(mkdir((dir / "sockets").c_str(), 0700), 0);
-    issue.dir.WriteFile("screenrc", "startup_message off\n");
-    // The window runs kova and keeps its exit status; screen itself ends with its window.
+    // A screen that loses its terminal ends, and kova with it, instead of living on
+    // detached when a test fails.
+    issue.dir.WriteFile("screenrc", "startup_message off\nautodetach off\n");
+    // The window runs kova and keeps its exit status, then shows what kova left on the
+    // window for a while; screen itself ends with its window.
     issue.dir.WriteFile("in-screen",
                         "#!/bin/sh\n"
                         "export SCREENDIR=\"$PWD/sockets\" SYSSCREENRC=\"$PWD/screenrc\"\n"
                         "exec screen -c \"$PWD/screenrc\" -S kova-e2e \\\n"
-                        "  sh -c '\"$0\"; echo $? > status' " KOVA_BINARY "\n");
+                        "  sh -c '\"$0\"; echo $? > status; echo " AfterExit
+                        "; sleep 2' " KOVA_BINARY "\n");
     ASSERT_EQ(chmod((dir / "in-screen").c_str(), 0700), 0);
     term.Start(dir, (dir / "in-screen").c_str());
   }
@@ -88,6 +96,14 @@ TEST_F(GnuScreenTest, OneEscapeLeavesOneLevel) {
   ASSERT_TRUE(WaitForBottomRow(ViewerWelcome, "the menu once more"));
 
   term.Send(KeyEscape);
+  // A window ignores the alternate screen by default, so the exit clears it: the banner on
+  // top and what follows under it, not the menu left behind.
+  ASSERT_TRUE(term.WaitFor([&] { return term.RowText(2).rfind(AfterExit, 0) == 0; },
+                           "the shell's line under the banner"));
+  EXPECT_EQ(term.RowText(1).rfind(BannerShown, 0), 0u) << term.Dump();
+  for (int r = 3; r <= 25; ++r)
+    EXPECT_EQ(term.RowText(r).find_first_not_of(' '), std::string::npos) << "row " << r << "\n"
+                                                                         << term.Dump();
   ExitStatus status;
   ASSERT_TRUE(term.WaitExit(status));
   EXPECT_EQ(Status(), "0\n") << "kova's exit status in the window";
