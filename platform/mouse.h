@@ -20,14 +20,15 @@ bool MouseButtonDown();
 // True while `button` (1 left, 2 right, 3 middle) is held.
 bool MouseButtonHeld(int button);
 // True when `button` (1 left, 2 right, 3 middle) was pressed since the last call; `count`
-// is the number of those presses, (col, row) the cell of the last. Without a mouse,
-// false with the results unchanged.
-bool TakeMousePress(int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row);
+// is the number of those presses, (col, row) the cell of the last, kept up to
+// MaxScreenRows + 1 (off every screen). Without a mouse, false with the results unchanged.
+bool TakeMousePress(int button, std::uint16_t& count, std::uint16_t& col, std::uint16_t& row);
 // The same for releases.
-bool TakeMouseRelease(int button, std::uint16_t& count, std::uint8_t& col, std::uint8_t& row);
+bool TakeMouseRelease(int button, std::uint16_t& count, std::uint16_t& col, std::uint16_t& row);
 
 // Forgets the presses and releases not taken yet, so that a reader that starts now acts
-// only on those made from now on; the held state stays as it is.
+// only on those made from now on. A button held now stays unseen by that reader: not held,
+// and its release taken for none, until it is pressed again.
 void ForgetMouseButtons();
 
 // Counts the mouse reports noted so far, so a waiter can tell that one came in.

@@ -224,8 +224,7 @@ class PickSession {
   Command NextCommand() {
     for (;;) {
       if (ScreenRowChanges() != laidOutFor_) return Command::Resized;
-      std::uint16_t count;
-      std::uint8_t col, row;
+      std::uint16_t count, col, row;
       // Presses are not commands: buttons count when released.
       for (int button = 1; button <= 3; ++button) TakeMousePress(button, count, col, row);
       if (mouse_) {
@@ -333,7 +332,7 @@ class PickSession {
     typedDrawn_ = false;
   }
 
-  Command LeftRelease(std::uint8_t col, std::uint8_t row) {
+  Command LeftRelease(int col, int row) {
     PickExitKey = 0;
     if (MouseButtonHeld(RightButton) || chord_) {
       chord_ = MouseButtonHeld(RightButton);
@@ -476,8 +475,7 @@ bool PickList(PickItemText itemText, std::uint16_t count, std::uint8_t left, std
   choice = session.Run();
 
   // Presses left over from the pick must not reach whoever reads the mouse next.
-  std::uint16_t clicks;
-  std::uint8_t col, row;
+  std::uint16_t clicks, col, row;
   for (int button = 1; button <= 3; ++button)
     TakeMousePress(button, clicks, col, row), TakeMouseRelease(button, clicks, col, row);
   MoveCursor(cursorRow, cursorCol);

@@ -30,8 +30,8 @@ struct ViewerState {
   std::uint16_t LineCount = 0;     // lines loaded, 1 to 10000 after the load
   std::uint16_t HitLine = 0;       // line of the last search hit; 0 for none
   std::uint16_t MousePresses = 0;
-  std::uint8_t MouseCol = 0;
-  std::uint8_t MouseRow = 0;
+  std::uint16_t MouseCol = 0;
+  std::uint16_t MouseRow = 0;  // screens run past 255 rows
   // The line just above the first text row: row r shows line TopLine + r.
   std::int32_t TopLine = 1;
   std::uint8_t LastKey = 255;  // last key, upper-cased; after an extended key its scan code

@@ -316,9 +316,10 @@ void KeyDecoder::Mouse(int code, int col, int row, bool released, bool x10) {
     if (!released && low < 2) Extended(low == 0 ? scan::Up : scan::Down);
     return;
   }
-  // A cell the report cannot give (X10 past column 223) is off the screen.
+  // A cell the report cannot give (X10 past column or row 223) is off every screen, however
+  // tall: a press there is dropped, a release still lets go.
   if (col < 1) col = ScreenColumns + 1;
-  if (row < 1) row = TextRows + 1;
+  if (row < 1) row = MaxScreenRows + 1;
   if (low == 3) {
     // X10's release names no button: it is the release of all that are held.
     if (!x10) return;

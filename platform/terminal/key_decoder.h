@@ -63,8 +63,8 @@ struct DecodedInput {
 //   works; where they differ the description wins.
 // - Mouse buttons from SGR (ESC [ < b ; x ; y M/m) and X10 (ESC [ M b x y) reports: 1 left,
 //   2 right, 3 middle, at 1-based cells; the wheel as the Up / Down key. Motion, other
-//   buttons and presses outside the 80 x 25 screen are dropped; a release always goes
-//   through (a cell the report cannot give is off the screen), so no button sticks. An
+//   buttons and presses outside the 80 x ScreenRows() screen are dropped; a release always
+//   goes through (a cell the report cannot give is off every screen), so no button sticks. An
 //   X10 release, which names no button, releases every button held (none: it is dropped).
 // - The focus-out report (ESC [ O, sent in mode 1004) as a FocusOut input; the focus-in
 //   report (ESC [ I) is dropped like any other.

@@ -44,6 +44,11 @@ class ScreenWriter {
     Update(video, TextRows, cursor, out);
   }
 
+  // The screen row that terminal row `row` shows as of the last update, so that a click is
+  // taken where the user sees it; 0 for the notice's row, a blank row and rows off the
+  // terminal.
+  int ScreenRowOn(int row) const { return row >= 1 && row <= rows_ ? ScreenRowAt(row) : 0; }
+
  private:
   // A cell as shown: character in the low byte, attribute in the next; Unknown when the
   // terminal may show anything there.

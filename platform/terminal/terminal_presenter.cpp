@@ -559,6 +559,14 @@ bool TerminalPresenter::DecodeNext() {
   while (decoder_.Next(decoded, NowMs())) {
     // The answer to a cursor query that came too late for it is no key.
     if (decoded.kind != terminal::DecodedInput::Kind::Input) continue;
+    if (decoded.input.kind == InputEvent::Kind::MouseButton) {
+      // A click counts on the screen row the terminal row shows: on a low terminal the
+      // bottom row shows the message line. A press where no screen row shows is dropped;
+      // a release goes through off the screen, so that no button sticks.
+      const int row = writer_.ScreenRowOn(decoded.input.row);
+      if (row == 0 && decoded.input.pressed) continue;
+      decoded.input.row = row != 0 ? row : MaxScreenRows + 1;
+    }
     ready_ = decoded.input;
     return true;
   }

@@ -1,5 +1,6 @@
 // A held scroll in the viewer whose release never arrives: a key ends it and is served,
-// and so does the terminal's focus-out report.
+// and so does the terminal's focus-out report. A button held into the menu is released
+// there for nothing.
 #include <ostream>
 #include <string>
 
@@ -61,6 +62,41 @@ INSTANTIATE_TEST_SUITE_P(HeldScroll, LostReleaseTest,
                                          LostReleaseCase{"Letter", "x", 0, false},
                                          LostReleaseCase{"FocusOut", "\x1b[O", 0, false},
                                          LostReleaseCase{"Escape", KeyEscape, 0, true}),
+                         CaseName());
+
+// A button still held when Escape takes the viewer back to the menu is released there: the
+// release is not the menu's, which neither leaves nor chooses on it.
+struct HeldIntoMenuCase {
+  const char* name;
+  std::string press, release;
+  bool thenEnter;  // Enter opens the article again; otherwise Escape leaves
+};
+
+void PrintTo(const HeldIntoMenuCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldIntoMenuTest : public ViewerCaseTest<HeldIntoMenuCase> {};
+
+TEST_P(HeldIntoMenuTest, TheReleaseDoesNothingThere) {
+  const HeldIntoMenuCase& c = GetParam();
+  term.Send(c.press + KeyEscape);
+  ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  term.Send(c.release);
+  if (c.thenEnter) {
+    term.Send(KeyEnter);
+    ASSERT_TRUE(WaitForPage(term, article, 1)) << "the menu ended on the release";
+    term.Send(KeyEscape);
+    ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  }
+  // Had the release chosen the article, Escape would only go back to the menu.
+  EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldScroll, HeldIntoMenuTest,
+                         testing::Values(HeldIntoMenuCase{"RightButton", "\x1b[<2;40;10M",
+                                                          "\x1b[<2;40;10m", true},
+                                         // Released over the menu's only item, under the bar.
+                                         HeldIntoMenuCase{"LeftFromARowOneScroll", LeftPress(40, 1),
+                                                          LeftRelease(4, 21), false}),
                          CaseName());
 
 }  // namespace

@@ -241,6 +241,49 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminalTest,
                                          SizeCase{"Size60x8", 60, 8}),
                          CaseName());
 
+// ---- the command bar clicked where the terminal shows it
+
+// Terminal rows past 255, and a terminal too low for the screen, whose bottom row shows the
+// screen's message line: PgDn and PgUp there page the article.
+class BarClickTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(BarClickTest, PgDnAndPgUpOnTheBottomRowPage) {
+  const SizeCase& c = GetParam();
+  const int screenRows = std::max(c.rows, 12), page = screenRows - 1;
+  const Article article{1000};
+  ViewerIssue issue;
+  issue.dir.WriteFile(issue.fileName, article.Bytes());
+  PtyTerminal term(c.cols, c.rows);
+  term.Start(issue.dir.Path());
+  ASSERT_TRUE(term.WaitFor([&] { return term.Text(c.rows, 1, 26) == ViewerWelcome; },
+                           "the welcome bar on the bottom row"));
+  term.Send(KeyEnter);
+  // Row 2 is below the notice of a low terminal; it shows line top + 2.
+  auto showsTop = [&](int top) {
+    return term.WaitFor([&] { return term.RowText(2).rfind(article.Line(top + 2), 0) == 0; },
+                        "row 2 showing line " + std::to_string(top + 2));
+  };
+  ASSERT_TRUE(showsTop(1));
+  term.Send(LeftClick(12, c.rows));  // PgDn
+  ASSERT_TRUE(showsTop(1 + page));
+  // Row 1 scrolls a line up, unless the notice stands there; then PgDn again and PgUp.
+  const int top = c.rows < 12 ? 1 + 2 * page : 2 * page;
+  term.Send(LeftClick(40, 1) + LeftClick(12, c.rows));
+  ASSERT_TRUE(showsTop(top));
+  term.Send(LeftClick(7, c.rows));
+  ASSERT_TRUE(showsTop(top - page));
+  term.Send(KeyEscape);
+  ASSERT_TRUE(
+      term.WaitFor([&] { return term.Text(c.rows, 1, 26) == ViewerWelcome; }, "the menu again"));
+  EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BarClickTest,
+                         testing::Values(SizeCase{"Size80x256", 80, 256},
+                                         SizeCase{"Size80x300", 80, 300},
+                                         SizeCase{"Size80x10", 80, 10}),
+                         CaseName());
+
 // ---- a change of the window's size in each state
 
 enum class State { Menu, Viewer, Prompt, NotFound };

@@ -11,6 +11,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/terminal/terminal_caps.h"
+#include "platform/video.h"
 
 namespace kova::platform::terminal {
 namespace {
@@ -118,6 +119,7 @@ struct DecodeCase {
   std::vector<DecodedInput> atOnce;
   std::vector<DecodedInput> afterDelay = {};
   std::vector<KeyCap> caps = {};
+  int screenRows = TextRows;  // the screen's height as the bytes come
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
@@ -127,6 +129,10 @@ class Decoding : public ::testing::TestWithParam<DecodeCase> {};
 // The bytes whole, cut in two at every point, and one at a time all decode alike.
 TEST_P(Decoding, WholeOrSplitAlike) {
   const DecodeCase& c = GetParam();
+  SetScreenRows(c.screenRows);
+  struct Restore {
+    ~Restore() { SetScreenRows(TextRows); }
+  } restore;
   const std::vector<std::string> atOnce = Describe(c.atOnce);
   const std::vector<std::string> afterDelay = Describe(c.afterDelay);
 
@@ -222,7 +228,13 @@ const DecodeCase MouseCases[] = {
     {"X10ReleaseWithNoneHeldDropped", "\x1b[M#!!", {}},
     {"X10PressOffTheScreenReleaseKept", "\x1b[M q!\x1b[M#q!", {Release(1, 81, 1)}},
     {"X10HighBytesAreCells", "\x1b[M \x80!\x1b[M#\x80!", {Release(1, 96, 1)}},
-    {"X10NoCellIsOffTheScreen", "\x1b[M ! \x1b[M#! ", {Release(1, 1, 26)}},
+    {"X10NoCellIsOffTheScreen", "\x1b[M ! \x1b[M#! ", {Release(1, 1, MaxScreenRows + 1)}},
+    {"X10NoRowIsOffATallScreen", "\x1b[M ! \x1b[M#! ", {Release(1, 1, MaxScreenRows + 1)}, {}, {},
+     300},
+    {"X10NoRowIsOffTheTallestScreen", "\x1b[M ! \x1b[M#! ", {Release(1, 1, MaxScreenRows + 1)},
+     {}, {}, MaxScreenRows},
+    {"SgrRowsOfATallScreen", "\x1b[<0;3;300M\x1b[<0;3;301M\x1b[<0;3;301m",
+     {Press(1, 3, 300), Release(1, 3, 301)}, {}, {}, 300},
     {"X10ModifiersIgnored", "\x1b[M0!!\x1b[M;!!", {Press(1, 1, 1), Release(1, 1, 1)}},
     {"X10Wheel", "\x1b[M`!!\x1b[Ma!!", {Scan(scan::Up), Scan(scan::Down)}},
     {"X10MotionDropped", "\x1b[M@!!\x1b[MC!!", {}},

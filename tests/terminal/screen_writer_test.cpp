@@ -337,6 +337,21 @@ TEST_P(ScreenWriterLayout, TheMessageLineStaysOnTheBottomRowAndTheNoticeOnTheTop
   }
 }
 
+// A click on a terminal row is taken on the screen row shown there, or on none.
+TEST_P(ScreenWriterLayout, EachTerminalRowIsTakenForTheScreenRowItShows) {
+  const LayoutCase& c = GetParam();
+  std::string out;
+  writer.Begin(c.rows, c.cols, out);
+  Screen(c.screenRows, 0);
+  writer.Update(video.data(), c.screenRows, CursorState{1, 1, CursorShape::Hidden}, out);
+  for (int row = 0; row <= c.rows + 1; ++row) {
+    int want = row >= 1 && row <= std::min(c.rows, c.screenRows) ? row : 0;
+    if (c.rows < c.screenRows && row == c.rows) want = c.screenRows;
+    if (c.notice && row == 1) want = 0;
+    EXPECT_EQ(writer.ScreenRowOn(row), want) << "terminal row " << row;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ScreenWriterLayout,
     ::testing::Values(

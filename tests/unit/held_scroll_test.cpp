@@ -133,8 +133,7 @@ TEST_F(HeldScroll, AFocusOutLetsGoOfEveryButtonWithoutAClick) {
   for (int i = 0; i < 3; ++i) platform::KeyWaiting();
   EXPECT_FALSE(platform::MouseButtonDown());
   for (int button = 1; button <= 3; ++button) {
-    std::uint16_t count = 0;
-    std::uint8_t col = 0, row = 0;
+    std::uint16_t count = 0, col = 0, row = 0;
     EXPECT_FALSE(platform::TakeMouseRelease(button, count, col, row)) << button;
   }
   const std::uint64_t reports = platform::MouseReportCount();

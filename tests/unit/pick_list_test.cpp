@@ -441,8 +441,7 @@ TEST_F(PickMouse, PressesDoNotOutliveThePick) {
   Click(1, Left + 3, Top + 2);
   Click(1, Left + 3, Top + 2);
   ASSERT_TRUE(Pick(5));
-  std::uint16_t count;
-  std::uint8_t col, row;
+  std::uint16_t count, col, row;
   EXPECT_FALSE(platform::TakeMousePress(1, count, col, row));
 }
 

@@ -204,6 +204,48 @@ INSTANTIATE_TEST_SUITE_P(Heights, Tall, ::testing::Values(12, 24, 25, 43, 50),
                            return "Rows" + std::to_string(param.param);
                          });
 
+// Rows past 255 do not fit a byte: a click there must keep its row all the way to the viewer.
+class PastAByte : public testing::ArticleTest, public ::testing::WithParamInterface<int> {
+ protected:
+  PastAByte() : ArticleTest(true) { device.SetStartRows(GetParam()); }
+  void SetUp() override {
+    ArticleTest::SetUp();
+    platform::StartPlatform(snapshots);
+    platform::StartMouseEvents();
+    WriteNumberedArticle(3000);
+  }
+  FullSnapshots snapshots{device};
+};
+
+TEST_P(PastAByte, ClicksOnTheBottomRowsAreTheirOwn) {
+  const int rows = GetParam(), page = rows - 1;
+  device.PushClick(1, 12, rows);  // PgDn on the command bar
+  device.PushKey('x');            // 0
+  device.PushMouse(1, true, 40, page);
+  device.PushMouse(1, false, 40, page);  // one line down from the page's last row
+  device.PushIdle();
+  device.PushKey('x');  // 1
+  device.PushMouse(1, true, 40, 1);
+  device.PushMouse(1, false, 40, 1);  // one line up from the first row
+  device.PushIdle();
+  device.PushKey('x');           // 2
+  device.PushClick(1, 7, rows);  // PgUp
+  device.PushKey('x');           // 3
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 5u);
+  EXPECT_EQ(snapshots.atKey[0].rows, rows);
+  const int tops[] = {1 + page, 2 + page, 1 + page, 1};
+  for (std::size_t key = 0; key < std::size(tops); ++key)
+    EXPECT_EQ(LineOn(snapshots.atKey[key], 1), tops[key] + 1) << "at key " << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, PastAByte, ::testing::Values(255, 256, 300, 512),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Rows" + std::to_string(param.param);
+                         });
+
 // ---- a change of height in each state
 
 struct ResizeCase {
@@ -399,6 +441,73 @@ TEST_F(RightClick, MadeInTheViewerItDoesNotEndTheMenu) {
   device.PushClick(2, 40, 10);
   index::ShowArticleMenu();
   EXPECT_TRUE(shell::QuitRequested);
+}
+
+// A button still held from the viewer when the menu opens is not the menu's: its release
+// there does nothing, until it is pressed again in the menu.
+TEST_F(RightClick, AButtonHeldAcrossEscapeIsNotTheMenus) {
+  struct Step {
+    enum Kind { Press, Release, Key } kind;
+    int button = 0, value = 0;  // the key, or the row (the column is the item's)
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> viewer;  // then Escape
+    std::vector<Step> menu;
+    bool quits;
+  } cases[] = {
+      {"right released in the menu",
+       {{Step::Press, 2, 10}},
+       {{Step::Release, 2, 10}, {Step::Key, 0, platform::KeyEnter}},
+       false},
+      {"left of a row-1 scroll released over the item",
+       {{Step::Press, 1, 1}},
+       {{Step::Release, 1, 0}, {Step::Key, 0, platform::KeyEscape}},
+       true},
+      {"left, then clicked again in the menu",
+       {{Step::Press, 1, 1}},
+       {{Step::Release, 1, 0}, {Step::Press, 1, 0}, {Step::Release, 1, 0}},
+       false},
+      {"right, then clicked again in the menu",
+       {{Step::Press, 2, 10}},
+       {{Step::Release, 2, 10}, {Step::Press, 2, 10}, {Step::Release, 2, 10}},
+       true},
+  };
+  platform::StartMouseEvents();
+  WriteNumberedArticle(30);
+  index::MenuHeader = "Contents";
+  const index::WindowPlace place =
+      index::PlaceWindow(index::MenuLeft, index::MenuTop, 61, 3);  // one item, 61 wide
+  const int itemRow = place.top + 1, itemCol = place.left + 3;
+  auto push = [&](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      if (step.kind == Step::Key) {
+        device.PushKey(static_cast<std::uint8_t>(step.value));
+        continue;
+      }
+      const int row = step.value != 0 ? step.value : itemRow;
+      const int col = step.value != 0 ? 40 : itemCol;
+      device.PushMouse(step.button, step.kind == Step::Press, col, row);
+    }
+  };
+  for (const auto& c : cases) {
+    push(c.viewer);
+    device.PushKey(platform::KeyEscape);
+    shell::ChosenArticle = 1;
+    viewer::ViewArticle();
+    ASSERT_EQ(device.Pending(), 0u) << c.name;
+    push(c.menu);
+    shell::QuitRequested = false;
+    shell::ChosenArticle = 0;
+    index::ShowArticleMenu();
+    EXPECT_EQ(shell::QuitRequested, c.quits) << c.name;
+    EXPECT_EQ(shell::ChosenArticle, c.quits ? 0 : 1) << c.name;
+    EXPECT_EQ(device.Pending(), 0u) << c.name << ": the menu ended before its last input";
+    EXPECT_FALSE(platform::MouseButtonDown()) << c.name;
+    // What a failing case left over must not reach the next one.
+    while (device.Pending() > 0) platform::KeyWaiting();
+    while (platform::KeyWaiting()) platform::ReadKeyChar();
+  }
 }
 
 // ---- keys typed ahead
