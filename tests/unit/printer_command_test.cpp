@@ -200,7 +200,8 @@ TEST_F(PrinterCommandTest, RunsInASessionOfItsOwnWithNothingOfOurs) {
   sigemptyset(&usr1);
   sigaddset(&usr1, SIGUSR1);
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
-  // The descriptors are read before the group's own redirection changes them.
+  // The descriptors are read before the group's own redirection changes them, and the
+  // signal masks by the shell's own reading, with no child of its running.
   const std::string command =
       "|cat > /dev/null; read pid comm state ppid group session rest < /proc/$$/stat;"
       " o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2);"
@@ -208,7 +209,10 @@ TEST_F(PrinterCommandTest, RunsInASessionOfItsOwnWithNothingOfOurs) {
       "   [ -e /proc/$$/fd/" +
       std::to_string(stray) +
       " ] && echo inherited || echo closed;"
-      "   grep -E '^Sig(Ign|Blk)' /proc/$$/status; } > out";
+      // Read by the shell itself: while it waits for a child of its own it may block
+      // signals for a moment, which is not what it was started with.
+      "   while read key value; do case $key in SigBlk:|SigIgn:) echo $key $value;; esac;"
+      "   done < /proc/$$/status; } > out";
   OpenPrinterStream(command.c_str());
   const int code = Print(ShortArticle);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
