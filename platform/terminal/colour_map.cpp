@@ -32,6 +32,10 @@ int CubeEntry(unsigned rgb) {
          NearestLevel(rgb & 0xFF);
 }
 
+// Direct-colour entries send a value below 8, 16 or 256 (as the entry goes) as a palette
+// number; 1 in green is no visible change and keeps black and blue out of that range.
+int DirectColour(unsigned rgb) { return static_cast<int>(rgb < 0x100 ? rgb | 0x100 : rgb); }
+
 }  // namespace
 
 TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth) {
@@ -40,6 +44,10 @@ TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth) {
   TerminalColours out;
   out.blink = (attr & 0x80) != 0;
   switch (depth) {
+    case ColourDepth::Direct:
+      out.foreground = DirectColour(VgaPalette[fg]);
+      out.background = DirectColour(VgaPalette[bg]);
+      break;
     case ColourDepth::TwoFiftySix:
       out.foreground = CubeEntry(VgaPalette[fg]);
       out.background = CubeEntry(VgaPalette[bg]);
@@ -77,6 +85,7 @@ TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth) {
 }
 
 ColourDepth DepthForColours(int colours) {
+  if (colours > 256) return ColourDepth::Direct;
   if (colours >= 256) return ColourDepth::TwoFiftySix;
   if (colours >= 16) return ColourDepth::Sixteen;
   if (colours >= 8) return ColourDepth::Eight;

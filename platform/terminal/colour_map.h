@@ -5,7 +5,8 @@
 
 namespace kova::platform {
 
-enum class ColourDepth : std::uint8_t { None, Eight, Sixteen, TwoFiftySix };
+// Direct: the terminal's setaf and setab take a colour as 0xRRGGBB.
+enum class ColourDepth : std::uint8_t { None, Eight, Sixteen, TwoFiftySix, Direct };
 
 // How one attribute is drawn: terminal colour numbers (as setaf/setab take them) and the
 // video attributes that stand in where colours are missing.
@@ -25,10 +26,13 @@ struct TerminalColours {
 // in the bright set; 8: bright is bold, and a colour that would match its background
 // (dark grey on black, bright cyan on cyan) takes another, since bold need not brighten;
 // none: as a monochrome display shows it, bold for bright, underline for blue on black,
-// reverse video for a non-black background.
+// reverse video for a non-black background. Direct: the VGA palette itself, except that
+// black and blue, below 256 as 0xRRGGBB, take 1 in green: direct entries send a small
+// value as a palette number.
 TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth);
 
-// The depth a terminal with `colours` colours (terminfo "colors") offers.
+// The depth a terminal with `colours` colours (terminfo "colors") offers; more than 256
+// are direct colour.
 ColourDepth DepthForColours(int colours);
 
 }  // namespace kova::platform

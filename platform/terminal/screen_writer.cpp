@@ -92,6 +92,7 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
   rowAddress_ = Cap("vpa");
   setaf_ = Cap("setaf");
   setab_ = Cap("setab");
+  // Kept by attribute byte: a direct colour (0xRRGGBB) is too large to index by.
   foregrounds_.assign(256, std::string());
   backgrounds_.assign(256, std::string());
   cup_ = Cap("cup");
@@ -540,11 +541,9 @@ void ScreenWriter::SetAttribute(std::uint8_t attr, std::string& out) {
   if (to.underline && (reset || !from.underline)) out += underline_;
   if (depth_ != ColourDepth::None) {
     if (reset || from.foreground != to.foreground)
-      out += Cached(foregrounds_, static_cast<std::size_t>(to.foreground & 0xFF), setaf_,
-                    to.foreground);
+      out += Cached(foregrounds_, attr, setaf_, to.foreground);
     if (reset || from.background != to.background)
-      out += Cached(backgrounds_, static_cast<std::size_t>(to.background & 0xFF), setab_,
-                    to.background);
+      out += Cached(backgrounds_, attr, setab_, to.background);
   }
   attr_ = attr;
 }

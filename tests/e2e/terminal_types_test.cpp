@@ -4,6 +4,7 @@
 // draws without colours.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -293,6 +294,77 @@ INSTANTIATE_TEST_SUITE_P(Values, NoColourTest,
                                          NoColourCase{"Empty", "", true},
                                          NoColourCase{"Unset", nullptr, true}),
                          CaseName());
+
+// The first SGR sequence in `bytes` that sets a colour by palette number (30-37, 40-47,
+// 90-97, 100-107, 38;5;N or 48;5;N), without its ESC; empty when there is none.
+std::string PaletteColourSent(const std::string& bytes) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
+    std::vector<int> params{0};
+    for (std::size_t k = at + 2; k < end; ++k) {
+      if (bytes[k] == ';') {
+        params.push_back(0);
+      } else {
+        params.back() = params.back() * 10 + (bytes[k] - '0');
+      }
+    }
+    for (std::size_t k = 0; k < params.size(); ++k) {
+      const int v = params[k];
+      if ((v == 38 || v == 48) && k + 1 < params.size()) {
+        if (params[k + 1] == 5) return bytes.substr(at + 1, end - at);
+        if (params[k + 1] == 2) k += 4;  // the red, green and blue after it
+        continue;
+      }
+      if ((v >= 30 && v <= 37) || (v >= 40 && v <= 47) || (v >= 90 && v <= 97) ||
+          (v >= 100 && v <= 107))
+        return bytes.substr(at + 1, end - at);
+    }
+  }
+  return "";
+}
+
+// A direct-colour terminal, whose setaf and setab take 0xRRGGBB and (as some entries do)
+// read a value below 256 as a palette number: everything, the banner left behind too, is
+// drawn in the VGA colours themselves, none through the palette.
+TEST(DirectColourTest, DrawsTheVgaColoursThemselves) {
+  IssueDir issue;
+  issue.WriteIndex(SimpleIndex());
+  IssueDir database;  // a scratch directory for the compiled entry
+  database.WriteFile(
+      "kova-direct.src",
+      "kova-direct|direct colours and 256 palette colours,\n"
+      "\tRGB, colors#0x1000000, pairs#0x10000,\n"
+      "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e%?%p1%{256}%<%t38;5;%p1%d"
+      "%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;%;m,\n"
+      "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e%?%p1%{256}%<%t48;5;%p1%d"
+      "%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;%;m,\n"
+      "\tuse=xterm-256color,\n");
+  const std::string dir = database.Path().string();
+  const std::string tic = "tic -x -o '" + dir + "' '" + dir + "/kova-direct.src' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(tic.c_str()), 0) << tic;
+
+  PtyTerminal term;
+  PaintUserScreen(term, MakeUserScreen(25, UserCursorRow, 1));
+  term.SetEnv("TERMINFO", dir.c_str());
+  term.SetEnv("TERM", "kova-direct");
+  term.Start(issue.Path());
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeNoTitle));
+  const Rgb blue{0x00, 0x01, 0xAA}, lightGrey{0xAA, 0xAA, 0xAA}, white{0xFF, 0xFF, 0xFF},
+      black{0x00, 0x01, 0x00};
+  // The "t" of "Welcome to" on the bar, and the blank screen behind the menu.
+  const Cell bar = term.CellAt(25, 9), blank = term.CellAt(1, 1);
+  EXPECT_TRUE(bar.bg == blue && bar.fg == white && bar.bgIndex == -1) << term.Dump();
+  EXPECT_TRUE(blank.bg == black && blank.fg == lightGrey && blank.fgIndex == -1) << term.Dump();
+  term.Send("\x1b");
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_EQ(status.code, 0);
+  const Cell banner = term.CellAt(UserCursorRow - 1, 1);
+  EXPECT_TRUE(banner.bg == blue && banner.bgIndex == -1) << term.Dump();
+  EXPECT_EQ(PaletteColourSent(term.Transcript()), "");
+}
 
 }  // namespace
 }  // namespace kova::e2e

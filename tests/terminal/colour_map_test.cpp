@@ -17,6 +17,7 @@ const char* DepthName(ColourDepth d) {
     case ColourDepth::Eight: return "8";
     case ColourDepth::Sixteen: return "16";
     case ColourDepth::TwoFiftySix: return "256";
+    case ColourDepth::Direct: return "direct";
   }
   return "?";
 }
@@ -89,10 +90,30 @@ TEST(ColourMap, AttributesAtEveryDepth) {
   }
 }
 
+TEST(ColourMap, DirectColourIsTheVgaPalette) {
+  // Black and blue carry 1 in green: below 256 a direct entry may take them for palette
+  // numbers.
+  const unsigned vga[16] = {
+      0x000100, 0x0001AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+  };
+  for (int fg = 0; fg < 16; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      const auto attr = static_cast<std::uint8_t>(bg << 4 | fg);
+      const TerminalColours tc = MapAttribute(attr, D::Direct);
+      SCOPED_TRACE(testing::Message() << "attr 0x" << std::hex << int(attr));
+      EXPECT_EQ(tc.foreground, static_cast<int>(vga[fg]));
+      EXPECT_EQ(tc.background, static_cast<int>(vga[bg]));
+      EXPECT_FALSE(tc.bold || tc.reverse || tc.blink || tc.dim || tc.underline);
+    }
+  }
+  EXPECT_TRUE(MapAttribute(0x9F, D::Direct).blink);
+}
+
 TEST(ColourMap, EveryForegroundStaysApartFromItsBackground) {
   // Whether or not bold brightens, a colour drawn on another one differs from it: the
   // colour numbers differ, and dim is only ever a light grey on a dark background.
-  for (D depth : {D::Eight, D::Sixteen, D::TwoFiftySix}) {
+  for (D depth : {D::Eight, D::Sixteen, D::TwoFiftySix, D::Direct}) {
     for (int attr = 0; attr < 256; ++attr) {
       const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
       const TerminalColours tc = MapAttribute(static_cast<std::uint8_t>(attr), depth);
@@ -124,7 +145,7 @@ TEST(ColourMap, BlackIsAlwaysDrawnAsBlack) {
 }
 
 TEST(ColourMap, TheSixteenPcColoursStayDistinct) {
-  for (D depth : {D::Sixteen, D::TwoFiftySix}) {
+  for (D depth : {D::Sixteen, D::TwoFiftySix, D::Direct}) {
     for (int a = 0; a < 16; ++a) {
       for (int b = a + 1; b < 16; ++b) {
         EXPECT_NE(MapAttribute(static_cast<std::uint8_t>(a), depth).foreground,
@@ -139,9 +160,9 @@ TEST(ColourMap, DepthFromColourCount) {
   const struct {
     int colours;
     ColourDepth depth;
-  } cases[] = {{-1, D::None},    {0, D::None},          {2, D::None},
-               {8, D::Eight},    {15, D::Eight},        {16, D::Sixteen},
-               {88, D::Sixteen}, {256, D::TwoFiftySix}, {16777216, D::TwoFiftySix}};
+  } cases[] = {{-1, D::None},    {0, D::None},       {2, D::None},         {8, D::Eight},
+               {15, D::Eight},   {16, D::Sixteen},   {88, D::Sixteen},     {256, D::TwoFiftySix},
+               {257, D::Direct}, {32767, D::Direct}, {16777216, D::Direct}};
   for (const auto& c : cases) {
     EXPECT_EQ(DepthForColours(c.colours), c.depth) << c.colours << " colours";
   }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -485,6 +487,120 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"NoColour", "xterm-mono", ColourDepth::None, true},
         LookCase{"LineDrawingWithoutUnicode", "xterm-256color", ColourDepth::TwoFiftySix, false},
         LookCase{"EightColoursWithoutUnicode", "xterm", ColourDepth::Eight, false}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+// clang-format on
+
+// Direct-colour entries in the forms their setaf comes in: RGB after colons (with or
+// without an empty colour-space field) or semicolons, and one that reads every value
+// below 256 as a palette number.
+struct DirectCase {
+  const char* name;
+  const char* setaf;
+  const char* setab;
+  const char* whiteOnBlue;  // what attribute 0x1F sends
+  bool emulatorReadsIt;     // false: the emulator misreads it, only the bytes are checked
+};
+void PrintTo(const DirectCase& c, std::ostream* os) { *os << c.name; }
+
+class DirectColourEntries : public ::testing::TestWithParam<DirectCase> {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kova-terminfo-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    if (const char* term = std::getenv("TERM")) savedTerm_ = term;
+  }
+  void TearDown() override {
+    ::unsetenv("TERMINFO");
+    if (savedTerm_.empty()) {
+      ::unsetenv("TERM");
+    } else {
+      ::setenv("TERM", savedTerm_.c_str(), 1);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  // Compiles an entry "kova-direct" with GetParam()'s setaf and setab over xterm-256color
+  // into a private database and loads it.
+  testing::AssertionResult Load() {
+    const DirectCase& c = GetParam();
+    const std::filesystem::path source = dir_ / "kova-direct.src";
+    std::ofstream(source) << "kova-direct|test entry with direct colours,\n"
+                          << "\tRGB, colors#0x1000000, pairs#0x10000,\n"
+                          << "\tsetaf=" << c.setaf << ",\n\tsetab=" << c.setab << ",\n"
+                          << "\tuse=xterm-256color,\n";
+    const std::string tic =
+        "tic -x -o '" + dir_.string() + "' '" + source.string() + "' >/dev/null 2>&1";
+    if (std::system(tic.c_str()) != 0) return testing::AssertionFailure() << tic;
+    ::setenv("TERMINFO", dir_.c_str(), 1);
+    ::setenv("TERM", "kova-direct", 1);
+    if (!terminal::SetUp(STDERR_FILENO)) return testing::AssertionFailure() << "not loaded";
+    if (Number("colors") != 0x1000000)
+      return testing::AssertionFailure() << "colors#" << Number("colors");
+    return testing::AssertionSuccess();
+  }
+
+  std::filesystem::path dir_;
+  std::string savedTerm_;
+};
+
+TEST_P(DirectColourEntries, EveryAttributeInItsVgaColours) {
+  const DirectCase& c = GetParam();
+  ASSERT_TRUE(Load());
+  ASSERT_EQ(DepthForColours(Number("colors")), ColourDepth::Direct);
+  ScreenWriter writer;
+  writer.Reset(ColourDepth::Direct, true);
+  std::uint8_t video[ScreenImageBytes];
+  // First the welcome bar's white on blue alone, then every attribute.
+  for (std::size_t i = 0; i < ScreenImageBytes; i += 2) {
+    video[i] = 'A';
+    video[i + 1] = 0x1F;
+  }
+  std::string out;
+  writer.Begin(25, 80, out);
+  writer.Update(video, CursorState{1, 1, CursorShape::Hidden}, out);
+  EXPECT_NE(out.find(c.whiteOnBlue), std::string::npos);
+  for (std::size_t i = 0; i < ScreenImageBytes; i += 2)
+    video[i + 1] = static_cast<std::uint8_t>(i / 2 % 256);
+  writer.Update(video, CursorState{1, 1, CursorShape::Hidden}, out);
+  if (!c.emulatorReadsIt) return;
+  Emulator emulator(25, 80);
+  emulator.Play(out);
+  for (int r = 1; r <= 25; ++r) {
+    for (int col = 1; col <= 80; ++col) {
+      const std::uint8_t attr = video[CellOffset(r, col) + 1];
+      const TerminalColours look = MapAttribute(attr, ColourDepth::Direct);
+      const VTermScreenCell cell = emulator.CellAt(r, col);
+      SCOPED_TRACE(::testing::Message() << "attr 0x" << std::hex << int(attr));
+      ASSERT_TRUE(VTERM_COLOR_IS_RGB(&cell.fg) && VTERM_COLOR_IS_RGB(&cell.bg));
+      const auto rgb = [](const VTermColor& v) {
+        return v.rgb.red << 16 | v.rgb.green << 8 | v.rgb.blue;
+      };
+      ASSERT_EQ(rgb(cell.fg), look.foreground);
+      ASSERT_EQ(rgb(cell.bg), look.background);
+    }
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DirectColourEntries,
+    ::testing::Values(
+        DirectCase{"ColonsWithEmptyColourSpace",
+                   "\\E[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m",
+                   "\\E[%?%p1%{8}%<%t4%p1%d%e48:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m",
+                   "\x1b[38:2::255:255:255m\x1b[48:2::0:1:170m", false},
+        DirectCase{"Colons",
+                   "\\E[%?%p1%{8}%<%t3%p1%d%e38:2:%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m",
+                   "\\E[%?%p1%{8}%<%t4%p1%d%e48:2:%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m",
+                   "\x1b[38:2:255:255:255m\x1b[48:2:0:1:170m", true},
+        DirectCase{"Semicolons",
+                   "\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m",
+                   "\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m",
+                   "\x1b[38;2;255;255;255m\x1b[48;2;0;1;170m", true},
+        DirectCase{"PaletteBelow256",
+                   "\\E[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e%?%p1%{256}%<%t38;5;%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;%;m",
+                   "\\E[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e%?%p1%{256}%<%t48;5;%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;%;m",
+                   "\x1b[38;2;255;255;255m\x1b[48;2;0;1;170m", true}),
     [](const auto& instance) { return std::string(instance.param.name); });
 // clang-format on
 
