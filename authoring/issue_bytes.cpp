@@ -1,33 +1,11 @@
 #include "authoring/issue_bytes.h"
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 #include "platform/cp437.h"
 
 namespace kova::authoring {
-
-namespace {
-constexpr char EndOfText = 0x1A;
-}
-
-bool ReadText(int fd, std::string& bytes) {
-  bytes.clear();
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    const std::size_t n = static_cast<std::size_t>(got);
-    if (const void* end = std::memchr(chunk, EndOfText, n)) {
-      bytes.append(chunk, static_cast<std::size_t>(static_cast<const char*>(end) - chunk));
-      return true;
-    }
-    bytes.append(chunk, n);
-  }
-}
 
 bool ReadUpTo(int fd, std::size_t limit, std::string& bytes) {
   bytes.assign(limit, '\0');

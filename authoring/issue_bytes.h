@@ -1,5 +1,5 @@
-// Reading the bytes of an article or title image without ending the process on a failure,
-// and showing outside bytes as UTF-8 glyphs.
+// Reading the bytes of a title image without ending the process on a failure, and showing
+// outside bytes as UTF-8 glyphs.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +7,6 @@
 #include <string_view>
 
 namespace kova::authoring {
-
-// Reads `fd` to its end, or to the first 0x1A, after which nothing is text. False with
-// errno set on a read error (a directory, say).
-bool ReadText(int fd, std::string& bytes);
 
 // Reads at most `limit` bytes of `fd`. False with errno set on a read error.
 bool ReadUpTo(int fd, std::size_t limit, std::string& bytes);

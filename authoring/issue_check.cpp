@@ -94,15 +94,23 @@ std::string WhyNotFound(Found found) {
   }
 }
 
-// The bytes of an issue file the look-up found; a finding when they cannot be read.
-bool ReadIssueFile(const std::string& path, std::string& bytes, Findings& findings) {
+// Opens an issue file the look-up found for reading line by line, as the reader does; a
+// finding when it cannot be opened.
+bool OpenIssueText(const std::string& path, platform::TextFile& file, Findings& findings) {
   const int fd = platform::OpenIssueFile(path);
-  if (fd < 0 || !ReadText(fd, bytes)) {
+  if (fd < 0) {
     findings.Add(path, 0, std::string("cannot be read: ") + std::strerror(errno));
-    if (fd >= 0) ::close(fd);
     return false;
   }
-  ::close(fd);
+  file.KeepReadErrors();
+  file.Adopt(fd);
+  return true;
+}
+
+// A finding when reading `file` failed; true when it did.
+bool ReadFailed(const std::string& path, const platform::TextFile& file, Findings& findings) {
+  if (file.ReadError() == 0) return false;
+  findings.Add(path, 0, std::string("cannot be read: ") + std::strerror(file.ReadError()));
   return true;
 }
 
@@ -116,14 +124,13 @@ std::size_t VisibleLength(std::string_view line) {
 
 // The article's lines as the viewer loads them: their length, their codes, their number.
 void CheckArticle(const std::string& path, Findings& findings) {
-  std::string bytes;
-  if (!ReadIssueFile(path, bytes, findings)) return;
   platform::TextFile file;
-  file.OpenBytes(bytes);
+  if (!OpenIssueText(path, file, findings)) return;
   long n = 0;
   do {
     ++n;
     const platform::Text line = file.ReadLine();
+    if (ReadFailed(path, file, findings)) return;
     if (file.LastLineCut()) {
       findings.Add(path, n, "line longer than 255 characters: the rest of it is not read");
     }
@@ -141,6 +148,7 @@ void CheckArticle(const std::string& path, Findings& findings) {
       }
     }
   } while (!file.AtEnd() && n < viewer::MaxLines);
+  if (ReadFailed(path, file, findings)) return;
   if (!file.AtEnd()) {
     findings.Add(path, n + 1, "more than 10,000 lines: the lines from here on are not shown");
   }
@@ -241,12 +249,9 @@ std::string IssueFindings() {
     findings.Add(index::IndexFileName, 0,
                  "there only as " + Quoted(index.path) + ", in another case");
   }
-  std::string bytes;
-  if (!ReadIssueFile(index.path, bytes, findings)) return findings.Text();
-
   // The loader's reading, step by step, without its globals or its ways of ending.
   platform::TextFile file;
-  file.OpenBytes(bytes);
+  if (!OpenIssueText(index.path, file, findings)) return findings.Text();
   long linesRead = 0;
   auto next = [&]() {
     const bool present = !file.AtEnd();
@@ -268,6 +273,7 @@ std::string IssueFindings() {
     if (file.AtEnd() || articles.size() == static_cast<std::size_t>(index::MaxArticles)) break;
   }
   const bool moreArticles = !file.AtEnd();
+  if (ReadFailed(index.path, file, findings)) return findings.Text();
   file.Close();
 
   const std::int16_t left = MenuNumber(Word(1, place, CommaSemicolonSet), "column", findings);

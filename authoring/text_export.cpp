@@ -19,7 +19,7 @@ namespace kova::authoring {
 namespace {
 
 constexpr int ExitNoInput = 66;    // a file that cannot be read
-constexpr int ExitDataError = 65;  // a title image of the wrong size
+constexpr int ExitDataError = 65;  // a title image too short
 constexpr int ExitIoError = 74;    // output that cannot be written
 
 // Flushes once this much is held, so a long article is not kept whole twice.
@@ -83,6 +83,12 @@ int OpenInput(const std::string& name) {
   return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
+// The same, as a descriptor of the caller's own, for a reader that closes what it reads.
+int OpenOwnInput(const std::string& name) {
+  if (name == "-") return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  return OpenInput(name);
+}
+
 void CloseInput(int fd) {
   if (fd != STDIN_FILENO) ::close(fd);
 }
@@ -119,22 +125,25 @@ std::string ExportLine(std::string_view line, ExportStyle style) {
 int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int outFd, int errFd) {
   static const std::vector<std::string> StandardInput = {"-"};
   int result = 0;
-  std::string bytes, out;
+  std::string out;
   for (const std::string& name : files.empty() ? StandardInput : files) {
-    const int fd = OpenInput(name);
-    if (fd < 0 || !ReadText(fd, bytes)) {
+    const int fd = OpenOwnInput(name);
+    if (fd < 0) {
       Complain(errFd, InputName(name), errno);
-      if (fd >= 0) CloseInput(fd);
       result = ExitNoInput;
       continue;
     }
-    CloseInput(fd);
-    // The viewer's line rules, and like the viewer, an empty file is one empty line.
+    // The viewer's line rules, read as they come so that no input is held whole; like the
+    // viewer, an empty file is one empty line.
     platform::TextFile text;
-    text.OpenBytes(bytes);
+    text.KeepReadErrors();
+    text.Adopt(fd);
     do {
-      out += ExportLine(text.ReadLine(), style);
-      if (out.size() >= FlushAt) {
+      const platform::Text line = text.ReadLine();
+      if (text.ReadError() != 0) break;  // the line the error cut short is not written
+      out += ExportLine(line, style);
+      // Written whenever more input would have to be waited for, so a pipe streams.
+      if (out.size() >= FlushAt || !text.Buffered()) {
         if (!WriteAll(outFd, out)) {
           Complain(errFd, "standard output", errno);
           return ExitIoError;
@@ -142,6 +151,10 @@ int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int
         out.clear();
       }
     } while (!text.AtEnd());
+    if (text.ReadError() != 0) {
+      Complain(errFd, InputName(name), text.ReadError());
+      result = ExitNoInput;
+    }
     text.Close();
   }
   if (!WriteAll(outFd, out)) {
@@ -161,13 +174,16 @@ int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int 
     return ExitNoInput;
   }
   CloseInput(fd);
-  if (image.size() != platform::ScreenImageBytes) {
+  if (image.size() < platform::ScreenImageBytes) {
     WriteAll(errFd, "kova: " + InputName(file) + ": not a title image: " +
-                        (image.size() > platform::ScreenImageBytes
-                             ? std::string("more than 4000 bytes")
-                             : std::to_string(image.size()) + " bytes, not 4000") +
-                        "\n");
+                        std::to_string(image.size()) + " bytes, not 4000\n");
     return ExitDataError;
+  }
+  if (image.size() > platform::ScreenImageBytes) {
+    // The reader shows the first 4000 bytes of a longer file, and so does the export.
+    WriteAll(errFd,
+             "kova: " + InputName(file) + ": more than 4000 bytes: only the first 4000 are used\n");
+    image.resize(platform::ScreenImageBytes);
   }
   std::string out;
   AnsiLine ansi(out);

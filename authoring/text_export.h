@@ -16,9 +16,9 @@ enum class ExportStyle { Text, Ansi };
 // written, one line on `errFd` and 74.
 int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int outFd, int errFd);
 
-// Writes a 4000-byte title image as 25 coloured lines (plain lines for Text); 66 when it
-// cannot be read, 65 when it is not 4000 bytes, 74 when the output cannot be written,
-// else 0.
+// Writes a 4000-byte title image as 25 coloured lines (plain lines for Text); of a longer
+// file the first 4000 bytes, with a note on `errFd`. 66 when it cannot be read, 65 when it
+// is shorter than 4000 bytes, 74 when the output cannot be written, else 0.
 int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int errFd);
 
 // One stored article line as it is written, line end included.

@@ -24,6 +24,8 @@ namespace kova::platform {
 namespace {
 
 int printerFd = -1;
+// The directory relative names of the user and commands start from; -1 for the current one.
+int startDirFd = -1;
 // Why there is no stream: the open's errno, or "not ready" before any open.
 int openError = ENXIO;
 int stallLimitMs = DefaultPrinterStallLimitMs;
@@ -138,6 +140,8 @@ bool StartCommand() {
   ::posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  // Where the user started the program, not the directory, which may be read-only.
+  if (startDirFd >= 0) ::posix_spawn_file_actions_addfchdir_np(&actions, startDirFd);
   // Whatever this process opened without close-on-exec stays out of the command too.
   ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   // Its own session: no terminal of its own, so neither the keys' signals nor a hang-up
@@ -234,7 +238,9 @@ bool IsOwnTerminal(int fd) {
 
 void SetPrinterStallLimitMs(int ms) { stallLimitMs = ms < 0 ? 0 : ms; }
 
-void OpenPrinterStream(const char* device) {
+void SetPrinterStartDirectory(int dirFd) { startDirFd = dirFd; }
+
+void OpenPrinterStream(const char* device, PrinterNamedBy namedBy) {
   ClosePrinterStream();
   std::signal(SIGPIPE, SIG_IGN);
   if (device[0] == '|') {
@@ -246,7 +252,10 @@ void OpenPrinterStream(const char* device) {
   }
   // Non-blocking only for the open itself, so start-up cannot hang on it.
   constexpr int Flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  int fd = device[0] == '/' ? ::open(device, Flags) : OpenRelativeNoLinks(device, Flags);
+  int fd = device[0] == '/' ? ::open(device, Flags)
+           : namedBy == PrinterNamedBy::User
+               ? ::openat(startDirFd < 0 ? AT_FDCWD : startDirFd, device, Flags)
+               : OpenRelativeNoLinks(device, Flags);
   if (fd < 0) {
     openError = errno;
     return;

@@ -7,24 +7,36 @@
 
 namespace kova::platform {
 
-// Opens `device` for writing (a relative path is taken in the current directory). Never
-// creates it, appends to a regular file, and does not hang on a FIFO without a reader or
-// a device that is not ready; a terminal line is switched to raw output, so every byte
-// reaches the printer unchanged. A relative path is resolved without following symbolic
-// links, since the issue's directory decides what it names: a link is "not ready". The
-// terminal the program runs on is never taken as the printer, whatever its path ("not
-// ready" too, and its modes are left alone). A failure is not reported here: it is
-// remembered and shows at the first PrintLine. Also ignores SIGPIPE, so a printer pipe that
-// lost its reader fails the write instead of killing the process.
+// Who named a printer: the build, with its default device, or the user (an option, the
+// environment).
+enum class PrinterNamedBy { Build, User };
+
+// The directory the program started in, kept open from before it changed into the issue's;
+// -1, as at first, for the current directory. A command runs there, and a relative path
+// the user named is taken from there, as they meant it.
+void SetPrinterStartDirectory(int dirFd);
+
+// Opens `device` for writing: an absolute path as it stands; a relative one the user
+// named in the start directory, like any path they give; the build's relative default in
+// the current directory (below). Never creates it, appends to a regular file, and does not
+// hang on a FIFO without a reader or a device that is not ready; a terminal line is
+// switched to raw output, so every byte reaches the printer unchanged. The build's
+// relative default is resolved without following symbolic links, since the issue's
+// directory decides what it names: a link is "not ready". The terminal the program runs
+// on is never taken as the printer, whatever its path ("not ready" too, and its modes are
+// left alone). A failure is not reported here: it is remembered and shows at the first
+// PrintLine. Also ignores SIGPIPE, so a printer pipe that lost its reader fails the write
+// instead of killing the process.
 //
 // "|COMMAND" names no device: COMMAND is run by /bin/sh -c at the first PrintLine of a
-// print, never here, in a session of its own, its standard input the printed bytes, its
-// standard output and error /dev/null (unless COMMAND redirects them), every signal at its
-// default, and no other descriptor of this process. A command that cannot be started is
-// "not ready"; one that exits with anything but 0 or stops reading its input before the
-// end is a general failure (162), once EndPrintJob or a failed write shows it. The shell's
-// own answers that it could not run COMMAND (126, 127) count as "not ready".
-void OpenPrinterStream(const char* device);
+// print, never here, in the start directory and a session of its own, its standard input
+// the printed bytes, its standard output and error /dev/null (unless COMMAND redirects
+// them), every signal at its default, and no other descriptor of this process. A command
+// that cannot be started is "not ready"; one that exits with anything but 0 or stops
+// reading its input before the end is a general failure (162), once EndPrintJob or a
+// failed write shows it. The shell's own answers that it could not run COMMAND (126, 127)
+// count as "not ready".
+void OpenPrinterStream(const char* device, PrinterNamedBy namedBy = PrinterNamedBy::Build);
 
 // Sends the line's bytes unchanged and CR LF, waiting for the printer as long as it keeps
 // taking bytes. When the write fails, or the open did, the process ends with run-time error

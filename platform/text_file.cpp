@@ -30,6 +30,7 @@ void TextFile::Adopt(int fd) {
   memory_ = false;
   data_ = buffer_;
   pos_ = len_ = 0;
+  readError_ = 0;
 }
 
 void TextFile::OpenBytes(std::string_view bytes) {
@@ -51,7 +52,7 @@ void TextFile::Close() {
 }
 
 bool TextFile::Fill() {
-  if (memory_ || fd_ < 0) return false;
+  if (memory_ || fd_ < 0 || readError_ != 0) return false;
   for (;;) {
     ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
     if (got > 0) {
@@ -60,7 +61,10 @@ bool TextFile::Fill() {
       return true;
     }
     if (got == 0) return false;
-    if (errno != EINTR) RunTimeError(errno, "TextFile::ReadLine");
+    if (errno == EINTR) continue;
+    if (!keepReadErrors_) RunTimeError(errno, "TextFile::ReadLine");
+    readError_ = errno;
+    return false;
   }
 }
 

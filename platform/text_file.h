@@ -22,6 +22,13 @@ class TextFile {
   bool Open(std::string_view name);
   // Reads from a descriptor the caller opened; the file takes it over.
   void Adopt(int fd);
+  // A read error then ends the text instead of ending the process, for a reader that
+  // reports it itself: ReadError() gives its errno, 0 while there was none.
+  void KeepReadErrors() { keepReadErrors_ = true; }
+  int ReadError() const { return readError_; }
+  // True while characters read from the descriptor are still held: the next line can come
+  // without waiting for more input.
+  bool Buffered() const { return pos_ < len_; }
   // Reads from bytes in memory (tests, fuzzing); the bytes must outlive the file.
   void OpenBytes(std::string_view bytes);
   // Closes; a failed close is a run-time error.
@@ -49,6 +56,8 @@ class TextFile {
   const unsigned char* data_ = nullptr;
   std::size_t pos_ = 0;
   bool lastLineCut_ = false;
+  bool keepReadErrors_ = false;
+  int readError_ = 0;
   std::size_t len_ = 0;
   unsigned char buffer_[8192];
 };

@@ -1,4 +1,5 @@
 // KOVA: a full-screen reader for electronic newsletter issues.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     case RunMode::Read: break;
   }
 
+  // The user's relative printer and a printer command belong where the user started kova.
+  kova::platform::SetPrinterStartDirectory(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!EnterIssue(command.issueDir)) return CannotOpenInput;
   // Lives until the process ends: every way out goes through the platform.
   std::string refusal;
@@ -81,7 +84,11 @@ int main(int argc, char** argv) {
   }
   kova::platform::StartPlatform(*terminal);
   // The last step of start-up; a printer that is not there shows when a line is printed.
-  const std::string printer = command.printer.empty() ? KOVA_PRINTER_DEVICE : command.printer;
-  kova::platform::OpenPrinterStream(printer.c_str());
+  if (command.printer.empty()) {
+    kova::platform::OpenPrinterStream(KOVA_PRINTER_DEVICE);
+  } else {
+    kova::platform::OpenPrinterStream(command.printer.c_str(),
+                                      kova::platform::PrinterNamedBy::User);
+  }
   kova::shell::RunKova();
 }

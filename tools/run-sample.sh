@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh --run
 cmake -S . -B build-sample -DKOVA_TESTS=OFF
-cmake --build build-sample -j --target kova
+cmake --build build-sample -j"$(nproc)" --target kova
 exec build-sample/kova examples/sample

@@ -36,9 +36,9 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 // Runs kova in `dir` with `args`, standard input /dev/null and a terminal type set, so
 // only the missing terminal tells it there is none; `out` names the file for standard
-// output (by default one of the test's own).
+// output (by default one of the test's own); `extraEnv` adds NAME=VALUE entries.
 Outcome RunKova(const IssueDir& dir, const std::vector<std::string>& args,
-                const std::string& out = {}) {
+                const std::string& out = {}, const std::vector<std::string>& extraEnv = {}) {
   const std::filesystem::path outPath =
       out.empty() ? dir.Path() / ".stdout" : std::filesystem::path(out);
   const std::filesystem::path errPath = dir.Path() / ".stderr";
@@ -47,9 +47,12 @@ Outcome RunKova(const IssueDir& dir, const std::vector<std::string>& args,
   std::vector<char*> argv;
   for (std::string& a : argStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string env[] = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                       "PATH=/usr/bin:/bin"};
-  char* envp[] = {env[0].data(), env[1].data(), env[2].data(), env[3].data(), nullptr};
+  std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                  "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const std::string where = dir.Path().string(), outName = outPath.string(),
                     errName = errPath.string();
 
@@ -61,7 +64,7 @@ Outcome RunKova(const IssueDir& dir, const std::vector<std::string>& args,
     if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
         chdir(where.c_str()) != 0)
       _exit(125);
-    execve(argv[0], argv.data(), envp);
+    execve(argv[0], argv.data(), envp.data());
     _exit(126);
   }
   Outcome run;
@@ -165,6 +168,37 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"IssueDirIsAFile",   {"A_FILE"},             66, Nothing, Exactly("kova: cannot enter 'A_FILE': Not a directory\n")},
         CliCase{"CheckNoSuchDir",    {"--check", "no-such-dir"}, 66, Nothing, Exactly("kova: cannot enter 'no-such-dir': No such file or directory\n")},
         CliCase{"ReadWithoutATerminal", {},                  1,  Nothing, StartsWith("kova: needs a terminal")}),
+    CaseName());
+// clang-format on
+
+// --ansi and NO_COLOR: set and not empty, plain text; unset or empty, the colours.
+struct NoColorCase {
+  const char* name;
+  std::vector<std::string> env;
+  bool coloured;
+};
+
+void PrintTo(const NoColorCase& c, std::ostream* os) { *os << c.name; }
+
+class AnsiNoColor : public testing::TestWithParam<NoColorCase> {};
+
+TEST_P(AnsiNoColor, DecidesTheColours) {
+  const NoColorCase& c = GetParam();
+  IssueDir dir;
+  dir.WriteFile("A.TXT", "@X1Fblue\r\n");
+  const Outcome run = RunKova(dir, {"--ansi", "A.TXT"}, {}, c.env);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, c.coloured ? "\x1b[38;5;231;48;5;19mblue\x1b[0m\n" : "blue\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cli, AnsiNoColor,
+    testing::Values(
+        NoColorCase{"Unset", {},              true},
+        NoColorCase{"Set",   {"NO_COLOR=1"}, false},
+        NoColorCase{"Empty", {"NO_COLOR="},  true}),
     CaseName());
 // clang-format on
 

@@ -146,26 +146,57 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the issue named on the command line
 
-TEST(IssueDirArgument, ReadsTheIssueThereFromAnotherDirectory) {
+// A printer the user names is theirs: a relative path and a command's own names are taken
+// in the directory kova was started in, not in the issue's.
+struct StartDirCase {
+  const char* name;
+  std::vector<std::string> printer, env;  // the options after the issue, the environment
+  bool made;                              // the file is made empty first (never created)
+};
+
+void PrintTo(const StartDirCase& c, std::ostream* os) { *os << c.name; }
+
+class IssueDirArgument : public testing::TestWithParam<StartDirCase> {};
+
+TEST_P(IssueDirArgument, ReadsTheIssueThereAndPrintsWhereKovaStarted) {
+  const StartDirCase& c = GetParam();
   ViewerIssue issue;
   IssueDir elsewhere;  // the current directory: no index in it
   issue.dir.WriteFile(issue.fileName, ArticleBytes());
-  issue.dir.WriteFile("spool.prn", "");
+  if (c.made) elsewhere.WriteFile("spool.prn", "");
+  std::vector<std::string> args = {issue.dir.Path().string()};
+  args.insert(args.end(), c.printer.begin(), c.printer.end());
   PtyTerminal term;
-  // Relative names, the printer's included, are the issue's.
-  term.SetArguments({issue.dir.Path().string(), "-p", "spool.prn"});
+  term.SetArguments(args);
+  for (const std::string& e : c.env) {
+    const std::size_t eq = e.find('=');
+    term.SetEnv(e.substr(0, eq), e.c_str() + eq + 1);
+  }
   term.Start(elsewhere.Path());
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   term.Send(KeyEnter);
   ASSERT_TRUE(WaitForBar(term, 1, 30));
   term.Send("p");
   EXPECT_TRUE(
-      term.WaitFor([&] { return ReadAll(issue.dir.Path() / "spool.prn") == ArticleBytes(); },
-                   "the article printed into the issue's spool.prn"));
+      term.WaitFor([&] { return ReadAll(elsewhere.Path() / "spool.prn") == ArticleBytes(); },
+                   "the article printed into the starting directory's spool.prn"));
+  ASSERT_TRUE(WaitForBar(term, 1, 30, "the viewer's bar after printing"));
   term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
+  EXPECT_FALSE(std::filesystem::exists(issue.dir.Path() / "spool.prn"));
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Printer, IssueDirArgument,
+    testing::Values(
+        StartDirCase{"OptionPath",        {"-p", "spool.prn"},              {},                              true},
+        StartDirCase{"EnvironmentPath",   {},                               {"KOVA_PRINTER=./spool.prn"},    true},
+        StartDirCase{"OptionCommand",     {"-p", "|cat >> spool.prn"},      {},                              false},
+        StartDirCase{"EnvironmentCommand", {},                              {"KOVA_PRINTER=|cat > spool.prn"}, false}),
+    CaseName());
+// clang-format on
 
 }  // namespace
 }  // namespace kova::e2e

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -201,6 +203,37 @@ TEST_F(IssueCheckFixtureTest, ExitCodeAndOutput) {
   std::ifstream in("../out", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
             "KOVA.DAT:6: article file \"B.TXT\" is not there" + NotFound);
+}
+
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// An article far larger than any buffer (a sparse file: one line of zero bytes) is scanned
+// as it is read: the checker's peak memory stays far below the file's size. Measured in a
+// child, whose peak starts from what this process holds now.
+TEST_F(IssueCheckFixtureTest, AHugeArticleIsNotHeldWhole) {
+  for (const auto& [name, bytes] : CleanIssue()) Write(name, bytes);
+  constexpr off_t Size = off_t{256} << 20;
+  Write("A.TXT", "");
+  ASSERT_EQ(::truncate("A.TXT", Size), 0);
+  const std::string expected =
+      "A.TXT:1: line longer than 255 characters: the rest of it is not read\n"
+      "A.TXT:1: line of 255 characters: the screen shows its first 80\n";
+  const std::size_t before = ResidentBytes();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(authoring::IssueFindings() == expected ? 0 : 1);
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "other findings than expected";
+  const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+  EXPECT_LT(peak, before + (std::size_t{64} << 20)) << "peak " << peak << ", before " << before;
 }
 
 // The bundled sample reads cleanly but for one title that the menu cuts.

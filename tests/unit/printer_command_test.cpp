@@ -88,6 +88,59 @@ TEST_F(PrinterCommandTest, EndWithoutAPrintStartsNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "flag"));
 }
 
+// ---- where relative names are taken: the directory the program started in, or the issue's
+
+struct PlaceCase {
+  const char* name;
+  const char* device;
+  platform::PrinterNamedBy namedBy;
+  const char* madeIn;   // "start" or "issue": where the file exists beforehand, or null
+  const char* landsIn;  // where the printed line must be found
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterPlace : public PrinterCommandTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(PrinterPlace, RelativeNamesStartWhereTheyShould) {
+  const PlaceCase& c = GetParam();
+  const std::filesystem::path start = dir / "start";
+  std::filesystem::create_directory(start);
+  const int startFd = ::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(startFd, 0);
+  platform::SetPrinterStartDirectory(startFd);
+  auto in = [&](const std::string& where) { return where == "start" ? start : dir; };
+  if (c.madeIn != nullptr) std::ofstream(in(c.madeIn) / "spool.prn", std::ios::binary);
+  OpenPrinterStream(c.device, c.namedBy);
+  const int code = Print({"printed"});
+  ClosePrinterStream();
+  platform::SetPrinterStartDirectory(-1);
+  ::close(startFd);
+  EXPECT_EQ(code, 0) << HeldConsoleText();
+  const std::string other = std::string(c.landsIn) == "start" ? "issue" : "start";
+  std::ifstream landed(in(c.landsIn) / "spool.prn", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(landed), {}), "printed\r\n");
+  EXPECT_EQ(std::filesystem::exists(in(other) / "spool.prn"),
+            c.madeIn != nullptr && other == c.madeIn)
+      << "the other directory's file was touched or made";
+  if (std::filesystem::exists(in(other) / "spool.prn")) {
+    EXPECT_EQ(std::filesystem::file_size(in(other) / "spool.prn"), 0u);
+  }
+}
+
+using platform::PrinterNamedBy;
+// clang-format off
+const PlaceCase PlaceCases[] = {
+    {"UsersPathInTheStartDirectory",   "spool.prn",        PrinterNamedBy::User,  "start", "start"},
+    {"UsersDotPathInTheStartDirectory", "./spool.prn",      PrinterNamedBy::User,  "start", "start"},
+    {"BuildsDefaultInTheIssue",        "spool.prn",        PrinterNamedBy::Build, "issue", "issue"},
+    {"UsersCommandInTheStartDirectory", "|cat > spool.prn", PrinterNamedBy::User,  nullptr, "start"},
+    {"BuildsCommandInTheStartDirectory", "|cat > spool.prn", PrinterNamedBy::Build, nullptr, "start"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterPlace, ::testing::ValuesIn(PlaceCases), CaseName());
+
 // ---- how a command ends
 
 struct EndCase {

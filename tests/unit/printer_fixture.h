@@ -22,6 +22,7 @@ class PrinterFixture : public IssueDirTest {
   }
   void TearDown() override {
     platform::ClosePrinterStream();
+    platform::SetPrinterStartDirectory(-1);
     platform::SetPrinterStallLimitMs(platform::DefaultPrinterStallLimitMs);
     IssueDirTest::TearDown();
   }

@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "authoring/issue_bytes.h"
 #include "authoring/text_export.h"
 #include "colourcodes/colour_codes.h"
 #include "platform/cp437.h"
@@ -337,6 +340,56 @@ TEST_F(ExportFiles, StandardInputForADashOrNoFile) {
   }
 }
 
+// Input far longer than any buffer, through a pipe: the first line must come out while the
+// writer still has most of its input to write, so nothing waits for the whole input.
+TEST_F(ExportFiles, APipeIsWrittenAsItIsRead) {
+  int in[2], piped[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(piped), 0);
+  const std::string line = "a line of the article\r\n";
+  constexpr std::size_t LinesPerBlock = 1000, Blocks = (50u << 20) / 23 / LinesPerBlock;
+  constexpr std::size_t Lines = LinesPerBlock * Blocks;  // about 50 MB
+  std::string block;
+  for (std::size_t i = 0; i < LinesPerBlock; ++i) block += line;
+  std::atomic<std::size_t> linesWritten{0};
+  std::thread writer([&] {
+    for (std::size_t i = 0; i < Blocks; ++i) {
+      if (!authoring::WriteAll(in[1], block)) break;
+      linesWritten += LinesPerBlock;
+    }
+    ::close(in[1]);
+  });
+  int result = -1;
+  std::thread exporter([&] {
+    result = authoring::ExportArticles({"/dev/fd/" + std::to_string(in[0])}, ExportStyle::Text,
+                                       piped[1], STDERR_FILENO);
+    ::close(piped[1]);
+  });
+  const std::string first = "a line of the article\n";
+  std::string got;
+  char chunk[4096];
+  while (got.size() < first.size()) {
+    const ssize_t n = ::read(piped[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got.substr(0, first.size()), first);
+  EXPECT_LT(linesWritten.load(), Lines) << "the output came only after all of the input";
+  std::size_t lineEnds = 0;
+  for (char c : got) lineEnds += c == '\n';
+  for (;;) {
+    const ssize_t n = ::read(piped[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) lineEnds += chunk[i] == '\n';
+  }
+  writer.join();
+  exporter.join();
+  ::close(in[0]);
+  ::close(piped[0]);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(lineEnds, Lines);
+}
+
 TEST_F(ExportFiles, OutputThatCannotBeWrittenIsAFailure) {
   const std::string path = Write("A.TXT", "text\r\n");
   const int readOnly = ::open(path.c_str(), O_RDONLY);
@@ -385,26 +438,34 @@ TEST_F(ExportFiles, TitleImageAs25LinesOf80Cells) {
 }
 
 TEST_F(ExportFiles, TitleImageOfTheWrongSizeOrMissing) {
+  std::string whole;
+  ASSERT_EQ(Run([&](int o, int e) {
+              return authoring::ExportTitleImage(Write("TITLE.BIN", TestImage()), ExportStyle::Text,
+                                                 o, e);
+            }),
+            0);
+  whole = out;
   // clang-format off
-  const struct { std::size_t size; int result; const char* why; } cases[] = {
-      {0, 65, "0 bytes, not 4000"},
-      {3999, 65, "3999 bytes, not 4000"},
-      {4001, 65, "more than 4000 bytes"},
+  const struct { std::size_t size; int result; const char* note; } cases[] = {
+      {0, 65, "not a title image: 0 bytes, not 4000"},
+      {3999, 65, "not a title image: 3999 bytes, not 4000"},
       {4000, 0, nullptr},
+      // As the reader does, a longer file is shown by its first 4000 bytes.
+      {4001, 0, "more than 4000 bytes: only the first 4000 are used"},
+      {9000, 0, "more than 4000 bytes: only the first 4000 are used"},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     const std::string path =
-        Write("TITLE.BIN", TestImage().substr(0, c.size) + std::string(c.size > 4000 ? 1 : 0, 'x'));
+        Write("TITLE.BIN", TestImage().substr(0, c.size) +
+                               std::string(c.size > 4000 ? c.size - 4000 : 0, '\x1F'));
     EXPECT_EQ(Run([&](int o, int e) {
                 return authoring::ExportTitleImage(path, ExportStyle::Text, o, e);
               }),
               c.result);
-    EXPECT_EQ(err, c.why ? "kova: " + path + ": not a title image: " + c.why + "\n" : "");
-    if (c.why) {
-      EXPECT_EQ(out, "");
-    }
+    EXPECT_EQ(err, c.note ? "kova: " + path + ": " + c.note + "\n" : "");
+    EXPECT_EQ(out, c.result == 0 ? whole : "");
   }
   const std::string missing = (dir_ / "NONE.BIN").string();
   EXPECT_EQ(Run([&](int o, int e) {
