@@ -19,7 +19,7 @@ bash tools/install-deps.sh --bench
 
 # The tests are not needed here; the product's own build type keeps the figures honest.
 cmake -S . -B "$build" -DKOVA_BENCH=ON -DKOVA_TESTS=OFF
-cmake --build "$build" -j --target kova kova_viewer_bench
+cmake --build "$build" -j"$(nproc)" --target kova kova_viewer_bench
 
 echo "== Viewer benchmark (headless, in-process) =="
 "$build/bench/kova_viewer_bench"

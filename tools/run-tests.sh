@@ -8,7 +8,7 @@ bash tools/install-deps.sh
 werror=OFF
 [[ ${CI:-} == true ]] && werror=ON
 cmake -S . -B build -DKOVA_TESTS=ON -DKOVA_WERROR="$werror"
-cmake --build build -j
+cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 # CTest runs each test in a process of its own; run the in-process suites once more as one
 # process each, in random order, so that state one test leaves behind cannot hide.
