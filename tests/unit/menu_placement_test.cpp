@@ -244,7 +244,7 @@ const HeightCase HeightCases[] = {
     {"Rows12MovedUp", 12, 5, 11, 1, 11},
 };
 
-TEST_P(WindowHeight, NeverCoversOrPassesTheMessageLine) {
+TEST_P(WindowHeight, KeepsOffTheMessageLineExceptAt25Rows) {
   const HeightCase& c = GetParam();
   platform::SetScreenRows(c.rows);
   const index::WindowPlace place = index::PlaceWindow(10, c.top, 61, c.height);
