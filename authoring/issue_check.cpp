@@ -217,7 +217,9 @@ void CheckMenuWindow(int left, int top, int articles, Findings& findings) {
   const int right = left + MenuWidth - 1, bottom = top + height - 1;
   const std::string size = std::to_string(MenuWidth) + " x " + std::to_string(height);
   if (left < 1 || top < 1 || right > Columns || bottom > Rows) {
-    const index::WindowPlace place = index::PlaceWindow(left, top, MenuWidth, height);
+    // The screen the findings speak of, whatever height this process's screen has.
+    const index::WindowPlace place =
+        index::PlaceWindow(left, top, MenuWidth, height, platform::TextRows);
     findings.Add(index::IndexFileName, 1,
                  "the menu window (" + size + " at column " + std::to_string(left) + ", row " +
                      std::to_string(top) + ") does not fit the 80 x 25 screen: it is moved to " +

@@ -17,10 +17,7 @@ namespace {
 constexpr int MenuWidth = 61, MenuItemRows = 9;
 // The last row a window may take. On the 25-row screen it may stand over the message line,
 // as an index could always place it there; on any other height it stays above it.
-int LastWindowRow() {
-  const int rows = platform::ScreenRows();
-  return rows == platform::TextRows ? rows : rows - 1;
-}
+int LastWindowRow(int rows) { return rows == platform::TextRows ? rows : rows - 1; }
 
 // The start of a span of `size` cells moved into 1..last; a span larger than that starts at 1.
 int PlaceSpan(int start, int size, int last) {
@@ -42,8 +39,12 @@ void LayOutAgain() {
 }  // namespace
 
 WindowPlace PlaceWindow(int left, int top, int width, int height) {
+  return PlaceWindow(left, top, width, height, platform::ScreenRows());
+}
+
+WindowPlace PlaceWindow(int left, int top, int width, int height, int screenRows) {
   const int placedLeft = PlaceSpan(left, width, platform::ScreenColumns);
-  const int lastRow = LastWindowRow();
+  const int lastRow = LastWindowRow(screenRows);
   const int placedTop = PlaceSpan(top, height, lastRow);
   return {placedLeft, placedTop, std::min(placedLeft + width - 1, platform::ScreenColumns),
           std::min(placedTop + height - 1, lastRow)};

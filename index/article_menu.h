@@ -22,6 +22,8 @@ struct WindowPlace {
 // to 25, as always), and cut only where it is larger than that area. Any int16 the index
 // holds is a fair (left, top). Follows the screen's height as it is now.
 WindowPlace PlaceWindow(int left, int top, int width, int height);
+// The same on a screen of `screenRows` rows, whatever the screen's height is now.
+WindowPlace PlaceWindow(int left, int top, int width, int height, int screenRows);
 
 // "n. " and the title of article n.
 platform::Text ArticleItemText(std::uint16_t n);

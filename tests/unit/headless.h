@@ -54,6 +54,9 @@ class KeySnapshots final : public WatchedDevice {
 class HeadlessTest : public ::testing::Test {
  protected:
   explicit HeadlessTest(int cursorRow = 25, bool mouse = false) : device(cursorRow, 1, mouse) {}
+  // A test may change the screen's height; the tests after it, headless or not, get the
+  // 25 rows a new process has.
+  ~HeadlessTest() override { platform::SetScreenRows(platform::TextRows); }
   void SetUp() override;
 
   // Runs `body` and gives the exit code it ended the process with; fails the test when
