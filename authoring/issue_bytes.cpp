@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace kova::authoring {
 
@@ -35,13 +36,7 @@ std::string Shown(std::string_view bytes) {
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return platform::WriteFull(fd, bytes.data(), bytes.size());
 }
 
 }  // namespace kova::authoring

@@ -216,4 +216,15 @@ long ReadFull(int fd, void* buffer, std::size_t size) {
 
 void SetKernelBeneathLookup(bool useKernel) { useKernelBeneath = useKernel; }
 
+bool WriteFull(int fd, const char* data, std::size_t length) noexcept {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace kova::platform

@@ -27,6 +27,10 @@ int OpenIssueFile(std::string_view name);
 // with errno set.
 long ReadFull(int fd, void* buffer, std::size_t size);
 
+// Writes all `length` bytes of `data` to `fd` through interrupted and short writes. False,
+// with errno set, when a write fails. Async-signal-safe.
+bool WriteFull(int fd, const char* data, std::size_t length) noexcept;
+
 // Test hook: false makes the look-ups keep names beneath the current directory by walking
 // their links in user space, as they do on a kernel without openat2. True by default.
 void SetKernelBeneathLookup(bool useKernel);

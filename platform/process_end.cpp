@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 
@@ -26,18 +27,6 @@ volatile std::sig_atomic_t breakPending = 0;
 volatile std::sig_atomic_t ending = 0;
 ProcessEndHook endHook = nullptr;
 
-void WriteAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void Hold(std::string_view text) {
   std::size_t at = heldLength.load();
   std::size_t n = std::min(text.size(), HeldCapacity - at);
@@ -47,7 +36,7 @@ void Hold(std::string_view text) {
 
 void SendHeldText() {
   std::size_t length = heldLength.exchange(0);
-  WriteAll(STDERR_FILENO, held, length);
+  WriteFull(STDERR_FILENO, held, length);
 }
 
 void OnBreak(int) { breakPending = 1; }

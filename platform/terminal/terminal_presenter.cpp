@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/process_end.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/key_decoder.h"
@@ -47,18 +48,8 @@ constexpr std::size_t ReadChunk = 4096;
 constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1006h\x1b[?1004h";
 constexpr char MouseOff[] = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
 
-void WriteAll(const char* data, std::size_t len) {
-  while (len > 0) {
-    const ssize_t n = write(OutputFd, data, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    len -= static_cast<std::size_t>(n);
-  }
-}
-void WriteAll(const std::string& s) { WriteAll(s.data(), s.size()); }
+// A terminal that takes no more output has gone; its hang-up comes with the next read.
+void WriteAll(const std::string& s) { WriteFull(OutputFd, s.data(), s.size()); }
 
 void DropPendingInput() {
   char buf[256];
@@ -156,13 +147,7 @@ struct FixedBytes {
   }
   void Write() const noexcept {
     const Buffer& b = buffers[current];
-    std::size_t done = 0;
-    while (done < b.len) {
-      const ssize_t n = write(OutputFd, b.data + done, b.len - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
+    WriteFull(OutputFd, b.data, b.len);
   }
 };
 
@@ -591,7 +576,7 @@ void TerminalPresenter::Bell() {
 
 void TerminalPresenter::StartMouseReports() {
   mouseWanted_ = true;
-  if (state_ == State::TextScreen) WriteAll(MouseOn, sizeof MouseOn - 1);
+  if (state_ == State::TextScreen) WriteFull(OutputFd, MouseOn, sizeof MouseOn - 1);
 }
 
 void TerminalPresenter::Shutdown() {
