@@ -215,6 +215,11 @@ class TerminalPresenter final : public Presenter {
   // Put the cursor back where the user had it (saved before, when its place is unknown).
   std::string saveCursor_;
   std::string restoreCursor_;
+  // The window's size at the start, and whether it has changed since: the terminal may
+  // then have moved the user's lines, and a cursor position taken at the start no longer
+  // points where they are.
+  int startRows_ = 0, startCols_ = 0;
+  bool resizedSinceStart_ = false;
 };
 
 Presenter::StartInfo TerminalPresenter::Start() {
@@ -275,6 +280,8 @@ Presenter::StartInfo TerminalPresenter::Start() {
     terminal::Append(saveCursor_, terminal::Cap("sc"));
     terminal::Append(restoreCursor_, terminal::Cap("rc"));
   }
+  startRows_ = rows;
+  startCols_ = cols;
   userScreen_.Reset(placement, depth_, utf8_);
   writer_.Reset(depth_, utf8_);
   std::vector<terminal::KeyCap> keys;
@@ -401,6 +408,7 @@ void TerminalPresenter::EnterTextScreen() {
   TerminalSize(rows_, cols_);
   // The window may have changed between the start and now.
   resizeToReport_ = HeightChanged();
+  if (rows_ != startRows_ || cols_ != startCols_) resizedSinceStart_ = true;
   PrepareRestoreBytes(rows_);
   out_ = saveCursor_;
   // Not asked for where it is not used: nothing at the end would leave it.
@@ -438,6 +446,7 @@ bool TerminalPresenter::FollowTerminalSize() {
   rows_ = rows;
   resizeToReport_ = HeightChanged();
   cols_ = cols;
+  resizedSinceStart_ = true;
   PrepareRestoreBytes(rows_);
   writer_.Begin(rows_, cols_, out_);
   return true;
@@ -460,7 +469,9 @@ void TerminalPresenter::EndTextScreen() {
   terminal::Append(out, terminal::Cap("rmkx"));
   if (alternateScreen_) {
     terminal::Append(out, terminal::Cap("rmcup"));
-    out += restoreCursor_;
+    // After a resize the terminal's own restore, which moved with the user's lines, is
+    // the one to trust.
+    if (!resizedSinceStart_) out += restoreCursor_;
   } else {
     // What the text screen drew over cannot come back: a clear screen under the banner,
     // so that the console text and the shell's prompt follow it.

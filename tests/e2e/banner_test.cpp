@@ -55,5 +55,30 @@ INSTANTIATE_TEST_SUITE_P(CursorRows, BannerRowTest,
                                          BannerCase{"Row10Of40", 40, 10, 9}),
                          CaseName());
 
+// A window resized while the text screen is up may move the user's lines (a terminal that
+// keeps the bottom row in place, or pulls in its history): the cursor then comes back
+// where the terminal's own restore puts it, not at the row it had at the start.
+TEST(BannerAfterResizeTest, TheEndLeavesTheCursorToTheTerminal) {
+  IssueDir issue;
+  issue.WriteIndex(SimpleIndex());
+  PtyTerminal term(80, 25);
+  PaintUserScreen(term, MakeUserScreen(25, 25, 1));
+  term.Start(issue.Path());
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeFigure(25, false)));
+  term.Resize(40, 80);
+  // The copy of the user's screen was taken at 25 rows: the figure stays.
+  ASSERT_TRUE(WaitForWelcomeBar(term, FreeFigure(25, false)));
+  const std::size_t from = term.OutputBytes();
+  term.Send("\x1b");
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_EQ(status.code, 0);
+  const std::string& sent = term.Transcript();
+  const std::size_t left = sent.find("\x1b[?1049l", from);
+  ASSERT_NE(left, std::string::npos) << "the alternate screen was not left";
+  EXPECT_EQ(sent.find("\x1b[25;1H", left), std::string::npos)
+      << "the cursor was put back on the row it had before the resize";
+}
+
 }  // namespace
 }  // namespace kova::e2e
