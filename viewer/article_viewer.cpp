@@ -18,10 +18,12 @@ namespace {
 
 using ScrollRule = LineNumber (PageRules::*)(LineNumber top, LineNumber count) const;
 
-// The rules of the page as tall as the screen is now: after a change of height, the next
-// command moves TopLine by the new page.
+// The rules of the page as tall as the screen is now: after a change of height that the
+// page has not been laid out for yet, TopLine is first held to the new bounds, so that no
+// command moves the page the wrong way.
 void Apply(ViewerState& state, ScrollRule rule) {
-  state.TopLine = (CurrentPageRules().*rule)(state.TopLine, state.LineCount);
+  const PageRules rules = CurrentPageRules();
+  state.TopLine = (rules.*rule)(rules.Hold(state.TopLine, state.LineCount), state.LineCount);
 }
 
 // The screen's height the page was last laid out for, by its count of changes.
@@ -31,6 +33,7 @@ std::uint64_t laidOutFor = 0;
 // left out stays said until the first command.
 void LayOutAgain(ViewerState& state) {
   laidOutFor = platform::ScreenRowChanges();
+  HoldToPage(state);
   PaintPage(state);
   if (!state.CutNotice.empty() && shell::MessageLine == state.CutNotice) {
     shell::MessageLineToBottom();

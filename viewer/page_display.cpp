@@ -1,5 +1,6 @@
 #include "viewer/page_display.h"
 
+#include <algorithm>
 #include <string>
 
 #include "colourcodes/colour_codes.h"
@@ -61,19 +62,24 @@ void PaintPage(const ViewerState& state) {
 
 void ShowPosition(ViewerState& state) {
   const std::int32_t count = state.LineCount;
-  // The page and the message line: R + 1 rows.
-  const std::int32_t screen = PageRows() + 1;
+  const PageRules rules = CurrentPageRules();
+  const bool longerThanPage = count > rules.rows;
+  // The first line shown, of all the lines; the field keeps 20 columns, so a five-digit
+  // count takes one of the three leading blanks.
   state.PositionText.clear();
-  if (count >= screen + 1)
+  if (longerThanPage) {
     state.PositionText =
-        "   Line " + std::to_string(state.TopLine) + " of " + std::to_string(count - screen);
+        "   Line " + std::to_string(state.TopLine + 1) + " of " + std::to_string(count);
+    if (state.PositionText.size() > PositionWidth)
+      state.PositionText.erase(0, std::min<std::size_t>(state.PositionText.size() - PositionWidth, 3));
+  }
 
-  // The end test comes first: on an article one line longer than the screen both hold and
-  // the end marker wins.
+  // The end test comes first: it holds only for an article longer than the page, whose
+  // last line is then on row R.
   std::string_view marker;
-  if (state.TopLine + screen == count)
+  if (longerThanPage && state.TopLine == rules.LastTop(count))
     marker = "  ^* End of file ^*";
-  else if (state.TopLine == 1)
+  else if (state.TopLine == 0)
     marker = "  ^* Top of file ^*";
 
   platform::Text line = state.CommandBar;

@@ -16,6 +16,10 @@ constexpr std::uint8_t HitAttr = 0x20;      // black on green
 int PageRows();
 // The scroll rules for that page.
 inline PageRules CurrentPageRules() { return PageRules{PageRows()}; }
+// Holds TopLine to the bounds of the page as tall as it is now.
+inline void HoldToPage(ViewerState& state) {
+  state.TopLine = CurrentPageRules().Hold(state.TopLine, state.LineCount);
+}
 
 // Paints all R text rows: row r shows line TopLine + r with its colour codes obeyed, the
 // hit line without them in black on green, rows outside the article blank.

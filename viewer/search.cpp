@@ -21,10 +21,11 @@ constexpr std::uint8_t SearchFillChar = 250;  // a small centred dot
 constexpr int NotFoundPauseMs = 500;
 
 // The article being searched, for the page to follow a change of the screen's height.
-const ViewerState* searched = nullptr;
+ViewerState* searched = nullptr;
 
 // The page and the message line as they stand, on the screen as tall as it is now.
-void LayOutAgain(const ViewerState& state) {
+void LayOutAgain(ViewerState& state) {
+  HoldToPage(state);
   PaintPage(state);
   shell::MessageLineToBottom();
   shell::PaintMessageLine();
@@ -44,7 +45,7 @@ bool AskForText(ViewerState& state) {
   bool escaped = false;
   // Undone however the prompt ends, a Ctrl-Break included.
   struct Following {
-    explicit Following(const ViewerState& s) {
+    explicit Following(ViewerState& s) {
       searched = &s;
       platform::EditResizeHook = LayOutUnderPrompt;
     }
@@ -70,16 +71,9 @@ std::uint16_t FindLine(std::string_view text, std::uint16_t after, std::uint16_t
   return 0;
 }
 
-// Puts the hit on the first text row where the scroll bounds of a page of R rows allow it.
-std::int32_t TopLineForHit(std::int32_t hit, std::int32_t count, std::int32_t top) {
-  const std::int32_t rows = PageRows();
-  if (hit + rows < count) return hit - 1;
-  return count > rows ? count - (rows + 1) : top;
-}
-
 // Waits for a key, which is left for the viewer's next pass, or a button. A button still
 // held from the click that ran the search does not count until it has been let go.
-void WaitAfterMiss(const ViewerState& state) {
+void WaitAfterMiss(ViewerState& state) {
   bool heldFromCommand = platform::MouseButtonDown();
   std::uint64_t laidOutFor = platform::ScreenRowChanges();
   for (;;) {
@@ -95,7 +89,7 @@ void WaitAfterMiss(const ViewerState& state) {
   }
 }
 
-void ReportMiss(const ViewerState& state) {
+void ReportMiss(ViewerState& state) {
   shell::SetMessageLine("<" + state.SearchText + "> ^not ^found!  Press ^ENTER to continue.");
   shell::MessageLineToBottom();
   shell::PaintMessageLine();
@@ -115,7 +109,7 @@ void SearchArticle(ViewerState& state) {
     return;
   }
   state.HitLine = hit;
-  state.TopLine = TopLineForHit(hit, state.LineCount, state.TopLine);
+  state.TopLine = CurrentPageRules().ForHit(hit, state.LineCount);
 }
 
 }  // namespace kova::viewer

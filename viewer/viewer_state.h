@@ -32,8 +32,9 @@ struct ViewerState {
   std::uint16_t MousePresses = 0;
   std::uint16_t MouseCol = 0;
   std::uint16_t MouseRow = 0;  // screens run past 255 rows
-  // The line just above the first text row: row r shows line TopLine + r.
-  std::int32_t TopLine = 1;
+  // The line just above the first text row: row r shows line TopLine + r; 0 shows line 1
+  // on row 1.
+  std::int32_t TopLine = 0;
   std::uint8_t LastKey = 255;  // last key, upper-cased; after an extended key its scan code
   platform::Text CommandBar;
   platform::Text PositionText;
