@@ -71,7 +71,8 @@ void ShowPosition(ViewerState& state) {
     state.PositionText =
         "   Line " + std::to_string(state.TopLine + 1) + " of " + std::to_string(count);
     if (state.PositionText.size() > PositionWidth)
-      state.PositionText.erase(0, std::min<std::size_t>(state.PositionText.size() - PositionWidth, 3));
+      state.PositionText.erase(0,
+                               std::min<std::size_t>(state.PositionText.size() - PositionWidth, 3));
   }
 
   // The end test comes first: it holds only for an article longer than the page, whose
