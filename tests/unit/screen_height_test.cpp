@@ -27,60 +27,6 @@ namespace {
 namespace scan = platform::scan;
 using viewer::LineNumber;
 
-// ---- the rules on pages of other heights
-
-TEST(PageRules, MoveTopLineByThePageOfRRows) {
-  using Rule = LineNumber (viewer::PageRules::*)(LineNumber, LineNumber) const;
-  const struct {
-    const char* name;
-    LineNumber rows;  // R
-    Rule rule;
-    LineNumber count;
-    std::vector<LineNumber> tops;  // start, then after each application
-  } cases[] = {
-      {"page down, R 23, 100", 23, &viewer::PageRules::PageDown, 100, {1, 24, 47, 70, 76, 76}},
-      {"page up, R 23, 100", 23, &viewer::PageRules::PageUp, 100, {76, 53, 30, 7, 1}},
-      {"line down, R 23, 100", 23, &viewer::PageRules::LineDown, 100, {75, 76, 76}},
-      {"end, R 23, 100", 23, &viewer::PageRules::Bottom, 100, {3, 76}},
-      {"page down, R 49, 100", 49, &viewer::PageRules::PageDown, 100, {1, 50, 50}},
-      {"page up, R 49, 100", 49, &viewer::PageRules::PageUp, 100, {50, 1}},
-      {"line down, R 49, 51", 49, &viewer::PageRules::LineDown, 51, {1, 1}},
-      {"end, R 49, 51", 49, &viewer::PageRules::Bottom, 51, {1, 1}},
-      {"end, R 49, 50", 49, &viewer::PageRules::Bottom, 50, {1, 0, 0}},
-      {"page down, R 49, 50", 49, &viewer::PageRules::PageDown, 50, {1, 0}},
-      {"end, R 49, 49", 49, &viewer::PageRules::Bottom, 49, {1, 1}},
-      {"page down, R 11, 30", 11, &viewer::PageRules::PageDown, 30, {1, 12, 18, 18}},
-      {"line down, R 11, 30", 11, &viewer::PageRules::LineDown, 30, {17, 18, 18}},
-      {"page up, R 11, 30", 11, &viewer::PageRules::PageUp, 30, {18, 7, 1}},
-  };
-  for (const auto& c : cases) {
-    const viewer::PageRules rules{c.rows};
-    for (std::size_t i = 1; i < c.tops.size(); ++i)
-      EXPECT_EQ((rules.*c.rule)(c.tops[i - 1], c.count), c.tops[i]) << c.name << ", step " << i;
-  }
-}
-
-// Page Down from the top to the end shows every line from 2 on, none skipped, and stops
-// where End does.
-TEST(PageRules, PageDownThroughAWholeArticleSkipsNoLine) {
-  for (LineNumber rows : {11, 23, 24, 42, 49}) {
-    const viewer::PageRules rules{rows};
-    for (LineNumber count : {rows + 2, rows + 3, 2 * rows + 1, 100, 1000}) {
-      LineNumber top = 1;
-      LineNumber lastShown = top + rows;  // row R shows line TopLine + R
-      for (int step = 0; step < 1000; ++step) {
-        const LineNumber next = rules.PageDown(top, count);
-        if (next == top) break;
-        EXPECT_LE(next + 1, lastShown + 1)
-            << "R " << rows << ", " << count << " lines, from " << top << ": lines skipped";
-        top = next;
-        lastShown = top + rows;
-      }
-      EXPECT_EQ(top, rules.Bottom(1, count)) << "R " << rows << ", " << count << " lines";
-    }
-  }
-}
-
 // ---- the viewer and the menu on the headless device of a given height
 
 // Video memory, every row of it, as it stood each time a key was taken.

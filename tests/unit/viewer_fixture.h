@@ -45,12 +45,12 @@ class StoredArticleTest : public HeadlessTest {
     state.CommandBar = viewer::CommandBarText;
   }
   void TearDown() override { viewer::ReleaseLines(state.LineCount); }
-  // Replaces the article; TopLine 1 and no hit, as a fresh viewer has them.
+  // Replaces the article; TopLine 0 and no hit, as a fresh viewer has them.
   void Lines(const std::vector<std::string>& lines) {
     viewer::ReleaseLines(state.LineCount);
     state.LineCount = 0;
     state.HitLine = 0;
-    state.TopLine = 1;
+    state.TopLine = 0;
     for (const std::string& line : lines) viewer::StoreLine(++state.LineCount, line);
   }
   // "line 1" ... "line N".

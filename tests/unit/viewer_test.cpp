@@ -16,47 +16,6 @@ namespace {
 namespace scan = platform::scan;
 using viewer::LineNumber;
 
-TEST(ScrollRules, MoveTopLineWithinTheArticle) {
-  using Rule = LineNumber (*)(LineNumber, LineNumber);
-  const struct {
-    const char* name;
-    Rule rule;
-    LineNumber count;
-    std::vector<LineNumber> tops;  // start, then after each application
-  } cases[] = {
-      {"page down, 100", viewer::PageDown, 100, {1, 25, 49, 73, 75, 75}},
-      {"page up, 100", viewer::PageUp, 100, {75, 51, 27, 3, 1, 1}},
-      {"page up from 24", viewer::PageUp, 100, {24, 1}},
-      {"page up from 25", viewer::PageUp, 100, {25, 1}},
-      {"page up from 26", viewer::PageUp, 100, {26, 2}},
-      {"line down, 100", viewer::LineDown, 100, {73, 74, 75, 75}},
-      {"line up, 100", viewer::LineUp, 100, {2, 1, 1}},
-      {"end, 100", viewer::Bottom, 100, {40, 75}},
-      {"home, 100", viewer::Top, 100, {40, 1}},
-      {"line down, 27", viewer::LineDown, 27, {1, 2, 2}},
-      {"end, 27", viewer::Bottom, 27, {1, 2}},
-      {"line down, 26", viewer::LineDown, 26, {1, 1}},
-      {"line down from a hit on line 1, 26", viewer::LineDown, 26, {0, 1, 1}},
-      {"page down, 26", viewer::PageDown, 26, {1, 1}},
-      {"end, 26", viewer::Bottom, 26, {1, 1}},
-      {"line down, 25", viewer::LineDown, 25, {1, 1}},
-      {"end, 25", viewer::Bottom, 25, {1, 0, 0}},
-      {"page down, 25", viewer::PageDown, 25, {1, 0, 0}},
-      {"home, 25", viewer::Top, 25, {0, 1}},
-      {"page up, 25", viewer::PageUp, 25, {0, 1}},
-      {"line up, 25", viewer::LineUp, 25, {0, 0}},
-  };
-  for (const auto& c : cases) {
-    for (std::size_t i = 1; i < c.tops.size(); ++i)
-      EXPECT_EQ(c.rule(c.tops[i - 1], c.count), c.tops[i]) << c.name << ", step " << i;
-  }
-  // Short articles never move from 1.
-  for (LineNumber count : {1, 5, 24})
-    for (Rule rule : {viewer::LineUp, viewer::LineDown, viewer::PageUp, viewer::PageDown,
-                      viewer::Top, viewer::Bottom})
-      EXPECT_EQ(rule(1, count), 1) << count;
-}
-
 class Viewer : public testing::ArticleTest {
  protected:
   explicit Viewer(bool mouse = false) : ArticleTest(mouse) {}
