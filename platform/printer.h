@@ -35,7 +35,9 @@ void SetPrinterStartDirectory(int dirFd);
 // that cannot be started is "not ready"; one that exits with anything but 0 or stops
 // reading its input before the end is a general failure (162), once EndPrintJob or a
 // failed write shows it. The shell's own answers that it could not run COMMAND (126, 127)
-// count as "not ready".
+// count as "not ready". A command given up on (a failure while it runs, a stall) or still
+// running as the process ends, by any way, is ended with its whole process group: SIGTERM,
+// then SIGKILL after a short grace.
 void OpenPrinterStream(const char* device, PrinterNamedBy namedBy = PrinterNamedBy::Build);
 
 // Sends the line's bytes unchanged and CR LF, waiting for the printer as long as it keeps
