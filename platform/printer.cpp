@@ -144,6 +144,17 @@ int OpenRelativeNoLinks(const char* device, int flags) {
   return fd;
 }
 
+// What the build's relative default may be in the issue: a character device or a FIFO, or
+// a plain file collecting the print. A hard link counts as the link it is: a file with
+// another name, perhaps outside the issue, is not the issue's to append to. Asked of the
+// opened descriptor, so the name cannot be swapped between the check and the open.
+bool IssuePrinterKind(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return false;
+  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return true;
+  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   const bool aDevice = S_ISCHR(a.st_mode) || S_ISBLK(a.st_mode);
   const bool bDevice = S_ISCHR(b.st_mode) || S_ISBLK(b.st_mode);
@@ -302,12 +313,17 @@ void OpenPrinterStream(const char* device, PrinterNamedBy namedBy) {
   }
   // Non-blocking only for the open itself, so start-up cannot hang on it.
   constexpr int Flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  const bool inIssue = device[0] != '/' && namedBy == PrinterNamedBy::Build;
   int fd = device[0] == '/' ? ::open(device, Flags)
-           : namedBy == PrinterNamedBy::User
-               ? ::openat(startDirFd < 0 ? AT_FDCWD : startDirFd, device, Flags)
-               : OpenRelativeNoLinks(device, Flags);
+           : !inIssue       ? ::openat(startDirFd < 0 ? AT_FDCWD : startDirFd, device, Flags)
+                            : OpenRelativeNoLinks(device, Flags);
   if (fd < 0) {
     openError = errno;
+    return;
+  }
+  if (inIssue && !IssuePrinterKind(fd)) {
+    openError = ENXIO;
+    ::close(fd);
     return;
   }
   // Before anything touches it: the user's own terminal is no printer.
