@@ -1,11 +1,14 @@
 #include "platform/printer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -34,10 +37,15 @@ int stallLimitMs = DefaultPrinterStallLimitMs;
 constexpr int WaitStepMs = 100;
 
 // A printer "|COMMAND": the command, and the child running it while a print is under way
-// (printerFd is then the pipe to its standard input).
+// (printerFd is then the pipe to its standard input). The child leads a session and a
+// process group of its own, so its pid names the group. Atomic, since an ending signal's
+// handler may take it.
 bool isCommand = false;
 std::string printerCommand;
-pid_t commandPid = -1;
+std::atomic<pid_t> commandPid{-1};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+// How long a command given up on has to end after SIGTERM, before SIGKILL.
+constexpr int CommandGraceMs = 200;
 // Waits on a command are short, since most commands end right after their input does.
 constexpr int CommandStepMs = 10;
 // What /bin/sh answers when it cannot run the command: found but not runnable, not found.
@@ -50,7 +58,43 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// Sleeps `ms` milliseconds; async-signal-safe.
+void SleepMs(int ms) {
+  timespec step{0, ms * 1000000L};
+  ::nanosleep(&step, nullptr);
+}
+
+// Whether the process group `group` has no process left, within `ms`. Its leader is this
+// process's child: reaped here, since as a zombie it would still count as one of the group.
+bool GroupGoneWithin(pid_t group, int ms) {
+  for (int waited = 0;; waited += CommandStepMs) {
+    int status = 0;
+    ::waitpid(group, &status, WNOHANG);
+    if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
+    if (waited >= ms) return false;
+    SleepMs(CommandStepMs);
+  }
+}
+
+// Ends the command's whole process group, whatever its shell started: SIGTERM, then SIGKILL
+// for what is left after a short grace. Async-signal-safe, as the process's ending signals
+// call it; the exchange lets only one caller end a command.
+void EndRunningCommand() {
+  const pid_t group = commandPid.exchange(-1);
+  if (group <= 0) return;
+  const int savedErrno = errno;
+  ::kill(-group, SIGTERM);
+  if (!GroupGoneWithin(group, CommandGraceMs)) {
+    ::kill(-group, SIGKILL);
+    GroupGoneWithin(group, CommandGraceMs);
+  }
+  errno = savedErrno;
+}
+
+// Gives up on the print: a command still running is ended first, so it cannot outlive the
+// process (nor pile up, one for each try, when it is wedged).
 [[noreturn]] void PrinterFailed(int err, std::string_view place) {
+  EndRunningCommand();
   const int code = PrinterErrorCode(err);
   const char* reason = " (printer failure)";
   switch (code) {
@@ -98,6 +142,17 @@ int OpenRelativeNoLinks(const char* device, int flags) {
     if (!last) dirFd = fd;
   }
   return fd;
+}
+
+// What the build's relative default may be in the issue: a character device or a FIFO, or
+// a plain file collecting the print. A hard link counts as the link it is: a file with
+// another name, perhaps outside the issue, is not the issue's to append to. Asked of the
+// opened descriptor, so the name cannot be swapped between the check and the open.
+bool IssuePrinterKind(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return false;
+  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return true;
+  return S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -156,7 +211,12 @@ bool StartCommand() {
   char shell[] = "/bin/sh", name[] = "sh", dashC[] = "-c";
   char* argv[] = {name, dashC, printerCommand.data(), nullptr};
   pid_t pid = -1;
+  // An ending signal waits until the child is known, so that it is ended too.
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   const int err = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+  if (err == 0) commandPid.store(pid);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
   ::close(pipeFds[0]);
@@ -165,7 +225,6 @@ bool StartCommand() {
     return false;
   }
   printerFd = pipeFds[1];
-  commandPid = pid;
   return true;
 }
 
@@ -173,14 +232,15 @@ bool StartCommand() {
 // has not ended by then (or cannot be waited for).
 bool WaitForCommand(int& status) {
   const Clock::time_point start = Clock::now();
+  const pid_t pid = commandPid.load();
   for (;;) {
-    const pid_t ended = ::waitpid(commandPid, &status, WNOHANG);
-    if (ended == commandPid) {
-      commandPid = -1;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      commandPid.store(-1);
       return true;
     }
     if (ended < 0 && errno != EINTR) {
-      commandPid = -1;
+      commandPid.store(-1);
       return false;
     }
     ServeBreak();
@@ -248,16 +308,22 @@ void OpenPrinterStream(const char* device, PrinterNamedBy namedBy) {
     std::signal(SIGCHLD, SIG_DFL);
     isCommand = true;
     printerCommand = device + 1;
+    SetEndChildrenHook(EndRunningCommand);
     return;
   }
   // Non-blocking only for the open itself, so start-up cannot hang on it.
   constexpr int Flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  const bool inIssue = device[0] != '/' && namedBy == PrinterNamedBy::Build;
   int fd = device[0] == '/' ? ::open(device, Flags)
-           : namedBy == PrinterNamedBy::User
-               ? ::openat(startDirFd < 0 ? AT_FDCWD : startDirFd, device, Flags)
-               : OpenRelativeNoLinks(device, Flags);
+           : !inIssue       ? ::openat(startDirFd < 0 ? AT_FDCWD : startDirFd, device, Flags)
+                            : OpenRelativeNoLinks(device, Flags);
   if (fd < 0) {
     openError = errno;
+    return;
+  }
+  if (inIssue && !IssuePrinterKind(fd)) {
+    openError = ENXIO;
+    ::close(fd);
     return;
   }
   // Before anything touches it: the user's own terminal is no printer.
@@ -356,11 +422,10 @@ void ClosePrinterStream() {
   printerFd = -1;
   openError = ENXIO;
   // A command that has ended is reaped; one still running reads the end of its input.
-  if (commandPid > 0) {
+  if (const pid_t pid = commandPid.exchange(-1); pid > 0) {
     int status = 0;
-    ::waitpid(commandPid, &status, WNOHANG);
+    ::waitpid(pid, &status, WNOHANG);
   }
-  commandPid = -1;
   isCommand = false;
   printerCommand.clear();
 }

@@ -22,11 +22,12 @@ void SetPrinterStartDirectory(int dirFd);
 // hang on a FIFO without a reader or a device that is not ready; a terminal line is
 // switched to raw output, so every byte reaches the printer unchanged. The build's
 // relative default is resolved without following symbolic links, since the issue's
-// directory decides what it names: a link is "not ready". The terminal the program runs
-// on is never taken as the printer, whatever its path ("not ready" too, and its modes are
-// left alone). A failure is not reported here: it is remembered and shows at the first
-// PrintLine. Also ignores SIGPIPE, so a printer pipe that lost its reader fails the write
-// instead of killing the process.
+// directory decides what it names: a link is "not ready", and so is anything there but a
+// character device, a FIFO or a regular file with no other hard link. The terminal the
+// program runs on is never taken as the printer, whatever its path ("not ready" too, and
+// its modes are left alone). A failure is not reported here: it is remembered and shows at
+// the first PrintLine. Also ignores SIGPIPE, so a printer pipe that lost its reader fails
+// the write instead of killing the process.
 //
 // "|COMMAND" names no device: COMMAND is run by /bin/sh -c at the first PrintLine of a
 // print, never here, in the start directory and a session of its own, its standard input
@@ -35,7 +36,9 @@ void SetPrinterStartDirectory(int dirFd);
 // that cannot be started is "not ready"; one that exits with anything but 0 or stops
 // reading its input before the end is a general failure (162), once EndPrintJob or a
 // failed write shows it. The shell's own answers that it could not run COMMAND (126, 127)
-// count as "not ready".
+// count as "not ready". A command given up on (a failure while it runs, a stall) or still
+// running as the process ends, by any way, is ended with its whole process group: SIGTERM,
+// then SIGKILL after a short grace.
 void OpenPrinterStream(const char* device, PrinterNamedBy namedBy = PrinterNamedBy::Build);
 
 // Sends the line's bytes unchanged and CR LF, waiting for the printer as long as it keeps

@@ -26,6 +26,11 @@ std::atomic<std::size_t> heldLength{0};
 volatile std::sig_atomic_t breakPending = 0;
 volatile std::sig_atomic_t ending = 0;
 ProcessEndHook endHook = nullptr;
+std::atomic<EndChildrenHook> endChildren{nullptr};
+
+void EndChildren() {
+  if (EndChildrenHook hook = endChildren.load()) hook();
+}
 
 void Hold(std::string_view text) {
   std::size_t at = heldLength.load();
@@ -43,6 +48,7 @@ void OnBreak(int) { breakPending = 1; }
 
 // SIGTERM, SIGHUP, SIGQUIT: the terminal back, the held text out, exit 128 + signal.
 void OnTerminate(int sig) {
+  EndChildren();
   if (!ending) {
     ending = 1;
     if (PlatformStarted()) CurrentPresenter().EmergencyRestore();
@@ -54,6 +60,7 @@ void OnTerminate(int sig) {
 // A crash, or any other signal whose default ends the process: the terminal back, then
 // death by the same signal, so the parent sees what ended it.
 void OnFatal(int sig) {
+  EndChildren();
   if (!ending) {
     ending = 1;
     if (PlatformStarted()) CurrentPresenter().EmergencyRestore();
@@ -108,7 +115,10 @@ constexpr int OtherFatalSignals[] = {
 
 void SetProcessEndHook(ProcessEndHook hook) { endHook = hook; }
 
+void SetEndChildrenHook(EndChildrenHook hook) { endChildren.store(hook); }
+
 void EndProcess(int code) {
+  EndChildren();
   if (endHook != nullptr) endHook(code);
   ending = 1;
   if (PlatformStarted()) CurrentPresenter().Shutdown();

@@ -27,6 +27,12 @@ void ServeBreak();
 using ProcessEndHook = void (*)(int code);
 void SetProcessEndHook(ProcessEndHook hook);
 
+// Called first as the process ends, whichever way (EndProcess, an ending signal's handler),
+// so that a child still running (a printer command) does not outlive it. It may run inside
+// a signal handler: it must be async-signal-safe.
+using EndChildrenHook = void (*)();
+void SetEndChildrenHook(EndChildrenHook hook);
+
 // Signal handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT, the crash signals and every other
 // signal, still at its default, whose default action ends the process (SIGALRM, SIGUSR1,
 // the real-time signals, ...): the terminal is put back, then the process dies by it.

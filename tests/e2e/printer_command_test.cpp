@@ -1,10 +1,14 @@
 // Where Print sends the article, chosen when kova starts: KOVA_PRINTER or -p/--printer
 // naming a file, or "|COMMAND" fed the article on its standard input; and an issue named
 // on the command line rather than by the current directory.
+#include <signal.h>
+#include <sys/types.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +145,77 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"ExitsNonZero",       "|cat > sent; exit 3",      162, "sent", ArticleBytes().size()},
         FailCase{"CannotBeStarted",    "|/nonexistent/cmd",        152, nullptr, 0},
         FailCase{"ClosesItsInputEarly", "|head -c 10 > sent",      162, "sent", 10}),
+    CaseName());
+// clang-format on
+
+// ---- kova ending while a command prints
+
+// The processes of session `session` still running, from /proc. A zombie has ended: only
+// its exit status is left, for a parent that may never ask.
+std::vector<pid_t> RunningInSession(pid_t session) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadAll(entry.path() / "stat");
+    // After the command name, which may hold anything: state, parent, group, session.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0, group = 0, itsSession = 0;
+    if (fields >> state >> parent >> group >> itsSession && itsSession == session && state != 'Z')
+      found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+struct EndingCase {
+  const char* name;
+  int sig;  // sent to kova while the command neither reads nor ends
+  int code;
+  const char* command;  // writes its session id to "session" first
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterCommandAtTheEnd : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(PrinterCommandAtTheEnd, LeavesNoProcessOfItsSession) {
+  const EndingCase& c = GetParam();
+  ViewerIssue issue;
+  PtyTerminal term;
+  ASSERT_TRUE(OpenArticleWith(term, issue, {}, {std::string("KOVA_PRINTER=") + c.command}));
+  term.Send("p");
+  const std::filesystem::path sessionFile = issue.dir.Path() / "session";
+  ASSERT_TRUE(term.WaitFor([&] { return !ReadAll(sessionFile).empty(); }, "the command started"));
+  const pid_t session = std::stoi(ReadAll(sessionFile));
+  EXPECT_FALSE(RunningInSession(session).empty()) << "the command is not running";
+
+  term.Signal(c.sig);
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_TRUE(status.exited) << "killed by signal " << status.signal;
+  EXPECT_EQ(status.code, c.code);
+  const std::vector<pid_t> left = RunningInSession(session);
+  EXPECT_TRUE(left.empty()) << left.size() << " processes of the command's session left, such as "
+                            << left.front();
+  if (!left.empty()) ::kill(-session, SIGKILL);
+}
+
+constexpr char Waits[] = "|echo $$ > session; sleep 100 & sleep 100";
+constexpr char WaitsIgnoringTerm[] = "|trap '' TERM; echo $$ > session; sleep 100";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Printer, PrinterCommandAtTheEnd,
+    testing::Values(
+        EndingCase{"Term",                 SIGTERM, 128 + SIGTERM, Waits},
+        EndingCase{"Hangup",               SIGHUP,  128 + SIGHUP,  Waits},
+        EndingCase{"CtrlBreak",            SIGINT,  255,           Waits},
+        EndingCase{"TermIgnoringTerm",     SIGTERM, 128 + SIGTERM, WaitsIgnoringTerm},
+        EndingCase{"HangupIgnoringTerm",   SIGHUP,  128 + SIGHUP,  WaitsIgnoringTerm},
+        EndingCase{"CtrlBreakIgnoringTerm", SIGINT, 255,           WaitsIgnoringTerm}),
     CaseName());
 // clang-format on
 

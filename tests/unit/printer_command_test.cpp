@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -241,6 +242,83 @@ TEST_P(PrinterCommandBreak, EndsWithCaretCAnd255) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Printer, PrinterCommandBreak, ::testing::ValuesIn(StallCases), CaseName());
+
+// ---- a command given up on does not outlive the print
+
+// The processes of session `session` still running, from /proc. A zombie has ended: only
+// its exit status is left, for a parent that may never ask.
+std::vector<pid_t> RunningInSession(pid_t session) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    // After the command name, which may hold anything: state, parent, group, session.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0, group = 0, itsSession = 0;
+    if (fields >> state >> parent >> group >> itsSession && itsSession == session && state != 'Z')
+      found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+struct GiveUpCase {
+  const char* name;
+  const char* command;  // writes its session id to "session" first
+  bool longArticle;
+  bool ctrlBreak;  // else the stall limit is short
+  int code;
+};
+
+void PrintTo(const GiveUpCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterCommandGivenUp : public PrinterCommandTest,
+                              public ::testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(PrinterCommandGivenUp, LeavesNoProcessOfItsSession) {
+  const GiveUpCase& c = GetParam();
+  if (!c.ctrlBreak) platform::SetPrinterStallLimitMs(300);
+  OpenPrinterStream(c.command);
+  // The break comes once the command has started, so its session is known.
+  std::thread breaker([&] {
+    if (!c.ctrlBreak) return;
+    for (int n = 0; n < 500 && ReadBack("session").empty(); ++n)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::raise(SIGINT);
+  });
+  const int code = Print(c.longArticle ? LongArticle() : ShortArticle);
+  breaker.join();
+  EXPECT_EQ(code, c.code) << HeldConsoleText();
+  const std::string written = ReadBack("session");
+  ASSERT_FALSE(written.empty()) << "the command never started";
+  const pid_t session = std::stoi(written);
+  std::vector<pid_t> left = RunningInSession(session);
+  for (int n = 0; n < 100 && !left.empty(); ++n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    left = RunningInSession(session);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " processes of the command's session left, such as "
+                            << left.front();
+  if (!left.empty()) ::kill(-session, SIGKILL);
+}
+
+// clang-format off
+const GiveUpCase GiveUpCases[] = {
+    {"StallsTakingNothing",   "|echo $$ > session; sleep 100 & sleep 100",               true,  false, 160},
+    {"ReadsAllButNeverEnds",  "|echo $$ > session; cat > /dev/null; sleep 100",          false, false, 160},
+    {"IgnoresSigterm",        "|trap '' TERM; echo $$ > session; sleep 100",             true,  false, 160},
+    {"ClosesItsInputAndStays", "|echo $$ > session; exec 0<&-; sleep 100",               true,  false, 162},
+    {"CtrlBreak",             "|echo $$ > session; sleep 100",                           false, true,  255},
+    {"CtrlBreakIgnoringTerm", "|trap '' TERM; echo $$ > session; sleep 100",             false, true,  255},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterCommandGivenUp, ::testing::ValuesIn(GiveUpCases),
+                         CaseName());
 
 // ---- kept apart from this process
 

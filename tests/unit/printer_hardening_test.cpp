@@ -130,7 +130,7 @@ class PrinterHardening : public testing::PrinterFixture {
   }
 };
 
-// ---- a relative device that is a symbolic link
+// ---- a relative device that is a link, symbolic or hard
 
 struct LinkCase {
   const char* name;
@@ -180,6 +180,21 @@ const LinkCase LinkCases[] = {
        std::filesystem::create_symlink("../victim", "spool/LPT1");
      },
      "victim"},
+    // A hard link names the file as much as its other name does, which may lie outside.
+    {"HardLinkToAFile", "LPT1",
+     [] {
+       std::filesystem::create_directory("outside");
+       std::ofstream("outside/victim", std::ios::binary) << "precious\n";
+       std::filesystem::create_hard_link("outside/victim", "LPT1");
+     },
+     "outside/victim"},
+    {"HardLinkThroughADirectory", "./spool/LPT1",
+     [] {
+       WriteVictim();
+       std::filesystem::create_directory("spool");
+       std::filesystem::create_hard_link("victim", "spool/LPT1");
+     },
+     "victim"},
 };
 
 class PrinterLink : public PrinterHardening, public ::testing::WithParamInterface<LinkCase> {};
@@ -207,6 +222,28 @@ TEST_F(PrinterHardening, ARelativeDeviceInARealDirectoryStillPrints) {
   OpenPrinterStream("./spool//LPT1");
   PrintLine("through the directory", Place);
   EXPECT_EQ(ReadAll(dir / "spool/LPT1"), "through the directory\r\n");
+}
+
+TEST_F(PrinterHardening, ACharacterDeviceInTheIssueIsAPrinter) {
+  // Not /dev/null, which may be this process's standard input, and so no printer.
+  struct stat zero;
+  ASSERT_EQ(::stat("/dev/zero", &zero), 0);
+  if (::mknod("LPT1", S_IFCHR | 0600, zero.st_rdev) != 0)
+    GTEST_SKIP() << "no device nodes can be made here";
+  OpenPrinterStream("LPT1");
+  EXPECT_NO_THROW(PrintLine("to the device", Place)) << HeldConsoleText();
+}
+
+// Only the issue's directory is kept from hard links: a path the build or the user gave
+// in full, or the user named, is theirs.
+TEST_F(PrinterHardening, AHardLinkNamedOutsideTheIssueStillPrints) {
+  WriteFile("target", "");
+  std::filesystem::create_hard_link("target", "linked");
+  OpenPrinterStream((dir / "linked").c_str());
+  PrintLine("absolute", Place);
+  OpenPrinterStream("linked", platform::PrinterNamedBy::User);
+  PrintLine("named", Place);
+  EXPECT_EQ(ReadAll(dir / "target"), "absolute\r\nnamed\r\n");
 }
 
 TEST_F(PrinterHardening, AnAbsoluteDeviceIsStillReachedThroughALink) {
