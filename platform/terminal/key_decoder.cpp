@@ -13,6 +13,7 @@ namespace kova::platform::terminal {
 namespace {
 
 constexpr unsigned char Esc = 0x1B;
+constexpr unsigned char Bel = 0x07;
 // The longest sequence kept whole; no terminal sends a key or a report this long.
 constexpr std::size_t MaxSequence = 32;
 // The most results room is made for ahead of a read's bytes.
@@ -76,6 +77,10 @@ bool IsCsiParameter(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
 // SS3 keys carry at most a modifier number.
 bool IsSs3Parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+// What follows ESC to start a control string: OSC, DCS, SOS, PM, APC.
+bool IsStringIntroducer(unsigned char c) {
+  return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_';
+}
 
 // Exactly `count` decimal numbers of one to five digits, separated by ';'.
 bool Numbers(std::string_view text, int* out, std::size_t count) {
@@ -196,12 +201,37 @@ void KeyDecoder::Decode(bool flush) {
       if (IsFinal(c)) ++at;
       continue;
     }
-    const std::size_t used = Step(std::string_view(held_.data() + at, held_.size() - at), flush);
+    const std::string_view rest(held_.data() + at, held_.size() - at);
+    if (string_ != String::None) {
+      at += SkipString(rest, flush);
+      // Still inside: all that is left is an ESC that may start the terminator.
+      if (string_ != String::None && at < held_.size()) break;
+      continue;
+    }
+    const std::size_t used = Step(rest, flush);
     if (used == 0) break;
     at += used;
   }
   held_.erase(0, at);
-  if (flush) skipping_ = false;
+  if (flush) {
+    skipping_ = false;
+    string_ = String::None;
+  }
+}
+
+std::size_t KeyDecoder::SkipString(std::string_view in, bool flush) {
+  // The body is dropped as it comes, so a string of any length holds no more than one ESC.
+  const std::size_t end = in.find_first_of(string_ == String::Osc ? "\a\033" : "\033");
+  if (end == std::string_view::npos) return in.size();
+  if (Byte(in[end]) == Bel) {
+    string_ = String::None;
+    return end + 1;
+  }
+  if (end + 1 == in.size()) return flush ? in.size() : end;
+  string_ = String::None;
+  // ST (ESC \) ends the string; any other ESC ends it too and starts what comes next, so a
+  // string cut short loses no key sent after it.
+  return in[end + 1] == '\\' ? end + 2 : end;
 }
 
 std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
@@ -249,6 +279,10 @@ std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
 std::size_t KeyDecoder::Escape(std::string_view in, bool flush) {
   if (in.size() == 1) return flush ? CutShort(1) : 0;
   if (in[1] == '[' || in[1] == 'O') return Sequence(in, flush);
+  if (IsStringIntroducer(Byte(in[1]))) {
+    string_ = in[1] == ']' ? String::Osc : String::Other;
+    return 2;
+  }
   Character(KeyEscape);
   return 1;
 }

@@ -278,6 +278,26 @@ const DecodeCase SequenceCases[] = {
      {Escape, Ch('['), Ch(1), Escape, Ch('O'), Enter}},
 };
 
+// A control string past every bound the decoder keeps for a sequence.
+const std::string LongString = "\x1b]52;c;" + std::string(1000, 'Q') + "\ax";
+
+const DecodeCase StringCases[] = {
+    {"OscAnswerEndedBySt", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\x", {Ch('x')}},
+    {"OscAnswerEndedByBel", "\x1b]10;rgb:0000/0000/0000\ax", {Ch('x')}},
+    {"EveryKindOfString", "\x1bP1$r0m\x1b\\\x1bX sos \x1b\\\x1b^pm\x1b\\\x1b_apc\x1b\\x",
+     {Ch('x')}},
+    {"BelEndsOnlyAnOsc", "\x1bPa\ab\x1b\\x\x1b_\a\x1b\\y", {Ch('x'), Ch('y')}},
+    {"StringsBackToBackAmongKeys", "a\x1b]0;t\a\x1b]1;u\x1b\\\x1b[Ab",
+     {Ch('a'), Scan(scan::Up), Ch('b')}},
+    {"ControlBytesInsideDropped", "\x1b]0;\r\x7f\x01\x1b\\\x1bP\r\x7f\a\x1b\\x", {Ch('x')}},
+    {"LongStringDroppedToItsEnd", LongString, {Ch('x')}},
+    {"StringCutShortByAKey", "\x1b]11;rgb:ff\x1b[A\x1bPq\x1bOPx",
+     {Scan(scan::Up), Scan(scan::F1), Ch('x')}},
+    {"StringCutShortByTheDelayDropped", "\x1b]11;rgb:ffff/ff", {}, {}},
+    {"TerminatorCutShortByTheDelayDropped", "\x1b_apc\x1b", {}, {}},
+    {"LongStringCutShortByTheDelayDropped", std::string_view(LongString).substr(0, 900), {}, {}},
+};
+
 const DecodeCase DescriptionCases[] = {
     {"BackspaceIsCtrlH", "\x08\x7f", {Backspace, Backspace}, {}, {{"kbs", "\x08"}}},
     {"HomeAsTheVariantHasIt", "\x1b[1~\x1b[H", {Scan(scan::Home), Scan(scan::Home)}, {},
@@ -312,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, Decoding, ::testing::ValuesIn(KeyCases), TestName
 INSTANTIATE_TEST_SUITE_P(Utf8, Decoding, ::testing::ValuesIn(Utf8Cases), TestName);
 INSTANTIATE_TEST_SUITE_P(Mouse, Decoding, ::testing::ValuesIn(MouseCases), TestName);
 INSTANTIATE_TEST_SUITE_P(Sequences, Decoding, ::testing::ValuesIn(SequenceCases), TestName);
+INSTANTIATE_TEST_SUITE_P(Strings, Decoding, ::testing::ValuesIn(StringCases), TestName);
 INSTANTIATE_TEST_SUITE_P(Description, Decoding, ::testing::ValuesIn(DescriptionCases), TestName);
 
 // Each name the decoder takes, given bytes of its own, gives its key.
@@ -505,6 +526,28 @@ TEST_F(KeyDecoderTiming, CutShortSequenceResolvesAtTheDeadline) {
   EXPECT_FALSE(decoder_.Pending());
   decoder_.Feed("5D", 100);
   EXPECT_EQ(Take(100), Events({Ch('5'), Ch('D')})) << "the rest comes too late to be a key";
+}
+
+TEST_F(KeyDecoderTiming, StringHeldWhileItsBytesKeepComing) {
+  decoder_.Feed("\x1b]11;rgb:", 0);
+  decoder_.Feed("ffff/ffff", 20);
+  decoder_.Feed("/ffff\x1b", 40);
+  EXPECT_EQ(decoder_.Deadline(), 40 + EscapeDelayMs);
+  EXPECT_TRUE(Take(40 + EscapeDelayMs - 1).empty());
+  decoder_.Feed("\\x", 60);
+  EXPECT_EQ(Take(60), Events({Ch('x')}));
+  EXPECT_FALSE(decoder_.Pending());
+}
+
+TEST_F(KeyDecoderTiming, StringCutShortEndsAtTheDeadline) {
+  decoder_.Feed("\x1b]11;rgb:ff", 0);
+  EXPECT_TRUE(decoder_.Pending());
+  EXPECT_EQ(decoder_.Deadline(), EscapeDelayMs);
+  EXPECT_TRUE(Take(EscapeDelayMs).empty());
+  EXPECT_FALSE(decoder_.Pending());
+  decoder_.Feed("ff/q", 100);
+  EXPECT_EQ(Take(100), Events({Ch('f'), Ch('f'), Ch('/'), Ch('q')}))
+      << "after the delay the bytes are keys again";
 }
 
 TEST_F(KeyDecoderTiming, NoDeadlineWithNothingHeld) {
