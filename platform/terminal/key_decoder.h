@@ -75,13 +75,15 @@ struct DecodedInput {
 //   or, for OSC, its BEL. Any other ESC ends it too and starts what comes next. Their 8-bit
 //   forms are not read: input is UTF-8, where those bytes are continuation bytes.
 //
-// An ESC with nothing after it is Escape once EscapeDelayMs pass without another byte;
-// ESC followed by a byte that starts no sequence is Escape and that byte at once. A
-// sequence cut short, by the delay or by a byte that cannot go on it, resolves to what a
-// person can type: ESC and its introducer alone ("ESC [", "ESC O") are Escape and that
-// character; anything longer came from the terminal, is no key, and is dropped whole.
-// A control string cut short is dropped, and the bytes after the delay are keys again.
-// A UTF-8 character cut short is dropped.
+// An ESC with nothing after it is Escape once EscapeDelayMs pass without another byte.
+// ESC followed by a printable character, ASCII or UTF-8, is how terminals send Alt and
+// that key: one key the PC has no code for, dropped whole. ESC followed by a control byte,
+// another ESC or malformed UTF-8 is Escape at once, and that byte is read on its own; so of
+// ESC ESC the first is Escape, and the second may start a sequence. A sequence cut short,
+// by the delay or by a byte that cannot go on it, is dropped whole: ESC and its introducer
+// alone ("ESC [", "ESC O") are Alt and that character, and anything longer came from the
+// terminal. A control string cut short is dropped, and the bytes after the delay are keys
+// again. A UTF-8 character cut short is dropped.
 //
 // The results do not depend on how the bytes are split among Feed calls that come within
 // the delay of each other.
@@ -130,7 +132,6 @@ class KeyDecoder {
   // Drops the body of the control string the decoder is in and returns the bytes it took;
   // the string ends at its terminator, or before an ESC that starts something else.
   std::size_t SkipString(std::string_view in, bool flush);
-  std::size_t CutShort(std::size_t length);
   void Complete(std::string_view sequence);
   void Mouse(int code, int col, int row, bool released, bool x10);
   void Button(int button, bool pressed, int col, int row);

@@ -1,4 +1,5 @@
-// Bytes on input that are no key the viewer knows: a terminal's late answers and reports.
+// Bytes on input that are no key the viewer knows: a terminal's late answers and reports,
+// an Alt key.
 // The viewer takes no command from them; it stays open, takes the next key, and Escape
 // still leaves it for the menu.
 #include <ostream>
@@ -52,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         InputCase{"BackgroundColourAnswerEndedBySt", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\"},
         InputCase{"ForegroundColourAnswerEndedByBel", "\x1b]10;rgb:0000/0000/0000\a"},
-        InputCase{"SettingReport", "\x1bP1$r0m\x1b\\"}),
+        InputCase{"SettingReport", "\x1bP1$r0m\x1b\\"},
+        // Neither Escape nor the Search command.
+        InputCase{"AltS", "\x1bs"}),
     CaseName());
 // clang-format on
 
