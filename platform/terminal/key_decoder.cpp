@@ -67,6 +67,11 @@ constexpr Variant Variants[] = {
 };
 // clang-format on
 
+// Keys of other terminal types the PC has no code for, whose bytes would read as something
+// else: the linux console's F1 to F5, where ESC [ [ would end a control sequence and leave
+// the letter typed. A description that names them gives them their meaning.
+constexpr const char* KeysWithoutCode[] = {"\033[[A", "\033[[B", "\033[[C", "\033[[D", "\033[[E"};
+
 // The terminal's mouse buttons (left, middle, right) in the PC's order (left, right,
 // middle).
 constexpr int PcButtons[] = {1, 3, 2};
@@ -158,6 +163,7 @@ KeyDecoder::KeyDecoder(std::span<const KeyCap> caps) {
     }
   }
   for (const Variant& v : Variants) AddKey(keys, v.sequence, 0, v.scan);
+  for (const char* sequence : KeysWithoutCode) AddKey(keys, sequence, 0, 0);
   keys_ = std::make_shared<const std::vector<KeyNode>>(std::move(keys));
 }
 
@@ -294,7 +300,7 @@ std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
   if (best != nullptr) {
     if (best->ch != 0) {
       Character(best->ch);
-    } else {
+    } else if (best->scan != 0) {
       Extended(best->scan);
     }
     return bestLength;

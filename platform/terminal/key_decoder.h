@@ -60,7 +60,8 @@ struct DecodedInput {
 //   arrow or note), is dropped, and so is malformed UTF-8, one byte at a time.
 // - Extended keys (ch 0, a scan code) from the description's key strings and from the
 //   sequences of the common terminal types, so a TERM that does not quite match still
-//   works; where they differ the description wins.
+//   works; where they differ the description wins. Keys of those types the PC has no
+//   code for (the linux console's F1 to F5, ESC [ [ A to E) are dropped whole.
 // - Mouse buttons from SGR (ESC [ < b ; x ; y M/m) and X10 (ESC [ M b x y) reports: 1 left,
 //   2 right, 3 middle, at 1-based cells; the wheel as the Up / Down key. Motion, other
 //   buttons and presses outside the 80 x ScreenRows() screen are dropped; a release always
@@ -115,8 +116,8 @@ class KeyDecoder {
   struct KeyNode {
     std::uint16_t firstChild = 0, nextSibling = 0;  // 0: none (the root is no one's child)
     unsigned char byte = 0;
-    bool isKey = false;  // a key's sequence ends here
-    std::uint8_t ch = 0, scan = 0;
+    bool isKey = false;             // a key's sequence ends here
+    std::uint8_t ch = 0, scan = 0;  // both 0: a key the PC has no code for, dropped
   };
 
   static void AddKey(std::vector<KeyNode>& keys, std::string_view sequence, std::uint8_t ch,

@@ -1,5 +1,5 @@
 // Bytes on input that are no key the viewer knows: a terminal's late answers and reports,
-// an Alt key.
+// an Alt key, a key of another terminal type.
 // The viewer takes no command from them; it stays open, takes the next key, and Escape
 // still leaves it for the menu.
 #include <ostream>
@@ -42,6 +42,7 @@ TEST_P(InputStringsTest, ViewerStaysOpenAndEscapeStillLeaves) {
   term.Send(KeyEnd);
   ASSERT_TRUE(term.WaitForCheck([&] { return ViewerAtTheEnd(term, article); },
                                 "the viewer at the article's end"));
+  EXPECT_EQ(term.Bells(), 0) << "a command ran (a search's miss rings)";
   term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
@@ -55,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ForegroundColourAnswerEndedByBel", "\x1b]10;rgb:0000/0000/0000\a"},
         InputCase{"SettingReport", "\x1bP1$r0m\x1b\\"},
         // Neither Escape nor the Search command.
-        InputCase{"AltS", "\x1bs"}),
+        InputCase{"AltS", "\x1bs"},
+        // The linux console's F1, not the Again command.
+        InputCase{"ConsoleF1", "\x1b[[A"}),
     CaseName());
 // clang-format on
 

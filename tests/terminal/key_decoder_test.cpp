@@ -178,6 +178,7 @@ const DecodeCase KeyCases[] = {
      {Scan(scan::F1 + 4), Scan(scan::F1 + 5), Scan(scan::F1 + 6), Scan(scan::F1 + 7),
       Scan(scan::F1 + 8), Scan(scan::F1 + 9)}},
     {"F11AndTheGapAreNoKeys", "\x1b[16~\x1b[23~x", {Ch('x')}},
+    {"ConsoleF1ToF5AreNoKeys", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[Ex", {Ch('x')}},
     {"CtrlArrowsHomeEnd", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
      {Scan(scan::CtrlLeft), Scan(scan::CtrlRight), Scan(scan::CtrlHome), Scan(scan::CtrlEnd)}},
     {"KeysAmongLetters", "a\x1b[Ab\x1bOPc\r",
