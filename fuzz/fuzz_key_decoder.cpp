@@ -3,7 +3,9 @@
 // sequences, keys that are the start of others, and a control byte as a key). The results
 // must be well-formed and must not depend on how the bytes are split among reads; the
 // delay must empty what is held; and plain ASCII and valid UTF-8 must come out as a model
-// of their own says.
+// of their own says. A control string made of the input gives nothing, before the input or
+// between two of its items, and cut short it leaves the bytes after the delay to be keys;
+// an Alt key (ESC and a printable character) before the input gives nothing either.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -138,9 +140,15 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
     Require(e.col >= 1 && e.row >= 1, "mouse cell not from 1");
     if (e.pressed) Require(CellOffset(e.row, e.col) >= 0, "a press outside the screen");
   }
+  // Escape comes only from an ESC with nothing after it, or before a byte no key is
+  // typed with (a control byte, or one of UTF-8 that may be broken).
   std::size_t escBytes = 0;
-  for (char c : text) escBytes += c == '\x1b';
-  Require(escapes <= escBytes, "more Escape keys than ESC bytes");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1b') continue;
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    escBytes += next < 0x20 || next >= 0x7F;
+  }
+  Require(escapes <= escBytes, "an Escape key from ESC and a printable character");
   std::size_t focusReports = 0;
   for (std::size_t at = text.find("\x1b[O"); at != std::string_view::npos;
        at = text.find("\x1b[O", at + 1)) {
@@ -248,6 +256,77 @@ void CheckUtf8(std::string_view text) {
   Require(Same(Decode(NoCaps, {typed}).all, expected), "valid UTF-8 is not typed as it is");
 }
 
+// A control string of the kind `kind` picks, its body the input without the bytes that would
+// end it, ended by BEL or ST when `ended`.
+std::string ControlString(std::uint8_t kind, std::string_view text, bool ended) {
+  static constexpr char Introducers[] = {']', 'P', 'X', '^', '_'};
+  const char introducer = Introducers[kind % std::size(Introducers)];
+  const bool bel = introducer == ']' && (kind & 0x80) != 0;
+  std::string s = {'\x1b', introducer};
+  for (char c : text)
+    if (c != '\x1b' && !(introducer == ']' && c == '\a')) s += c;
+  if (ended) s += bel ? "\a" : "\x1b\\";
+  return s;
+}
+
+// A complete control string gives nothing and leaves nothing held; before the input, or at
+// a cut where the input's first part holds nothing, it changes nothing of the input's
+// results.
+void CheckStrings(const std::vector<KeyCap>& caps, std::string_view text, std::size_t cut,
+                  std::uint8_t kind) {
+  const std::string string = ControlString(kind, text, true);
+  const Results alone = Decode(caps, {string});
+  Require(alone.all.empty(), "a control string gives a key");
+
+  const std::vector<DecodedInput> expected = Decode(caps, {text}).all;
+  Require(Same(Decode(caps, {string + std::string(text)}).all, expected),
+          "a control string before the input changes its results");
+
+  KeyDecoder first = Fresh(caps);
+  first.Feed(text.substr(0, cut), 0);
+  if (first.Pending()) return;
+  const std::string between =
+      std::string(text.substr(0, cut)) + string + std::string(text.substr(cut));
+  Require(Same(Decode(caps, {between}).all, expected),
+          "a control string between items changes the input's results");
+}
+
+// A control string cut short gives nothing; once the delay is over, the input after it
+// decodes as on a fresh decoder.
+void CheckStringCutShort(const std::vector<KeyCap>& caps, std::string_view text,
+                         std::uint8_t kind) {
+  const std::string string = ControlString(kind, text, false);
+  KeyDecoder decoder = Fresh(caps), fresh = Fresh(caps);
+  std::vector<DecodedInput> after, expected;
+  decoder.Feed(string, 0);
+  Take(decoder, EscapeDelayMs, after);
+  Require(after.empty(), "a control string cut short gives a key");
+  Require(!decoder.Pending(), "a control string cut short still held after the delay");
+  decoder.Feed(text, 1000);
+  Take(decoder, 1000 + EscapeDelayMs, after);
+  fresh.Feed(text, 1000);
+  Take(fresh, 1000 + EscapeDelayMs, expected);
+  Require(Same(after, expected), "the bytes after a control string cut short are not keys");
+}
+
+// ESC and a printable character, ASCII or a UTF-8 one, is Alt and a key the PC has no code
+// for: before the input it changes nothing of the input's results.
+void CheckAlt(const std::vector<KeyCap>& caps, std::string_view text, std::uint8_t pick,
+              char32_t u) {
+  const std::vector<DecodedInput> expected = Decode(caps, {text}).all;
+  const auto c = static_cast<char>(0x20 + pick % 95);
+  if (std::string_view("[O]PX^_").find(c) == std::string_view::npos) {
+    const std::string alt = std::string{'\x1b', c} + std::string(text);
+    Require(Same(Decode(caps, {alt}).all, expected), "Alt and a letter is a key");
+  }
+  u = 0x80 + u % (0x110000 - 0x80);
+  if (u >= 0xD800 && u <= 0xDFFF) return;
+  std::string alt = "\x1b";
+  Utf8Encode(u, alt);
+  alt += text;
+  Require(Same(Decode(caps, {alt}).all, expected), "Alt and a character is a key");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -258,5 +337,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSplits(Description, text, cut);
   CheckAscii(text);
   CheckUtf8(text);
+  // The kind of string, Alt's letter and character: bytes of the input's choosing.
+  const std::uint8_t kind = size > 1 ? data[1] : 0;
+  const char32_t u = size > 4 ? (char32_t{data[2]} << 16) | (char32_t{data[3]} << 8) | data[4] : 0;
+  for (const std::vector<KeyCap>* caps : {&NoCaps, &Description}) {
+    CheckStrings(*caps, text, cut, kind);
+    CheckStringCutShort(*caps, text, kind);
+    CheckAlt(*caps, text, kind, u);
+  }
   return 0;
 }

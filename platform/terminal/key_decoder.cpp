@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -13,6 +14,7 @@ namespace kova::platform::terminal {
 namespace {
 
 constexpr unsigned char Esc = 0x1B;
+constexpr unsigned char Bel = 0x07;
 // The longest sequence kept whole; no terminal sends a key or a report this long.
 constexpr std::size_t MaxSequence = 32;
 // The most results room is made for ahead of a read's bytes.
@@ -65,6 +67,11 @@ constexpr Variant Variants[] = {
 };
 // clang-format on
 
+// Keys of other terminal types the PC has no code for, whose bytes would read as something
+// else: the linux console's F1 to F5, where ESC [ [ would end a control sequence and leave
+// the letter typed. A description that names them gives them their meaning.
+constexpr const char* KeysWithoutCode[] = {"\033[[A", "\033[[B", "\033[[C", "\033[[D", "\033[[E"};
+
 // The terminal's mouse buttons (left, middle, right) in the PC's order (left, right,
 // middle).
 constexpr int PcButtons[] = {1, 3, 2};
@@ -76,6 +83,10 @@ bool IsCsiParameter(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
 // SS3 keys carry at most a modifier number.
 bool IsSs3Parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+// What follows ESC to start a control string: OSC, DCS, SOS, PM, APC.
+bool IsStringIntroducer(unsigned char c) {
+  return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_';
+}
 
 // Exactly `count` decimal numbers of one to five digits, separated by ';'.
 bool Numbers(std::string_view text, int* out, std::size_t count) {
@@ -101,6 +112,41 @@ bool IsCursorReport(std::string_view sequence) {
          Numbers(sequence.substr(2, sequence.size() - 3), n, 2) && n[0] > 0 && n[1] > 0;
 }
 
+// The UTF-8 character at the front of `in`, its code point in `u`; returns its length, or 0
+// while `in` holds only its start (never with `flush`). Malformed or cut short, it is no
+// character: only its first byte goes, and the byte that broke it is read on its own.
+std::size_t ReadUtf8(std::string_view in, bool flush, std::optional<char32_t>& u) {
+  u.reset();
+  const unsigned char lead = Byte(in[0]);
+  // A continuation byte, or a lead no character has (overlong, past U+10FFFF).
+  if (lead < 0xC2 || lead > 0xF4) return 1;
+  std::size_t length = 2;
+  char32_t code = lead & 0x1Fu;
+  // The second byte's range rules out overlong forms, surrogates and past U+10FFFF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xF0) {
+    length = 4;
+    code = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    code = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k == in.size()) return flush ? 1 : 0;
+    const unsigned char c = Byte(in[k]);
+    if (c < low || c > high) return 1;
+    code = (code << 6) | (c & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
+  }
+  u = code;
+  return length;
+}
+
 }  // namespace
 
 bool MouseKeepsEscape(const char* sty) { return sty == nullptr || *sty == '\0'; }
@@ -117,6 +163,7 @@ KeyDecoder::KeyDecoder(std::span<const KeyCap> caps) {
     }
   }
   for (const Variant& v : Variants) AddKey(keys, v.sequence, 0, v.scan);
+  for (const char* sequence : KeysWithoutCode) AddKey(keys, sequence, 0, 0);
   keys_ = std::make_shared<const std::vector<KeyNode>>(std::move(keys));
 }
 
@@ -196,12 +243,37 @@ void KeyDecoder::Decode(bool flush) {
       if (IsFinal(c)) ++at;
       continue;
     }
-    const std::size_t used = Step(std::string_view(held_.data() + at, held_.size() - at), flush);
+    const std::string_view rest(held_.data() + at, held_.size() - at);
+    if (string_ != String::None) {
+      at += SkipString(rest, flush);
+      // Still inside: all that is left is an ESC that may start the terminator.
+      if (string_ != String::None && at < held_.size()) break;
+      continue;
+    }
+    const std::size_t used = Step(rest, flush);
     if (used == 0) break;
     at += used;
   }
   held_.erase(0, at);
-  if (flush) skipping_ = false;
+  if (flush) {
+    skipping_ = false;
+    string_ = String::None;
+  }
+}
+
+std::size_t KeyDecoder::SkipString(std::string_view in, bool flush) {
+  // The body is dropped as it comes, so a string of any length holds no more than one ESC.
+  const std::size_t end = in.find_first_of(string_ == String::Osc ? "\a\033" : "\033");
+  if (end == std::string_view::npos) return in.size();
+  if (Byte(in[end]) == Bel) {
+    string_ = String::None;
+    return end + 1;
+  }
+  if (end + 1 == in.size()) return flush ? in.size() : end;
+  string_ = String::None;
+  // ST (ESC \) ends the string; any other ESC ends it too and starts what comes next, so a
+  // string cut short loses no key sent after it.
+  return in[end + 1] == '\\' ? end + 2 : end;
 }
 
 std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
@@ -228,7 +300,7 @@ std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
   if (best != nullptr) {
     if (best->ch != 0) {
       Character(best->ch);
-    } else {
+    } else if (best->scan != 0) {
       Extended(best->scan);
     }
     return bestLength;
@@ -247,8 +319,28 @@ std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
 }
 
 std::size_t KeyDecoder::Escape(std::string_view in, bool flush) {
-  if (in.size() == 1) return flush ? CutShort(1) : 0;
-  if (in[1] == '[' || in[1] == 'O') return Sequence(in, flush);
+  if (in.size() == 1) {
+    if (!flush) return 0;
+    Character(KeyEscape);
+    return 1;
+  }
+  const unsigned char next = Byte(in[1]);
+  if (next == '[' || next == 'O') return Sequence(in, flush);
+  if (IsStringIntroducer(next)) {
+    string_ = next == ']' ? String::Osc : String::Other;
+    return 2;
+  }
+  // ESC and a printable character within the delay is how terminals send Alt and that
+  // key, which the PC has no code for.
+  if (next >= 0x20 && next != 0x7F) {
+    if (next < 0x80) return 2;
+    std::optional<char32_t> u;
+    const std::size_t length = ReadUtf8(in.substr(1), flush, u);
+    if (length == 0) return 0;
+    if (u) return 1 + length;
+  }
+  // Before a control byte, another ESC or broken UTF-8 it is Escape, and the rest is read
+  // on its own.
   Character(KeyEscape);
   return 1;
 }
@@ -257,7 +349,7 @@ std::size_t KeyDecoder::Sequence(std::string_view in, bool flush) {
   const bool csi = in[1] == '[';
   if (csi && in.size() > 2 && in[2] == 'M') {
     // An X10 mouse report: three raw bytes follow, each offset by 32.
-    if (in.size() < 6) return flush ? CutShort(in.size()) : 0;
+    if (in.size() < 6) return flush ? in.size() : 0;
     Mouse(Byte(in[3]) - 32, Byte(in[4]) - 32, Byte(in[5]) - 32, false, true);
     return 6;
   }
@@ -268,21 +360,13 @@ std::size_t KeyDecoder::Sequence(std::string_view in, bool flush) {
       return i;
     }
   }
-  if (i == in.size()) return flush ? CutShort(i) : 0;
-  if (!IsFinal(Byte(in[i]))) return CutShort(i);
+  // Cut short, by the delay or by a byte that cannot go on it, it is no key: ESC and its
+  // introducer alone are Alt and '[' or 'O', anything longer came from the terminal.
+  if (i == in.size()) return flush ? i : 0;
+  if (!IsFinal(Byte(in[i]))) return i;
   // A key would have matched before; what is left is a report or nothing of ours.
   if (csi) Complete(in.substr(0, i + 1));
   return i + 1;
-}
-
-std::size_t KeyDecoder::CutShort(std::size_t length) {
-  // ESC and its introducer may be typed (Escape, then '[' or 'O'); more is the start of
-  // something the terminal sent, and no key.
-  if (length <= 2) {
-    Character(KeyEscape);
-    return 1;
-  }
-  return length;
 }
 
 void KeyDecoder::Complete(std::string_view sequence) {
@@ -348,34 +432,10 @@ void KeyDecoder::Button(int button, bool pressed, int col, int row) {
 }
 
 std::size_t KeyDecoder::Utf8(std::string_view in, bool flush) {
-  const unsigned char lead = Byte(in[0]);
-  // A continuation byte, or a lead no character has (overlong, past U+10FFFF).
-  if (lead < 0xC2 || lead > 0xF4) return 1;
-  std::size_t length = 2;
-  char32_t u = lead & 0x1Fu;
-  // The second byte's range rules out overlong forms, surrogates and past U+10FFFF.
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xF0) {
-    length = 4;
-    u = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    u = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k == in.size()) return flush ? 1 : 0;
-    const unsigned char c = Byte(in[k]);
-    // Only the lead goes: the byte that broke the character is decoded on its own.
-    if (c < low || c > high) return 1;
-    u = (u << 6) | (c & 0x3Fu);
-    low = 0x80;
-    high = 0xBF;
-  }
-  const int b = UnicodeToCp437(u);
+  std::optional<char32_t> u;
+  const std::size_t length = ReadUtf8(in, flush, u);
+  if (!u) return length;
+  const int b = UnicodeToCp437(*u);
   // A typed picture character shares its byte with a control key; it must not arrive as
   // Escape or Enter.
   if (b >= 0x20 && b != 0x7F) Character(static_cast<std::uint8_t>(b));

@@ -60,7 +60,8 @@ struct DecodedInput {
 //   arrow or note), is dropped, and so is malformed UTF-8, one byte at a time.
 // - Extended keys (ch 0, a scan code) from the description's key strings and from the
 //   sequences of the common terminal types, so a TERM that does not quite match still
-//   works; where they differ the description wins.
+//   works; where they differ the description wins. Keys of those types the PC has no
+//   code for (the linux console's F1 to F5, ESC [ [ A to E) are dropped whole.
 // - Mouse buttons from SGR (ESC [ < b ; x ; y M/m) and X10 (ESC [ M b x y) reports: 1 left,
 //   2 right, 3 middle, at 1-based cells; the wheel as the Up / Down key. Motion, other
 //   buttons and presses outside the 80 x ScreenRows() screen are dropped; a release always
@@ -70,13 +71,20 @@ struct DecodedInput {
 //   report (ESC [ I) is dropped like any other.
 // - Any other complete CSI (ESC [ ... final byte) or SS3 (ESC O ... final byte) sequence
 //   is dropped whole; one that runs past 32 bytes is dropped up to its final byte.
+// - A control string (OSC ESC ], DCS ESC P, SOS ESC X, PM ESC ^, APC ESC _: the
+//   terminal's answers and reports) is dropped whole, however long, up to its ST (ESC \)
+//   or, for OSC, its BEL. Any other ESC ends it too and starts what comes next. Their 8-bit
+//   forms are not read: input is UTF-8, where those bytes are continuation bytes.
 //
-// An ESC with nothing after it is Escape once EscapeDelayMs pass without another byte;
-// ESC followed by a byte that starts no sequence is Escape and that byte at once. A
-// sequence cut short, by the delay or by a byte that cannot go on it, resolves to what a
-// person can type: ESC and its introducer alone ("ESC [", "ESC O") are Escape and that
-// character; anything longer came from the terminal, is no key, and is dropped whole.
-// A UTF-8 character cut short is dropped.
+// An ESC with nothing after it is Escape once EscapeDelayMs pass without another byte.
+// ESC followed by a printable character, ASCII or UTF-8, is how terminals send Alt and
+// that key: one key the PC has no code for, dropped whole. ESC followed by a control byte,
+// another ESC or malformed UTF-8 is Escape at once, and that byte is read on its own; so of
+// ESC ESC the first is Escape, and the second may start a sequence. A sequence cut short,
+// by the delay or by a byte that cannot go on it, is dropped whole: ESC and its introducer
+// alone ("ESC [", "ESC O") are Alt and that character, and anything longer came from the
+// terminal. A control string cut short is dropped, and the bytes after the delay are keys
+// again. A UTF-8 character cut short is dropped.
 //
 // The results do not depend on how the bytes are split among Feed calls that come within
 // the delay of each other.
@@ -100,7 +108,7 @@ class KeyDecoder {
   std::optional<std::int64_t> Deadline() const;
 
   // True while bytes are held for what may still come after them.
-  bool Pending() const { return !held_.empty() || skipping_; }
+  bool Pending() const { return !held_.empty() || skipping_ || string_ != String::None; }
 
  private:
   // The key strings as a trie: node 0 is the root, each node is one byte further along
@@ -108,8 +116,8 @@ class KeyDecoder {
   struct KeyNode {
     std::uint16_t firstChild = 0, nextSibling = 0;  // 0: none (the root is no one's child)
     unsigned char byte = 0;
-    bool isKey = false;  // a key's sequence ends here
-    std::uint8_t ch = 0, scan = 0;
+    bool isKey = false;             // a key's sequence ends here
+    std::uint8_t ch = 0, scan = 0;  // both 0: a key the PC has no code for, dropped
   };
 
   static void AddKey(std::vector<KeyNode>& keys, std::string_view sequence, std::uint8_t ch,
@@ -122,7 +130,9 @@ class KeyDecoder {
   std::size_t Escape(std::string_view in, bool flush);
   std::size_t Sequence(std::string_view in, bool flush);
   std::size_t Utf8(std::string_view in, bool flush);
-  std::size_t CutShort(std::size_t length);
+  // Drops the body of the control string the decoder is in and returns the bytes it took;
+  // the string ends at its terminator, or before an ESC that starts something else.
+  std::size_t SkipString(std::string_view in, bool flush);
   void Complete(std::string_view sequence);
   void Mouse(int code, int col, int row, bool released, bool x10);
   void Button(int button, bool pressed, int col, int row);
@@ -133,6 +143,9 @@ class KeyDecoder {
   std::shared_ptr<const std::vector<KeyNode>> keys_;
   std::string held_;  // bytes not yet decoded
   std::int64_t lastByteMs_ = 0;
+  // Inside a control string; an OSC also ends at BEL.
+  enum class String : std::uint8_t { None, Osc, Other };
+  String string_ = String::None;
   bool skipping_ = false;          // inside an over-long sequence, up to its final byte
   std::uint8_t buttonsHeld_ = 0;   // bit b - 1 for PC button b, presses off the screen too
   std::vector<DecodedInput> out_;  // results from out_[outNext_] on not yet taken

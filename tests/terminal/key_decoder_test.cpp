@@ -178,6 +178,7 @@ const DecodeCase KeyCases[] = {
      {Scan(scan::F1 + 4), Scan(scan::F1 + 5), Scan(scan::F1 + 6), Scan(scan::F1 + 7),
       Scan(scan::F1 + 8), Scan(scan::F1 + 9)}},
     {"F11AndTheGapAreNoKeys", "\x1b[16~\x1b[23~x", {Ch('x')}},
+    {"ConsoleF1ToF5AreNoKeys", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[Ex", {Ch('x')}},
     {"CtrlArrowsHomeEnd", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
      {Scan(scan::CtrlLeft), Scan(scan::CtrlRight), Scan(scan::CtrlHome), Scan(scan::CtrlEnd)}},
     {"KeysAmongLetters", "a\x1b[Ab\x1bOPc\r",
@@ -253,7 +254,7 @@ const DecodeCase SequenceCases[] = {
      {Ch('a'), Press(1, 3, 24), FocusOut, Ch('b'), FocusOut}},
     // Only the bare report is one; "ESC [" typed and then "O" cannot be told from it.
     {"FocusOutWithParametersDropped", "\x1b[1O\x1b[?Ox", {Ch('x')}},
-    {"FocusOutCutShortIsTyped", "\x1b[\x01O", {Escape, Ch('['), Ch(1), Ch('O')}},
+    {"FocusOutCutShortIsNone", "\x1b[\x01O", {Ch(1), Ch('O')}},
     {"UnknownSs3Dropped", "\x1bOx\x1bO5Py", {Ch('y')}},
     {"OverLongSequenceDroppedToItsEnd", OverLongSequence, {Ch('x')}},
     {"CursorReport", "\x1b[12;40R", {Cursor(12, 40)}},
@@ -261,21 +262,51 @@ const DecodeCase SequenceCases[] = {
     {"ShiftF3ReadsAsACursorReport", "\x1b[1;2R", {Cursor(1, 2)}},
     {"CursorReportAmongKeys", "a\x1b[3;4Rb", {Ch('a'), Cursor(3, 4), Ch('b')}},
     {"NoCursorReport", "\x1b[0;4R\x1b[3R\x1b[3;4;5R\x1b[123456;4R\x1b[?3;4Rx", {Ch('x')}},
-    {"EscThenLetter", "\x1bx", {Escape, Ch('x')}},
-    {"EscThenCharacter", "\x1b\xc3\xa9", {Escape, Ch(0x82)}},
-    {"EscThenEnter", "\x1b\r", {Escape, Enter}},
-    {"EscEsc", "\x1b\x1b", {Escape}, {Escape}},
-    {"EscBeforeArrow", "\x1b\x1b[A", {Escape, Scan(scan::Up)}},
-    {"EscAlone", "\x1b", {}, {Escape}},
-    {"CsiIntroducerAloneIsTyped", "\x1b[", {}, {Escape, Ch('[')}},
-    {"Ss3IntroducerAloneIsTyped", "\x1bO", {}, {Escape, Ch('O')}},
     {"ParametersCutShortByTheDelayDropped", "\x1b[1;", {}, {}},
     {"MouseCutShortByTheDelayDropped", "\x1b[<0;3;4", {}, {}},
     {"X10CutShortByTheDelayDropped", "\x1b[M !", {}, {}},
     {"OverLongCutShortByTheDelayDropped", std::string_view(OverLongSequence).substr(0, 38), {}, {}},
     {"ParametersCutShortByAKey", "\x1b[1;\x1b[A\x1b[2\x03", {Scan(scan::Up), Ch(3)}},
-    {"IntroducersCutShortByAKey", "\x1b[\x01\x1bO\r",
-     {Escape, Ch('['), Ch(1), Escape, Ch('O'), Enter}},
+    {"IntroducersCutShortByAKey", "\x1b[\x01\x1bO\r", {Ch(1), Enter}},
+};
+
+// ESC within the delay of what follows it, as a key comes: Alt and a character is none.
+const DecodeCase EscapeCases[] = {
+    {"EscAlone", "\x1b", {}, {Escape}},
+    {"AltLetters", "a\x1bx\x1bQ\x1b \x1b~\x1b" "1\x1b\\b", {Ch('a'), Ch('b')}},
+    {"AltCharacters", "\x1b\xc3\xa9\x1b\xe2\x82\xac\x1b\xe2\x86\x90x", {Ch('x')}},
+    {"AltCharacterCutShortByTheDelay", "\x1b\xe2\x82", {}, {Escape}},
+    {"AltCsiIntroducerAloneDropped", "\x1b[", {}, {}},
+    {"AltSs3IntroducerAloneDropped", "\x1bO", {}, {}},
+    {"AltStringIntroducerAloneDropped", "\x1b]", {}, {}},
+    {"EscThenControlBytes", "\x1b\r\x1b\x7f\x1b\x01\x1b\x00x"sv,
+     {Escape, Enter, Escape, Backspace, Escape, Ch(1), Escape, Ch('x')}},
+    {"EscThenBrokenUtf8", "\x1b\x80x\x1b\xc3y\x1b\xc0\xafz",
+     {Escape, Ch('x'), Escape, Ch('y'), Escape, Ch('z')}},
+    {"EscEsc", "\x1b\x1b", {Escape}, {Escape}},
+    {"EscBeforeArrow", "\x1b\x1b[A", {Escape, Scan(scan::Up)}},
+    {"EscBeforeAltLetter", "\x1b\x1bx", {Escape}},
+    {"EscBeforeString", "\x1b\x1b]11;rgb:0/0/0\a\x1b\x1bP0$r\x1b\\", {Escape, Escape}},
+};
+
+// A control string past every bound the decoder keeps for a sequence.
+const std::string LongString = "\x1b]52;c;" + std::string(1000, 'Q') + "\ax";
+
+const DecodeCase StringCases[] = {
+    {"OscAnswerEndedBySt", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\x", {Ch('x')}},
+    {"OscAnswerEndedByBel", "\x1b]10;rgb:0000/0000/0000\ax", {Ch('x')}},
+    {"EveryKindOfString", "\x1bP1$r0m\x1b\\\x1bX sos \x1b\\\x1b^pm\x1b\\\x1b_apc\x1b\\x",
+     {Ch('x')}},
+    {"BelEndsOnlyAnOsc", "\x1bPa\ab\x1b\\x\x1b_\a\x1b\\y", {Ch('x'), Ch('y')}},
+    {"StringsBackToBackAmongKeys", "a\x1b]0;t\a\x1b]1;u\x1b\\\x1b[Ab",
+     {Ch('a'), Scan(scan::Up), Ch('b')}},
+    {"ControlBytesInsideDropped", "\x1b]0;\r\x7f\x01\x1b\\\x1bP\r\x7f\a\x1b\\x", {Ch('x')}},
+    {"LongStringDroppedToItsEnd", LongString, {Ch('x')}},
+    {"StringCutShortByAKey", "\x1b]11;rgb:ff\x1b[A\x1bPq\x1bOPx",
+     {Scan(scan::Up), Scan(scan::F1), Ch('x')}},
+    {"StringCutShortByTheDelayDropped", "\x1b]11;rgb:ffff/ff", {}, {}},
+    {"TerminatorCutShortByTheDelayDropped", "\x1b_apc\x1b", {}, {}},
+    {"LongStringCutShortByTheDelayDropped", std::string_view(LongString).substr(0, 900), {}, {}},
 };
 
 const DecodeCase DescriptionCases[] = {
@@ -312,6 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, Decoding, ::testing::ValuesIn(KeyCases), TestName
 INSTANTIATE_TEST_SUITE_P(Utf8, Decoding, ::testing::ValuesIn(Utf8Cases), TestName);
 INSTANTIATE_TEST_SUITE_P(Mouse, Decoding, ::testing::ValuesIn(MouseCases), TestName);
 INSTANTIATE_TEST_SUITE_P(Sequences, Decoding, ::testing::ValuesIn(SequenceCases), TestName);
+INSTANTIATE_TEST_SUITE_P(Escapes, Decoding, ::testing::ValuesIn(EscapeCases), TestName);
+INSTANTIATE_TEST_SUITE_P(Strings, Decoding, ::testing::ValuesIn(StringCases), TestName);
 INSTANTIATE_TEST_SUITE_P(Description, Decoding, ::testing::ValuesIn(DescriptionCases), TestName);
 
 // Each name the decoder takes, given bytes of its own, gives its key.
@@ -497,6 +530,15 @@ TEST_F(KeyDecoderTiming, BytesAfterTheDelayStartAfresh) {
   EXPECT_EQ(Take(EscapeDelayMs), Events({Escape, Ch('['), Ch('A')}));
 }
 
+TEST_F(KeyDecoderTiming, AltIsAKeyWithinTheDelayEscapeAfterIt) {
+  decoder_.Feed("\x1b", 0);
+  decoder_.Feed("x", EscapeDelayMs - 1);
+  EXPECT_TRUE(Take(100).empty());
+  decoder_.Feed("\x1b", 200);
+  decoder_.Feed("x", 200 + EscapeDelayMs);
+  EXPECT_EQ(Take(200 + EscapeDelayMs), Events({Escape, Ch('x')}));
+}
+
 TEST_F(KeyDecoderTiming, CutShortSequenceResolvesAtTheDeadline) {
   decoder_.Feed("x\x1b[1;", 0);
   EXPECT_EQ(Take(0), Events({Ch('x')}));
@@ -505,6 +547,28 @@ TEST_F(KeyDecoderTiming, CutShortSequenceResolvesAtTheDeadline) {
   EXPECT_FALSE(decoder_.Pending());
   decoder_.Feed("5D", 100);
   EXPECT_EQ(Take(100), Events({Ch('5'), Ch('D')})) << "the rest comes too late to be a key";
+}
+
+TEST_F(KeyDecoderTiming, StringHeldWhileItsBytesKeepComing) {
+  decoder_.Feed("\x1b]11;rgb:", 0);
+  decoder_.Feed("ffff/ffff", 20);
+  decoder_.Feed("/ffff\x1b", 40);
+  EXPECT_EQ(decoder_.Deadline(), 40 + EscapeDelayMs);
+  EXPECT_TRUE(Take(40 + EscapeDelayMs - 1).empty());
+  decoder_.Feed("\\x", 60);
+  EXPECT_EQ(Take(60), Events({Ch('x')}));
+  EXPECT_FALSE(decoder_.Pending());
+}
+
+TEST_F(KeyDecoderTiming, StringCutShortEndsAtTheDeadline) {
+  decoder_.Feed("\x1b]11;rgb:ff", 0);
+  EXPECT_TRUE(decoder_.Pending());
+  EXPECT_EQ(decoder_.Deadline(), EscapeDelayMs);
+  EXPECT_TRUE(Take(EscapeDelayMs).empty());
+  EXPECT_FALSE(decoder_.Pending());
+  decoder_.Feed("ff/q", 100);
+  EXPECT_EQ(Take(100), Events({Ch('f'), Ch('f'), Ch('/'), Ch('q')}))
+      << "after the delay the bytes are keys again";
 }
 
 TEST_F(KeyDecoderTiming, NoDeadlineWithNothingHeld) {
