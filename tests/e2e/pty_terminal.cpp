@@ -140,6 +140,9 @@ PtyTerminal::PtyTerminal(int cols, int rows) : cols_(cols), rows_(rows) {
   vterm_screen_set_callbacks(screen_, &Callbacks::Screen, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  // G1 as the emulators and multiplexers start it, plain ASCII: a program that shifts to
+  // it for line drawing must designate the line-drawing set there itself.
+  FeedEmulator("\x1b)B");
 }
 
 PtyTerminal::~PtyTerminal() {

@@ -31,6 +31,8 @@ class Emulator {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
+    // G1 plain ASCII, as terminals start: the line-drawing set is the writer's to enable.
+    Play("\x1b)B");
   }
   ~Emulator() { vterm_free(vt_); }
   Emulator(const Emulator&) = delete;
