@@ -488,7 +488,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"EightColours", "xterm", ColourDepth::Eight, true},
         LookCase{"NoColour", "xterm-mono", ColourDepth::None, true},
         LookCase{"LineDrawingWithoutUnicode", "xterm-256color", ColourDepth::TwoFiftySix, false},
-        LookCase{"EightColoursWithoutUnicode", "xterm", ColourDepth::Eight, false}),
+        LookCase{"EightColoursWithoutUnicode", "xterm", ColourDepth::Eight, false},
+        // Entries whose line drawing is shifted in as G1, which they enable first.
+        LookCase{"MultiplexerWithoutUnicode", "tmux-256color", ColourDepth::TwoFiftySix, false},
+        LookCase{"ScreenWithoutUnicode", "screen", ColourDepth::Eight, false},
+        LookCase{"Vt100WithoutUnicode", "vt100", ColourDepth::None, false}),
     [](const auto& instance) { return std::string(instance.param.name); });
 // clang-format on
 
