@@ -470,7 +470,12 @@ void ScreenWriter::PlaceCursor(const CursorState& cursor, std::string& out) {
   switch (shape) {
     case CursorShape::Hidden: out += civis_; break;
     case CursorShape::Normal: out += cnorm_; break;
-    case CursorShape::Block: out += cvvis_; break;
+    case CursorShape::Block:
+      // Only cnorm undoes civis: in some entries cvvis merely makes a shown cursor stand
+      // out, and some have none.
+      out += cnorm_;
+      if (cvvis_ != cnorm_) out += cvvis_;
+      break;
   }
 }
 
