@@ -212,9 +212,9 @@ class TerminalPresenter final : public Presenter {
   volatile std::sig_atomic_t alternateScreenUp_ = 0;
   FixedBytes leaveAlternate_;
   FixedBytes resetModes_;
-  // Put the cursor back where the user had it (saved before, when its place is unknown).
+  // Saves the cursor's place before the text screen comes up, when it is not known; the
+  // user's screen painter puts it back.
   std::string saveCursor_;
-  std::string restoreCursor_;
   // The window's size at the start, and whether it has changed since: the terminal may
   // then have moved the user's lines, and a cursor position taken at the start no longer
   // points where they are.
@@ -273,13 +273,7 @@ Presenter::StartInfo TerminalPresenter::Start() {
   }
   info.cursorRow = std::min(physRow, TextRows);
   placement.rowOffset = physRow - info.cursorRow;
-  if (placement.cursorRow > 0) {
-    terminal::Append(restoreCursor_,
-                     terminal::Param(terminal::Cap("cup"), physRow - 1, physCol - 1));
-  } else {
-    terminal::Append(saveCursor_, terminal::Cap("sc"));
-    terminal::Append(restoreCursor_, terminal::Cap("rc"));
-  }
+  if (placement.cursorRow == 0) terminal::Append(saveCursor_, terminal::Cap("sc"));
   startRows_ = rows;
   startCols_ = cols;
   userScreen_.Reset(placement, depth_, utf8_);
@@ -471,7 +465,7 @@ void TerminalPresenter::EndTextScreen() {
     terminal::Append(out, terminal::Cap("rmcup"));
     // After a resize the terminal's own restore, which moved with the user's lines, is
     // the one to trust.
-    if (!resizedSinceStart_) out += restoreCursor_;
+    if (!resizedSinceStart_) userScreen_.PutCursorBack(out);
   } else {
     // What the text screen drew over cannot come back: a clear screen under the banner,
     // so that the console text and the shell's prompt follow it.
