@@ -35,11 +35,13 @@ namespace {
 
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
-// How long the start waits for the terminal's answers: long enough for a slow link. A
-// terminal answers the device attributes query in order after the cursor query, so the
-// wait ends as soon as that answer is in; one that cannot be asked so gets the short wait.
+// How long the start waits for the cursor's place: long enough for a slow link. It ends
+// as soon as the cursor answer is in, or the answer to the device attributes query asked
+// after it, which a terminal without a cursor answer still gives.
 constexpr int AnswerWaitMs = 1000;
-constexpr int CursorReportWaitMs = 200;
+// The device attributes query (DA1). Every VT100-class terminal and multiplexer answers it,
+// whatever identification string (u9) its entry gives; some answer no other.
+constexpr char DeviceAttributesQuery[] = "\x1b[c";
 constexpr int MaxTerminalRows = 512, MaxTerminalColumns = 512;
 constexpr std::size_t ReadChunk = 4096;
 // The xterm mouse modes, which terminfo does not describe: press and release reports, in
@@ -285,22 +287,22 @@ Presenter::StartInfo TerminalPresenter::Start() {
   return info;
 }
 
-// Asks the terminal where its cursor is (terminfo u7), then for its attributes (u9), and
-// waits for the answers; other input read meanwhile is dropped. An answer that comes later
-// still is filtered out of the input by the decoder.
+// Asks the terminal where its cursor is (terminfo u7), then for its device attributes, and
+// waits for the cursor answer, or for the attributes answer from a terminal that has none;
+// other input read meanwhile is dropped. An answer that comes later still (the attributes
+// one, as a rule) is filtered out of the input by the decoder.
 bool TerminalPresenter::QueryCursor(int& row, int& col) {
   const char* ask = terminal::Cap("u7");
   if (ask == nullptr || !haveSavedModes_) return false;
-  const char* attributes = terminal::Cap("u9");
   std::string out;
   terminal::Append(out, ask);
-  terminal::Append(out, attributes);
+  out += DeviceAttributesQuery;
   WriteAll(out);
 
   std::string answer;
   bool found = false, ended = false;
-  const long deadline = NowMs() + (attributes != nullptr ? AnswerWaitMs : CursorReportWaitMs);
-  while (!ended && !(found && attributes == nullptr)) {
+  const long deadline = NowMs() + AnswerWaitMs;
+  while (!found && !ended) {
     const int wait = Remaining(deadline);
     if (wait == 0) break;
     pollfd pfd{InputFd, POLLIN, 0};
@@ -311,8 +313,8 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
     const ssize_t n = read(InputFd, buf, sizeof buf);
     if (n <= 0) break;
     answer.append(buf, static_cast<std::size_t>(n));
-    found = found || terminal::FindCursorReport(answer, row, col);
-    ended = attributes != nullptr && terminal::FindDeviceAttributes(answer);
+    found = terminal::FindCursorReport(answer, row, col);
+    ended = terminal::FindDeviceAttributes(answer);
   }
   // Only a terminal that gave no answer at all may still send one.
   lateCursorReport_ = !found && !ended;
