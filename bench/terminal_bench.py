@@ -110,7 +110,7 @@ RUNNING = set()  # sessions not yet reaped, killed if the benchmark fails
 class Session:
     """One program on a pseudo-terminal of ROWS x COLS."""
 
-    def __init__(self, argv, cwd, env):
+    def __init__(self, argv, cwd, env, answer_attributes=True):
         self.started = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
@@ -125,6 +125,9 @@ class Session:
         self.tail = b""        # the end of the last read, for a query split over reads
         self.total = b""       # everything written so far, for checks
         self.exit = None
+        # A terminal that answers the cursor query but not the device attributes query,
+        # as some multiplexers do with an entry's own identification string.
+        self.answer_attributes = answer_attributes
 
     def _read(self, timeout):
         """One read within `timeout` seconds; the bytes, b"" when none, None at EOF."""
@@ -143,7 +146,7 @@ class Session:
         queries = sorted([(i, CURSOR_REPLY) for i in range(len(seen))
                           if seen.startswith(CURSOR_QUERY, i)] +
                          [(i, ATTRIBUTES_REPLY) for i in range(len(seen))
-                          if seen.startswith(ATTRIBUTES_QUERY, i)])
+                          if self.answer_attributes and seen.startswith(ATTRIBUTES_QUERY, i)])
         for _, reply in queries:
             os.write(self.fd, reply)
         self.tail = seen[-(len(CURSOR_QUERY) - 1):]
@@ -253,12 +256,15 @@ def child_env(extra):
     return env
 
 
-def start_kova(kova, issue):
+def start_kova(kova, issue, answer_attributes=True):
     """kova up to its quiet menu; the session and the start-up (bytes, seconds)."""
-    s = Session([kova], issue, child_env({}))
+    s = Session([kova], issue, child_env({}), answer_attributes)
     out, t = s.until_quiet(s.started)
-    if b"Long" not in visible(out):
-        raise RuntimeError("kova did not show its menu")
+    # A start that waits for an answer goes quiet before its menu: read on to the menu
+    # (until_quiet fails once nothing has come for FIRST_BYTE_LIMIT from the start).
+    while b"Long" not in visible(out):
+        more, t = s.until_quiet(s.started)
+        out += more
     return s, out, t
 
 
@@ -356,6 +362,13 @@ def bench_starts(kova, lesses, issue, reps, r):
         r["kova"]["leave"].append(quit_kova(s))
         if s.exit != 0:
             raise RuntimeError(f"kova ended with exit code {s.exit}")
+
+        # The same start on a terminal that leaves the attributes query unanswered.
+        s, _, t = start_kova(kova, issue, answer_attributes=False)
+        r["kova"]["start_unanswered"].append(t)
+        s.leave(KEY_ESC)
+        if s.exit != 0:
+            raise RuntimeError(f"kova ended with exit code {s.exit} (attributes unanswered)")
 
         for less in lesses:
             f = r[less.label]
@@ -462,6 +475,7 @@ def main():
     names = ["kova"] + [less.label for less in lesses]
     r = {name: {"start": [], "open_end": [], "open_end_bytes": [], "leave": []}
          for name in names}
+    r["kova"]["start_unanswered"] = []
     issue = tempfile.mkdtemp(prefix="kova-tbench-")
     try:
         make_issue(issue)
@@ -496,8 +510,9 @@ def main():
     def ticks(v):
         return f"{v:d}"
 
-    # (label, key, format, target): a target is ("<=", limit) against kova's figure or
-    # ("x", factor) against plain less's; None for a figure shown for information.
+    # (label, key, format, target): a target is ("<=", limit) against kova's figure,
+    # ("x", factor) against plain less's or ("start", factor) against kova's start-up; None
+    # for a figure shown for information.
     rows = [
         ("line down: Down / j", "down_bytes", b, ("<=", 80)),
         ("  of which the line's text", "down_text", b, None),
@@ -510,6 +525,7 @@ def main():
         ("search prompt, per typed char", "search", b, ("<=", 3)),
         (f"CPU per line down ({CPU_KEYS} keys)", "cpu", cpu, ("x", 1.0)),
         ("start-up to a quiet menu/page", "start", ms, ("x", 1.1)),
+        ("  attributes query unanswered", "start_unanswered", ms, ("start", 1.5)),
         ("open + End / start + G", "open_end", ms, ("x", 0.5)),
         ("  bytes", "open_end_bytes", b, None),
         ("peak memory VmHWM, text open", "hwm", mib, ("<=", 3.5 * MIB)),
@@ -523,7 +539,9 @@ def main():
         if target is None:
             return ""
         kind, value = target
-        return f"<= {fmt(value)}" if kind == "<=" else f"<= {value:.1f}x less"
+        if kind == "<=":
+            return f"<= {fmt(value)}"
+        return f"<= {value:.1f}x " + ("less" if kind == "x" else "start")
 
     def ratio(a, c):
         if a is None or c is None:
@@ -551,10 +569,11 @@ def main():
         print(line(cells).rstrip())
         if target is not None:
             kind, value = target
-            limit = value if kind == "<=" else value * l
+            base = {"<=": 1, "x": l, "start": med("kova", "start")}[kind]
+            limit = value * base
             if k > limit:
                 missed.append(f"{label}: kova {fmt(k)}, target {target_text(target, fmt)}"
-                              + (f" = {fmt(limit)}" if kind == "x" else ""))
+                              + (f" = {fmt(limit)}" if kind != "<=" else ""))
 
     print("menu move: each Down from the first of the menu's "
           f"{MENU_ARTICLES} articles to the last ({MENU_ROWS - 1} within the")
@@ -563,7 +582,9 @@ def main():
     print(f"CPU per line down: utime + stime over {CPU_KEYS} keys / {CPU_KEYS}, each key sent "
           f"after {CPU_QUIET * 1000:.0f} ms of quiet;")
     print(f"  ticks are 1/{os.sysconf('SC_CLK_TCK')} s.")
-    print("start-up: from the fork to the last byte of the quiet menu (kova) / first page.")
+    print("start-up: from the fork to the last byte of the quiet menu (kova) / first page;")
+    print("  unanswered: kova on a terminal that answers the cursor query but not the device")
+    print("  attributes query.")
     print("open + End: kova = Enter in the menu (close menu, load all lines with the loading")
     print("  countdown, first page) + End, from Enter; less = process start, first page, G,")
     print("  from the fork. Bytes: kova = after Enter; less = all from start.")

@@ -81,6 +81,7 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
   underline_ = expanded("smul");
   smacs_ = expanded("smacs");
   rmacs_ = expanded("rmacs");
+  enacs_ = expanded("enacs");
   civis_ = expanded("civis");
   cnorm_ = expanded("cnorm");
   cvvis_ = expanded("cvvis");
@@ -124,6 +125,9 @@ void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   // What the terminal had before is unknown: a region is set again, or the whole screen.
   regionBottom_ = -1;
   FollowRegion(out);
+  // Where smacs shifts to G1 that set must be made the line-drawing one: terminals and
+  // multiplexers start with G1 as plain ASCII, and whatever ran before may have changed it.
+  if (!utf8_) out += enacs_;
   if (clear_) Append(out, clear_);
 }
 
@@ -466,7 +470,12 @@ void ScreenWriter::PlaceCursor(const CursorState& cursor, std::string& out) {
   switch (shape) {
     case CursorShape::Hidden: out += civis_; break;
     case CursorShape::Normal: out += cnorm_; break;
-    case CursorShape::Block: out += cvvis_; break;
+    case CursorShape::Block:
+      // Only cnorm undoes civis: in some entries cvvis merely makes a shown cursor stand
+      // out, and some have none.
+      out += cnorm_;
+      if (cvvis_ != cnorm_) out += cvvis_;
+      break;
   }
 }
 

@@ -26,7 +26,8 @@ class ScreenWriter {
   void Reset(ColourDepth depth, bool utf8);
 
   // The text screen comes up on a terminal of `rows` x `cols` (or its size changed): the
-  // screen is cleared, the scroll region set, and the next Update paints every cell.
+  // screen is cleared, the scroll region set, the line-drawing set enabled where it is
+  // drawn with, and the next Update paints every cell.
   void Begin(int rows, int cols, std::string& out);
   // The text screen goes: the scroll region is the whole screen again, the attributes and
   // the line-drawing set are off. Begin starts it again.
@@ -111,8 +112,8 @@ class ScreenWriter {
 
   // The terminal's capabilities, null where it lacks one; the ones without parameters as
   // they go to the terminal (empty where it lacks one).
-  std::string sgr0_, bold_, blink_, reverse_, dim_, underline_, smacs_, rmacs_, civis_, cnorm_,
-      cvvis_, el_;
+  std::string sgr0_, bold_, blink_, reverse_, dim_, underline_, smacs_, rmacs_, enacs_, civis_,
+      cnorm_, cvvis_, el_;
   std::string carriageReturn_, lineDown_, lineUp_;
   const char* columnAddress_ = nullptr;  // hpa
   const char* rowAddress_ = nullptr;     // vpa

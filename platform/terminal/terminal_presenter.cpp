@@ -35,11 +35,13 @@ namespace {
 
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
-// How long the start waits for the terminal's answers: long enough for a slow link. A
-// terminal answers the device attributes query in order after the cursor query, so the
-// wait ends as soon as that answer is in; one that cannot be asked so gets the short wait.
+// How long the start waits for the cursor's place: long enough for a slow link. It ends
+// as soon as the cursor answer is in, or the answer to the device attributes query asked
+// after it, which a terminal without a cursor answer still gives.
 constexpr int AnswerWaitMs = 1000;
-constexpr int CursorReportWaitMs = 200;
+// The device attributes query (DA1). Every VT100-class terminal and multiplexer answers it,
+// whatever identification string (u9) its entry gives; some answer no other.
+constexpr char DeviceAttributesQuery[] = "\x1b[c";
 constexpr int MaxTerminalRows = 512, MaxTerminalColumns = 512;
 constexpr std::size_t ReadChunk = 4096;
 // The xterm mouse modes, which terminfo does not describe: press and release reports, in
@@ -212,9 +214,9 @@ class TerminalPresenter final : public Presenter {
   volatile std::sig_atomic_t alternateScreenUp_ = 0;
   FixedBytes leaveAlternate_;
   FixedBytes resetModes_;
-  // Put the cursor back where the user had it (saved before, when its place is unknown).
+  // Saves the cursor's place before the text screen comes up, when it is not known; the
+  // user's screen painter puts it back.
   std::string saveCursor_;
-  std::string restoreCursor_;
   // The window's size at the start, and whether it has changed since: the terminal may
   // then have moved the user's lines, and a cursor position taken at the start no longer
   // points where they are.
@@ -273,13 +275,7 @@ Presenter::StartInfo TerminalPresenter::Start() {
   }
   info.cursorRow = std::min(physRow, TextRows);
   placement.rowOffset = physRow - info.cursorRow;
-  if (placement.cursorRow > 0) {
-    terminal::Append(restoreCursor_,
-                     terminal::Param(terminal::Cap("cup"), physRow - 1, physCol - 1));
-  } else {
-    terminal::Append(saveCursor_, terminal::Cap("sc"));
-    terminal::Append(restoreCursor_, terminal::Cap("rc"));
-  }
+  if (placement.cursorRow == 0) terminal::Append(saveCursor_, terminal::Cap("sc"));
   startRows_ = rows;
   startCols_ = cols;
   userScreen_.Reset(placement, depth_, utf8_);
@@ -291,22 +287,22 @@ Presenter::StartInfo TerminalPresenter::Start() {
   return info;
 }
 
-// Asks the terminal where its cursor is (terminfo u7), then for its attributes (u9), and
-// waits for the answers; other input read meanwhile is dropped. An answer that comes later
-// still is filtered out of the input by the decoder.
+// Asks the terminal where its cursor is (terminfo u7), then for its device attributes, and
+// waits for the cursor answer, or for the attributes answer from a terminal that has none;
+// other input read meanwhile is dropped. An answer that comes later still (the attributes
+// one, as a rule) is filtered out of the input by the decoder.
 bool TerminalPresenter::QueryCursor(int& row, int& col) {
   const char* ask = terminal::Cap("u7");
   if (ask == nullptr || !haveSavedModes_) return false;
-  const char* attributes = terminal::Cap("u9");
   std::string out;
   terminal::Append(out, ask);
-  terminal::Append(out, attributes);
+  out += DeviceAttributesQuery;
   WriteAll(out);
 
   std::string answer;
   bool found = false, ended = false;
-  const long deadline = NowMs() + (attributes != nullptr ? AnswerWaitMs : CursorReportWaitMs);
-  while (!ended && !(found && attributes == nullptr)) {
+  const long deadline = NowMs() + AnswerWaitMs;
+  while (!found && !ended) {
     const int wait = Remaining(deadline);
     if (wait == 0) break;
     pollfd pfd{InputFd, POLLIN, 0};
@@ -317,8 +313,8 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
     const ssize_t n = read(InputFd, buf, sizeof buf);
     if (n <= 0) break;
     answer.append(buf, static_cast<std::size_t>(n));
-    found = found || terminal::FindCursorReport(answer, row, col);
-    ended = attributes != nullptr && terminal::FindDeviceAttributes(answer);
+    found = terminal::FindCursorReport(answer, row, col);
+    ended = terminal::FindDeviceAttributes(answer);
   }
   // Only a terminal that gave no answer at all may still send one.
   lateCursorReport_ = !found && !ended;
@@ -471,7 +467,7 @@ void TerminalPresenter::EndTextScreen() {
     terminal::Append(out, terminal::Cap("rmcup"));
     // After a resize the terminal's own restore, which moved with the user's lines, is
     // the one to trust.
-    if (!resizedSinceStart_) out += restoreCursor_;
+    if (!resizedSinceStart_) userScreen_.PutCursorBack(out);
   } else {
     // What the text screen drew over cannot come back: a clear screen under the banner,
     // so that the console text and the shell's prompt follow it.

@@ -60,8 +60,27 @@ void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std
   if (out.size() == start) return;
   LineDrawing(false, out);
   terminal::Append(out, terminal::Cap("sgr0"));
+  PutCursorBack(out);
+}
+
+int UserScreenPainter::LastPainted(int row, int cols) const {
+  int last = 0;
+  for (int c = 1; c <= ScreenColumns && c <= cols; ++c) {
+    const std::size_t off = ImageOffset(row, c);
+    if ((shown_[off] != ' ' && shown_[off] != 0) || shown_[off + 1] != 0x07) last = c;
+  }
+  return last;
+}
+
+bool UserScreenPainter::RowPainted(int row) const {
+  return row >= 1 && row <= TextRows && LastPainted(row, ScreenColumns) != 0;
+}
+
+void UserScreenPainter::PutCursorBack(std::string& out) const {
   if (placement_.cursorRow == 0) {
     terminal::Append(out, terminal::Cap("rc"));
+  } else if (RowPainted(placement_.cursorRow - placement_.rowOffset)) {
+    MoveTo(placement_.cursorRow + 1, 1, out);
   } else {
     MoveTo(placement_.cursorRow, placement_.cursorCol, out);
   }
@@ -73,11 +92,7 @@ void UserScreenPainter::PaintAtTop(int cols, std::string& out) {
   int at = 1;
   for (int r = 1; r <= TextRows; ++r) {
     const std::size_t first = ImageOffset(r, 1);
-    int last = 0;  // the last cell that is not a blank in light grey
-    for (int c = 1; c <= ScreenColumns && c <= cols; ++c) {
-      const std::size_t off = first + static_cast<std::size_t>(2 * (c - 1));
-      if ((shown_[off] != ' ' && shown_[off] != 0) || shown_[off + 1] != 0x07) last = c;
-    }
+    const int last = LastPainted(r, cols);
     if (last == 0) continue;
     MoveTo(at, 1, out);
     for (int c = 1; c <= last; ++c) {

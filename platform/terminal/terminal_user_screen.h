@@ -24,9 +24,14 @@ class UserScreenPainter {
   void Reset(const Placement& placement, ColourDepth depth, bool utf8);
 
   // Appends to `out` what brings the terminal's `rows` x `cols` screen in line with
-  // `video`, followed by the cursor put back and the attributes reset; nothing when no
+  // `video`, followed by the attributes reset and the cursor put back; nothing when no
   // cell differs.
   void Paint(const std::uint8_t* video, int rows, int cols, std::string& out);
+
+  // Appends what puts the cursor back: where it was, or, once something is painted on its
+  // own row (the banner, when the program started on the top row), at the start of the row
+  // below, so that nothing written after the program lands on what it left there.
+  void PutCursorBack(std::string& out) const;
 
   // Appends what draws again the rows painted so far (those not all blank) from the top
   // row of a cleared screen `cols` wide, in their order, and leaves the cursor at the start
@@ -34,7 +39,12 @@ class UserScreenPainter {
   void PaintAtTop(int cols, std::string& out);
 
  private:
-  void MoveTo(int row, int col, std::string& out);
+  // Whether the cells painted so far on text row `row` hold anything but blanks in light
+  // grey.
+  bool RowPainted(int row) const;
+  // The last column of text row `row` that is painted; 0 when none is.
+  int LastPainted(int row, int cols) const;
+  static void MoveTo(int row, int col, std::string& out);
   void SetAttribute(std::uint8_t attr, std::string& out);
   void PutGlyph(std::uint8_t b, std::string& out);
   void LineDrawing(bool on, std::string& out);

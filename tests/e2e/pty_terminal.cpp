@@ -99,8 +99,14 @@ int CodePoints(std::string_view utf8) {
 
 struct PtyTerminal::Callbacks {
   // The emulator's answers (the cursor position report, ...) are what the program reads.
+  // The emulator hands over each answer whole.
   static void Output(const char* bytes, std::size_t len, void* user) {
     auto* self = static_cast<PtyTerminal*>(user);
+    const std::string_view answer(bytes, len);
+    const bool cursorReport = answer.starts_with("\x1b[") && answer.ends_with('R');
+    const bool attributes = answer.starts_with("\x1b[?") && answer.ends_with('c');
+    if ((cursorReport && !self->answersCursor_) || (attributes && !self->answersAttributes_))
+      return;
     if (self->master_ >= 0) WriteAll(self->master_, bytes, len);
   }
 
@@ -140,6 +146,9 @@ PtyTerminal::PtyTerminal(int cols, int rows) : cols_(cols), rows_(rows) {
   vterm_screen_set_callbacks(screen_, &Callbacks::Screen, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  // G1 as the emulators and multiplexers start it, plain ASCII: a program that shifts to
+  // it for line drawing must designate the line-drawing set there itself.
+  FeedEmulator("\x1b)B");
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -208,6 +217,10 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
 void PtyTerminal::SetEnv(const std::string& name, const char* value) {
   envChanges_.emplace_back(name,
                            value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+}
+
+void PtyTerminal::LeaveUnanswered(Query query) {
+  (query == Query::CursorPosition ? answersCursor_ : answersAttributes_) = false;
 }
 
 void PtyTerminal::HangUpLine() {

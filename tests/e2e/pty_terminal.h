@@ -42,6 +42,9 @@ struct Cell {
 std::string ToUtf8(std::u32string_view text);
 int CodePoints(std::string_view utf8);
 
+// The terminal's answers to the program's queries, which a test may leave unanswered.
+enum class Query { CursorPosition, DeviceAttributes };
+
 struct ExitStatus {
   bool exited = false;  // ended by exit or _exit, with `code`
   int code = -1;
@@ -72,6 +75,10 @@ class PtyTerminal {
   void BlockInChild(int sig) { blockedInChild_.push_back(sig); }
   // Before Start: the arguments after the program's name.
   void SetArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
+  // The terminal does not answer `query` (the answer to the cursor position query, ESC [
+  // 6 n, or to the device attributes query, ESC [ c), as some terminals and multiplexers
+  // do not; before Start.
+  void LeaveUnanswered(Query query);
   // The terminal goes away: its side of the line is closed.
   void HangUpLine();
   // Tells the program the window is `rows` x `cols` (the emulator keeps its own size).
@@ -140,6 +147,8 @@ class PtyTerminal {
   std::vector<std::pair<std::string, std::optional<std::string>>> envChanges_;
   std::vector<std::string> arguments_;
   std::string unsplit_;  // the start of a mode sequence cut off by a read
+  bool answersCursor_ = true;
+  bool answersAttributes_ = true;
 };
 
 }  // namespace kova::e2e

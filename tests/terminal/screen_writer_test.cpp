@@ -31,6 +31,8 @@ class Emulator {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
+    // G1 plain ASCII, as terminals start: the line-drawing set is the writer's to enable.
+    Play("\x1b)B");
   }
   ~Emulator() { vterm_free(vt_); }
   Emulator(const Emulator&) = delete;
@@ -486,7 +488,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"EightColours", "xterm", ColourDepth::Eight, true},
         LookCase{"NoColour", "xterm-mono", ColourDepth::None, true},
         LookCase{"LineDrawingWithoutUnicode", "xterm-256color", ColourDepth::TwoFiftySix, false},
-        LookCase{"EightColoursWithoutUnicode", "xterm", ColourDepth::Eight, false}),
+        LookCase{"EightColoursWithoutUnicode", "xterm", ColourDepth::Eight, false},
+        // Entries whose line drawing is shifted in as G1, which they enable first.
+        LookCase{"MultiplexerWithoutUnicode", "tmux-256color", ColourDepth::TwoFiftySix, false},
+        LookCase{"ScreenWithoutUnicode", "screen", ColourDepth::Eight, false},
+        LookCase{"Vt100WithoutUnicode", "vt100", ColourDepth::None, false}),
     [](const auto& instance) { return std::string(instance.param.name); });
 // clang-format on
 
