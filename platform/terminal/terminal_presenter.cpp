@@ -92,8 +92,7 @@ int RealTerminalRows() {
 // the program is busy (writing a frame, say) still ends the next wait at once.
 volatile std::sig_atomic_t windowResized = 0;
 int wakeRead = -1, wakeWrite = -1;
-void OnWindowChange(int) {
-  windowResized = 1;
+void WakeTheWait() {
   if (wakeWrite < 0) return;
   const int saved = errno;
   const char byte = 0;
@@ -101,6 +100,10 @@ void OnWindowChange(int) {
     // Full: a wake-up is already waiting.
   }
   errno = saved;
+}
+void OnWindowChange(int) {
+  windowResized = 1;
+  WakeTheWait();
 }
 
 // Empties the wake-up pipe; its bytes only say that a signal came.
@@ -182,6 +185,7 @@ class TerminalPresenter final : public Presenter {
   // The next decoded input report into `ready_`; false when the decoder has none yet.
   bool DecodeNext();
   void EndTextScreen();
+  termios TextScreenModes() const;
 
   State state_ = State::Idle;
   termios savedModes_{};
@@ -381,14 +385,7 @@ void TerminalPresenter::EnterTextScreen() {
   }
   if (lateCursorReport_) DropPendingInput();
   if (haveSavedModes_) {
-    // Raw input: every key reaches the program, Ctrl-C included; reads never wait. Output
-    // unprocessed, so a line feed only moves down.
-    termios raw = quietModes_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    const termios raw = TextScreenModes();
     tcsetattr(InputFd, TCSADRAIN, &raw);
   }
   if (wakeRead < 0) {
@@ -419,6 +416,18 @@ void TerminalPresenter::EnterTextScreen() {
   writer_.Begin(rows_, cols_, out_);
   state_ = State::TextScreen;
   PaintTextScreen();
+}
+
+// Raw input: every key reaches the program, Ctrl-C included; reads never wait. Output
+// unprocessed, so a line feed only moves down.
+termios TerminalPresenter::TextScreenModes() const {
+  termios raw = quietModes_;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
 }
 
 void TerminalPresenter::PaintTextScreen() {
