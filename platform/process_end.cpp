@@ -97,7 +97,8 @@ void InstallIfDefault(int sig, void (*handler)(int)) {
 }
 
 // The other signals whose default action ends the process, some with a core dump.
-// SIGKILL cannot be caught; those whose default is to ignore or stop are left alone.
+// SIGKILL cannot be caught; those whose default is to ignore are left alone, and the stops
+// are the terminal presenter's, which hands the terminal back and takes it again.
 constexpr int OtherFatalSignals[] = {
     SIGPIPE,   SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP,
 #ifdef SIGIO

@@ -94,8 +94,7 @@ int RealTerminalRows() {
 // the program is busy (writing a frame, say) still ends the next wait at once.
 volatile std::sig_atomic_t windowResized = 0;
 int wakeRead = -1, wakeWrite = -1;
-void OnWindowChange(int) {
-  windowResized = 1;
+void WakeTheWait() {
   if (wakeWrite < 0) return;
   const int saved = errno;
   const char byte = 0;
@@ -104,6 +103,41 @@ void OnWindowChange(int) {
   }
   errno = saved;
 }
+void OnWindowChange(int) {
+  windowResized = 1;
+  WakeTheWait();
+}
+
+// Job control. A stop signal (SIGTSTP, SIGTTIN, SIGTTOU) hands the terminal back as the end
+// does, then stops the process by that signal. A continue, also after a SIGSTOP that no
+// handler sees, is noted by its signal and taken up outside the handler, as a resize is.
+volatile std::sig_atomic_t continued = 0;
+constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+void NoteContinue() {
+  continued = 1;
+  WakeTheWait();
+}
+
+void OnContinue(int) { NoteContinue(); }
+
+// Holds the stop signals off while a frame goes out: one cut short by a stop would go on
+// over the terminal handed back once the process is continued.
+class StopsHeld {
+ public:
+  StopsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : StopSignals) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, &before_);
+  }
+  ~StopsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 // Empties the wake-up pipe; its bytes only say that a signal came.
 void DrainWakeUps() {
@@ -166,6 +200,9 @@ class TerminalPresenter final : public Presenter {
   void Shutdown() override;
   void EmergencyRestore() noexcept override;
 
+  // Job control, from the stop handler: the terminal as the end leaves it.
+  void HandBack() noexcept;
+
  private:
   enum class State { Idle, UserScreen, TextScreen, Down };
 
@@ -184,6 +221,12 @@ class TerminalPresenter final : public Presenter {
   // The next decoded input report into `ready_`; false when the decoder has none yet.
   bool DecodeNext();
   void EndTextScreen();
+  termios TextScreenModes() const;
+  // Job control: the handlers, and the terminal taken again after a continue.
+  void ArmJobControl();
+  void DisarmJobControl();
+  void TakeUpContinue();
+  void TakeTextScreenAgain();
 
   State state_ = State::Idle;
   termios savedModes_{};
@@ -222,11 +265,14 @@ class TerminalPresenter final : public Presenter {
   // points where they are.
   int startRows_ = 0, startCols_ = 0;
   bool resizedSinceStart_ = false;
+  // The stop signals whose handler this presenter installed (not those a parent ignores).
+  sigset_t stopsArmed_{};
 };
 
 Presenter::StartInfo TerminalPresenter::Start() {
   StartInfo info;
   if (state_ != State::Idle) return info;
+  ArmJobControl();
   haveSavedModes_ = tcgetattr(InputFd, &savedModes_) == 0;
   if (haveSavedModes_) {
     // Until the text screen is up, nothing typed (nor a late answer to the cursor query)
@@ -347,6 +393,7 @@ void TerminalPresenter::PrepareRestoreBytes(int rows) {
 }
 
 void TerminalPresenter::Flush() {
+  TakeUpContinue();
   if (state_ == State::UserScreen) PaintUserScreen();
   if (state_ == State::TextScreen) {
     // The size is asked for only once the window says it changed.
@@ -377,14 +424,7 @@ void TerminalPresenter::EnterTextScreen() {
   }
   if (lateCursorReport_) DropPendingInput();
   if (haveSavedModes_) {
-    // Raw input: every key reaches the program, Ctrl-C included; reads never wait. Output
-    // unprocessed, so a line feed only moves down.
-    termios raw = quietModes_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    const termios raw = TextScreenModes();
     tcsetattr(InputFd, TCSADRAIN, &raw);
   }
   if (wakeRead < 0) {
@@ -417,12 +457,25 @@ void TerminalPresenter::EnterTextScreen() {
   PaintTextScreen();
 }
 
+// Raw input: every key reaches the program, Ctrl-C included; reads never wait. Output
+// unprocessed, so a line feed only moves down.
+termios TerminalPresenter::TextScreenModes() const {
+  termios raw = quietModes_;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
 void TerminalPresenter::PaintTextScreen() {
   terminal::CursorState cursor;
   cursor.row = CursorRow();
   cursor.col = CursorColumn();
   cursor.shape = CurrentCursorShape();
   writer_.Update(VideoMemory, ScreenRows(), cursor, out_);
+  const StopsHeld held;
   WriteAll(out_);
   out_.clear();
 }
@@ -499,7 +552,9 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
   }
   const long deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
   for (;;) {
-    // A change that came while the program was busy is taken up before the wait.
+    // A continue, or a change that came while the program was busy, is taken up before
+    // the wait.
+    TakeUpContinue();
     if (windowResized) FollowResize();
     // The program lays its screen out again before it takes what came after the change.
     if (resizeToReport_) {
@@ -526,7 +581,7 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
     pollfd pfds[2] = {{InputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     const int r = poll(pfds, wakeRead >= 0 ? 2 : 1, wait);
     if (r < 0) {
-      if (windowResized && errno == EINTR) continue;
+      if ((windowResized || continued) && errno == EINTR) continue;
       return false;  // a signal: the caller may have a Ctrl-Break to serve
     }
     if (wakeRead >= 0 && (pfds[1].revents & POLLIN) != 0) {
@@ -567,6 +622,7 @@ bool TerminalPresenter::DecodeNext() {
 
 bool TerminalPresenter::InputPending() {
   if (state_ != State::TextScreen) return false;
+  TakeUpContinue();
   if (resizeToReport_ || ready_ || DecodeNext()) return true;
   // Bytes that have come in count only once they make a report: a late answer to a query,
   // or the start of a sequence, is nothing to wait for.
@@ -592,12 +648,125 @@ void TerminalPresenter::Shutdown() {
   if (state_ != State::Idle) resetModes_.Write();
   if (haveSavedModes_) tcsetattr(InputFd, TCSADRAIN, &savedModes_);
   state_ = State::Down;
+  DisarmJobControl();
 }
 
 void TerminalPresenter::EmergencyRestore() noexcept {
   if (alternateScreenUp_) leaveAlternate_.Write();
   resetModes_.Write();
   if (haveSavedModes_) tcsetattr(InputFd, TCSANOW, &savedModes_);
+}
+
+// ---- Job control
+
+// The presenter whose terminal the stop handler hands back: there is one terminal.
+TerminalPresenter* jobPresenter = nullptr;
+
+void OnStop(int sig) {
+  const int saved = errno;
+  if (jobPresenter != nullptr) jobPresenter->HandBack();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  struct sigaction armed {};
+  sigaction(sig, &byDefault, &armed);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  // The process stops here until it is continued. In a process group no shell can
+  // continue (an orphaned one) the kernel does not stop it: the terminal is taken again.
+  raise(sig);
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(sig, &armed, nullptr);
+  NoteContinue();
+  errno = saved;
+}
+
+void TerminalPresenter::HandBack() noexcept {
+  // A process continued in the background is stopped again as it reaches for the
+  // terminal, which is then not its own to put back.
+  const pid_t foreground = tcgetpgrp(InputFd);
+  if (foreground >= 0 && foreground != getpgrp()) return;
+  EmergencyRestore();
+  alternateScreenUp_ = 0;
+}
+
+// Stop signals a parent left at their default only: one it ignores must not stop us.
+void TerminalPresenter::ArmJobControl() {
+  jobPresenter = this;
+  struct sigaction action {};
+  // Every other signal held off, so that an ending cannot cut a hand-back short.
+  sigfillset(&action.sa_mask);
+  // No SA_RESTART: a wait for input ends, and a mode change cut short by a stop is
+  // made again.
+  action.sa_flags = 0;
+  sigemptyset(&stopsArmed_);
+  for (int sig : StopSignals) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+    action.sa_handler = OnStop;
+    if (sigaction(sig, &action, nullptr) == 0) sigaddset(&stopsArmed_, sig);
+  }
+  action.sa_handler = OnContinue;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
+void TerminalPresenter::DisarmJobControl() {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int sig : StopSignals) {
+    if (sigismember(&stopsArmed_, sig) == 1) sigaction(sig, &byDefault, nullptr);
+  }
+  sigaction(SIGCONT, &byDefault, nullptr);
+  continued = 0;
+}
+
+// After a continue, the terminal as the stop found it. The input modes come first: a
+// process continued in the background is stopped there (SIGTTOU) before it has drawn
+// anything, and starts over once it is continued again.
+void TerminalPresenter::TakeUpContinue() {
+  while (continued) {
+    continued = 0;
+    if (state_ != State::UserScreen && state_ != State::TextScreen) continue;
+    if (haveSavedModes_) {
+      const termios modes = state_ == State::TextScreen ? TextScreenModes() : quietModes_;
+      while (tcsetattr(InputFd, TCSADRAIN, &modes) != 0 && errno == EINTR && !continued) {
+      }
+      if (continued) continue;
+    }
+    if (state_ == State::TextScreen) TakeTextScreenAgain();
+  }
+}
+
+// The text screen afresh: whatever ran meanwhile may have drawn on it or left it, and a
+// SIGSTOP left it up without a word. It is left as at the end and entered again (so the
+// cursor the terminal saves with it is the one the user has now), its modes set and every
+// cell painted.
+void TerminalPresenter::TakeTextScreenAgain() {
+  const StopsHeld held;
+  if (alternateScreenUp_) leaveAlternate_.Write();
+  // The window may have changed while the process was stopped.
+  int rows = rows_, cols = cols_;
+  if (TerminalSize(rows, cols) && (rows != rows_ || cols != cols_)) {
+    rows_ = rows;
+    cols_ = cols;
+    resizeToReport_ = HeightChanged();
+  }
+  // The user's screen has moved on since the start (the shell wrote on it): as after a
+  // resize, the terminal's own cursor restore at the end is the one to trust.
+  resizedSinceStart_ = true;
+  PrepareRestoreBytes(rows_);
+  out_ = saveCursor_;
+  if (alternateScreen_) terminal::Append(out_, terminal::Cap("smcup"));
+  terminal::Append(out_, terminal::Cap("smkx"));
+  if (mouseWanted_) out_ += MouseOn;
+  alternateScreenUp_ = 1;
+  writer_.Begin(rows_, cols_, out_);
+  // A new height is painted once the program has laid its screen out for it.
+  if (!resizeToReport_) PaintTextScreen();
 }
 
 }  // namespace
