@@ -216,7 +216,9 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   const std::int32_t inputTop = static_cast<std::int32_t>(lastWord % (count + 48)) - 24;
   const std::uint16_t inputHit = static_cast<std::uint16_t>(1 + InputWord(input, 1) % count);
   state.CommandBar = vw::CommandBarText;
-  const std::int32_t tops[] = {0, 1, count - 25, inputTop};
+  // The top, a line after it, a line before the end and the end, where row 24 shows the
+  // last line.
+  const std::int32_t tops[] = {0, 1, count - 25, count - 24, inputTop};
   for (std::size_t i = 0; i < std::size(tops); ++i) {
     const std::int32_t top = tops[i];
     // Small articles repeat top lines, and a hit off the page paints as no hit: each

@@ -58,13 +58,13 @@ TEST_F(HeldScroll, AKeyEndsTheScrollAndIsServed) {
     int top;
   } cases[] = {
       // A line at once and one a pause, then the key's own move.
-      {"down, then Down", 24, 2, {0, scan::Down, esc}, 5},
-      {"down, then PgDn", 24, 0, {0, scan::PageDown, esc}, 26},
-      {"down, then a letter that does nothing", 24, 1, {'x', esc}, 3},
-      {"up, then Down", 1, 3, {0, scan::Down, esc}, 46},
+      {"down, then Down", 24, 2, {0, scan::Down, esc}, 4},
+      {"down, then PgDn", 24, 0, {0, scan::PageDown, esc}, 25},
+      {"down, then a letter that does nothing", 24, 1, {'x', esc}, 2},
+      {"up, then Down", 1, 3, {0, scan::Down, esc}, 45},
       // Escape is served as usual: the viewer is left at once.
-      {"down, then Escape", 24, 4, {esc}, 6},
-      {"up, then Escape", 1, 0, {esc}, 48},
+      {"down, then Escape", 24, 4, {esc}, 5},
+      {"up, then Escape", 1, 0, {esc}, 47},
   };
   for (const auto& c : cases) {
     if (c.row == 1) {
@@ -93,7 +93,7 @@ TEST_F(HeldScroll, AFocusOutEndsTheScroll) {
   device.PushIdle(3);
   device.PushKey(platform::KeyEscape);
   viewer::ViewArticle();
-  EXPECT_EQ(TopLineShown(), 3);
+  EXPECT_EQ(TopLineShown(), 2);
   EXPECT_EQ(device.Pending(), 0u);
 }
 
@@ -118,7 +118,7 @@ TEST_F(HeldScroll, CtrlBreakEndsTheScrollAndTheProcess) {
   device.PushIdle(1);
   EXPECT_EQ(ExitCodeOf([] { viewer::ViewArticle(); }), 255);
   EXPECT_EQ(platform::HeldConsoleText(), "^C\n");
-  EXPECT_EQ(TopLineShown(), 2);
+  EXPECT_EQ(TopLineShown(), 1);
   viewer::ReleaseLines(viewer::LinesHeld());
   platform::StartPlatform(device);  // not left on the watcher, which goes now
 }

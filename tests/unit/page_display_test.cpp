@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/unit/viewer_fixture.h"
@@ -32,17 +34,20 @@ TEST_F(PageDisplay, RowRShowsLineTopLinePlusRAndBlanksOutsideTheArticle) {
   Numbered(5);
   Smudge();
   PaintPage(state);
-  for (int row = 1; row <= 4; ++row)
-    EXPECT_EQ(RowText(row), Padded("line " + std::to_string(row + 1)));
-  for (int row = 5; row <= 24; ++row) {
+  for (int row = 1; row <= 5; ++row)
+    EXPECT_EQ(RowText(row), Padded("line " + std::to_string(row))) << row;
+  for (int row = 6; row <= 24; ++row) {
     EXPECT_EQ(RowText(row), std::string(80, ' ')) << row;
     EXPECT_EQ(RowAttrs(row), Attrs("07", 80)) << row;
   }
   EXPECT_EQ(RowText(25), std::string(80, '.')) << "the message row is not the page's";
 
-  state.TopLine = 0;
+  // At the end of 30 lines, row 24 shows the last one.
+  Numbered(30);
+  state.TopLine = 6;
   PaintPage(state);
-  EXPECT_EQ(RowText(1), Padded("line 1"));
+  EXPECT_EQ(RowText(1), Padded("line 7"));
+  EXPECT_EQ(RowText(24), Padded("line 30"));
 }
 
 TEST_F(PageDisplay, CodedLinesAreObeyedAndTheirLastColourReachesColumn80) {
@@ -95,35 +100,100 @@ TEST_F(PageDisplay, TheHitLineIsPlainBlackOnGreenWhereverItFalls) {
   }
 }
 
-TEST_F(PageDisplay, PositionTextAndMarker) {
+// The position text and the marker on a page of R rows, for articles shorter than the
+// page, as tall, one and two lines taller and long, at each TopLine they can have at its
+// bounds: 0, 1, one before the end and the end.
+TEST_F(PageDisplay, PositionTextAndMarkerAtTheBoundsOfEachPageHeight) {
+  constexpr const char* Top = "  * Top of file *";
+  constexpr const char* End = "  * End of file *";
+  // clang-format off
   const struct {
+    int rows;  // R
     int lines;
     std::int32_t top;
-    std::string position;  // columns 38-57
-    std::string marker;    // columns 58-74
+    std::string position;  // PositionText
+    const char* marker;    // columns 58-74
   } cases[] = {
-      {5, 1, "", "  * Top of file *"},
-      {24, 1, "", "  * Top of file *"},
-      {25, 1, "", "  * Top of file *"},
-      {25, 0, "", "  * End of file *"},
-      {26, 1, "Line 1 of 1", "  * End of file *"},
-      {100, 1, "Line 1 of 75", "  * Top of file *"},
-      {100, 75, "Line 75 of 75", "  * End of file *"},
-      {100, 40, "Line 40 of 75", ""},
-      {100, 0, "Line 0 of 75", ""},
-      {10000, 9975, "Line 9975 of 9975", "  * End of file *"},
+      {11, 10, 0, "", Top},
+      {11, 11, 0, "", Top},
+      {11, 12, 0, "   Line 1 of 12", Top},
+      {11, 12, 1, "   Line 2 of 12", End},
+      {11, 13, 0, "   Line 1 of 13", Top},
+      {11, 13, 1, "   Line 2 of 13", ""},
+      {11, 13, 2, "   Line 3 of 13", End},
+      {11, 100, 0, "   Line 1 of 100", Top},
+      {11, 100, 1, "   Line 2 of 100", ""},
+      {11, 100, 88, "   Line 89 of 100", ""},
+      {11, 100, 89, "   Line 90 of 100", End},
+      {23, 22, 0, "", Top},
+      {23, 23, 0, "", Top},
+      {23, 24, 0, "   Line 1 of 24", Top},
+      {23, 24, 1, "   Line 2 of 24", End},
+      {23, 25, 0, "   Line 1 of 25", Top},
+      {23, 25, 1, "   Line 2 of 25", ""},
+      {23, 25, 2, "   Line 3 of 25", End},
+      {23, 100, 0, "   Line 1 of 100", Top},
+      {23, 100, 1, "   Line 2 of 100", ""},
+      {23, 100, 76, "   Line 77 of 100", ""},
+      {23, 100, 77, "   Line 78 of 100", End},
+      {24, 23, 0, "", Top},
+      {24, 24, 0, "", Top},
+      {24, 25, 0, "   Line 1 of 25", Top},
+      {24, 25, 1, "   Line 2 of 25", End},
+      {24, 26, 0, "   Line 1 of 26", Top},
+      {24, 26, 1, "   Line 2 of 26", ""},
+      {24, 26, 2, "   Line 3 of 26", End},
+      {24, 100, 0, "   Line 1 of 100", Top},
+      {24, 100, 1, "   Line 2 of 100", ""},
+      {24, 100, 40, "   Line 41 of 100", ""},
+      {24, 100, 75, "   Line 76 of 100", ""},
+      {24, 100, 76, "   Line 77 of 100", End},
+      {49, 48, 0, "", Top},
+      {49, 49, 0, "", Top},
+      {49, 50, 0, "   Line 1 of 50", Top},
+      {49, 50, 1, "   Line 2 of 50", End},
+      {49, 51, 0, "   Line 1 of 51", Top},
+      {49, 51, 1, "   Line 2 of 51", ""},
+      {49, 51, 2, "   Line 3 of 51", End},
+      {49, 100, 0, "   Line 1 of 100", Top},
+      {49, 100, 1, "   Line 2 of 100", ""},
+      {49, 100, 50, "   Line 51 of 100", ""},
+      {49, 100, 51, "   Line 52 of 100", End},
+      // A five-digit count takes one of the three leading blanks: the field keeps 20.
+      {24, 10000, 0, "   Line 1 of 10000", Top},
+      {24, 10000, 9975, "  Line 9976 of 10000", ""},
+      {24, 10000, 9976, "  Line 9977 of 10000", End},
+      {11, 10000, 9988, "  Line 9989 of 10000", ""},
+      {11, 10000, 9989, "  Line 9990 of 10000", End},
   };
+  // clang-format on
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "R " << c.rows << ", " << c.lines << " lines, TopLine " << c.top);
+    platform::SetScreenRows(c.rows + 1);
     Numbered(c.lines);
     state.TopLine = c.top;
     ShowPosition(state);
-    const std::string row = RowText(25);
-    EXPECT_EQ(row.substr(37, 20), std::string(20 - c.position.size(), ' ') + c.position)
-        << c.lines << "/" << c.top;
-    EXPECT_EQ(row.substr(57, 17), c.marker + std::string(17 - c.marker.size(), ' '))
-        << c.lines << "/" << c.top;
-    EXPECT_EQ(state.PositionText, c.position.empty() ? "" : "   " + c.position);
+    EXPECT_EQ(state.PositionText, c.position);
+    const std::string row = RowText(c.rows + 1);
+    EXPECT_EQ(row.substr(37, 20), std::string(20 - c.position.size(), ' ') + c.position);
+    EXPECT_EQ(row.substr(57, 17),
+              std::string(c.marker) + std::string(17 - std::strlen(c.marker), ' '));
+    EXPECT_EQ(row.find("Line 0"), std::string::npos) << row;
   }
+}
+
+// At End of 10,000 lines on 80 x 25 the field is full, columns 38 to 57: the command bar
+// before it and the marker after it keep their columns.
+TEST_F(PageDisplay, AFiveDigitCountFillsColumns38To57) {
+  Numbered(10000);
+  state.TopLine = 9976;
+  ShowPosition(state);
+  const std::string row = RowText(25);
+  EXPECT_EQ(row.substr(0, 74),
+            "\x18\x19\x1A\x1B PgUp PgDn  Search  Again  Print "
+            "  Line 9977 of 10000"
+            "  * End of file *");
 }
 
 TEST_F(PageDisplay, TheMessageRowReadsAsTheCommandBar) {

@@ -65,10 +65,6 @@ int LineOn(const FullSnapshots::Screen& screen, int row) {
   return text.rfind("Line ", 0) == 0 ? std::stoi(text.substr(5, 4)) : 0;
 }
 
-bool Holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 class Tall : public testing::ArticleTest, public ::testing::WithParamInterface<int> {
  protected:
   Tall() : ArticleTest(true) { device.SetStartRows(GetParam()); }
@@ -79,9 +75,10 @@ class Tall : public testing::ArticleTest, public ::testing::WithParamInterface<i
     WriteNumberedArticle(300);
   }
   int Rows() const { return GetParam(); }
-  // The position text for TopLine `top` of the 300-line article on a screen of `rows`.
-  static std::string Position(int top, int rows) {
-    return "Line " + std::to_string(top) + " of " + std::to_string(300 - rows);
+  // Columns 38 to 57 of the bottom row with line `first` of the 300-line article on row 1.
+  static std::string Position(int first) {
+    const std::string text = "Line " + std::to_string(first) + " of 300";
+    return std::string(20 - text.size(), ' ') + text;
   }
   const FullSnapshots::Screen& At(std::size_t key) const { return snapshots.atKey.at(key); }
 
@@ -106,20 +103,22 @@ TEST_P(Tall, ThePageFillsTheRowsAboveTheMessageLine) {
 
   ASSERT_EQ(snapshots.atKey.size(), 8u);
   EXPECT_EQ(At(0).rows, rows);
-  EXPECT_EQ(LineOn(At(0), 1), 2);
-  EXPECT_EQ(LineOn(At(0), page), page + 1);
-  EXPECT_TRUE(Holds(At(0).Row(rows), Position(1, rows) + "  * Top of file *")) << At(0).Row(rows);
+  EXPECT_EQ(LineOn(At(0), 1), 1);
+  EXPECT_EQ(LineOn(At(0), page), page);
+  EXPECT_EQ(At(0).Row(rows).substr(37, 37), Position(1) + "  * Top of file *");
   EXPECT_EQ(At(0).Attrs(rows)[0] & 0xF0, 0x10) << "a blue bar";
   EXPECT_EQ(At(0).Row(rows).back(), 'k') << "the free figure ends the bottom row";
 
+  // TopLine after each: a page, two, a line more, and End, which puts line 300 on row R.
   const std::pair<std::size_t, int> tops[] = {
-      {2, 1 + page}, {3, 1 + 2 * page}, {4, 2 + 2 * page}, {6, 300 - rows}};
+      {2, page}, {3, 2 * page}, {4, 2 * page + 1}, {6, 300 - page}};
   for (const auto& [key, top] : tops) {
     EXPECT_EQ(LineOn(At(key), 1), top + 1) << "at key " << key;
     EXPECT_EQ(LineOn(At(key), page), top + page) << "at key " << key;
-    EXPECT_TRUE(Holds(At(key).Row(rows), Position(top, rows))) << At(key).Row(rows);
+    EXPECT_EQ(At(key).Row(rows).substr(37, 20), Position(top + 1)) << At(key).Row(rows);
   }
-  EXPECT_TRUE(Holds(At(6).Row(rows), "* End of file *"));
+  EXPECT_EQ(LineOn(At(6), page), 300);
+  EXPECT_EQ(At(6).Row(rows).substr(57, 17), "  * End of file *");
 }
 
 TEST_P(Tall, TheSearchPromptAndItsMessagesStandOnTheBottomRow) {
@@ -139,10 +138,13 @@ TEST_P(Tall, TheSearchPromptAndItsMessagesStandOnTheBottomRow) {
   ASSERT_EQ(snapshots.atKey.size(), 17u);
   EXPECT_EQ(At(1).Row(rows).substr(0, 20), "Text to search for: ");
   EXPECT_EQ(At(3).Row(rows).substr(0, 14), "<z> not found!") << At(3).Row(rows);
-  // The hit on line 299 comes as high as the end bound lets it: the page's last row.
+  // The hit on line 299 comes as high as the end bound lets it: the last page, whose row
+  // R shows line 300.
   const int page = rows - 1;
-  EXPECT_EQ(LineOn(At(15), page), 299);
-  EXPECT_EQ(At(15).Attrs(page).substr(0, 2), "\x20\x20");
+  EXPECT_EQ(LineOn(At(15), page - 1), 299);
+  EXPECT_EQ(At(15).Attrs(page - 1).substr(0, 2), "\x20\x20");
+  EXPECT_EQ(LineOn(At(15), page), 300);
+  EXPECT_EQ(At(15).Attrs(page).substr(0, 2), "\x07\x07");
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, Tall, ::testing::Values(12, 24, 25, 43, 50),
@@ -182,7 +184,7 @@ TEST_P(PastAByte, ClicksOnTheBottomRowsAreTheirOwn) {
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(snapshots.atKey[0].rows, rows);
-  const int tops[] = {1 + page, 2 + page, 1 + page, 1};
+  const int tops[] = {page, page + 1, page, 0};
   for (std::size_t key = 0; key < std::size(tops); ++key)
     EXPECT_EQ(LineOn(snapshots.atKey[key], 1), tops[key] + 1) << "at key " << key;
 }
@@ -197,13 +199,16 @@ INSTANTIATE_TEST_SUITE_P(Heights, PastAByte, ::testing::Values(255, 256, 300, 51
 struct ResizeCase {
   const char* name;
   int from, to;
+  int paged;       // TopLine after a Page Down on the first height
+  int pagedAgain;  // and after the next, on the new one
 };
 
 void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
 
-class Resize : public testing::ArticleTest, public ::testing::WithParamInterface<ResizeCase> {
+// The viewer on 100 numbered lines, on a screen that starts `rows` tall.
+class ResizeFrom : public testing::ArticleTest {
  protected:
-  Resize() : ArticleTest(true) { device.SetStartRows(GetParam().from); }
+  explicit ResizeFrom(int rows) : ArticleTest(true) { device.SetStartRows(rows); }
   void SetUp() override {
     ArticleTest::SetUp();
     platform::StartPlatform(snapshots);
@@ -211,7 +216,7 @@ class Resize : public testing::ArticleTest, public ::testing::WithParamInterface
     WriteNumberedArticle(100);
   }
   const FullSnapshots::Screen& At(std::size_t key) const { return snapshots.atKey.at(key); }
-  // Rows 1 to R show the article from `top` on.
+  // Rows 1 to R show the article from `top` on: row r shows line top + r, none blank.
   static ::testing::AssertionResult PageFrom(const FullSnapshots::Screen& screen, int top) {
     for (int row = 1; row < screen.rows; ++row)
       if (LineOn(screen, row) != top + row)
@@ -219,13 +224,21 @@ class Resize : public testing::ArticleTest, public ::testing::WithParamInterface
                << "row " << row << " of " << screen.rows << " shows \"" << screen.Row(row) << "\"";
     return ::testing::AssertionSuccess();
   }
+  // Columns 38 to 74 of the bottom row: the position text and the marker.
+  static std::string PositionAndMarker(const FullSnapshots::Screen& screen) {
+    return screen.Row(screen.rows).substr(37, 37);
+  }
 
   FullSnapshots snapshots{device};
 };
 
+class Resize : public ResizeFrom, public ::testing::WithParamInterface<ResizeCase> {
+ protected:
+  Resize() : ResizeFrom(GetParam().from) {}
+};
+
 TEST_P(Resize, TheViewerLaysOutAgainAndKeepsTopLine) {
   const ResizeCase& c = GetParam();
-  const int top = 1 + (c.from - 1);  // after one page down
   device.PushScan(scan::PageDown);
   device.PushResize(c.to);
   device.PushKey('x');  // 1
@@ -236,12 +249,12 @@ TEST_P(Resize, TheViewerLaysOutAgainAndKeepsTopLine) {
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(At(1).rows, c.to);
-  EXPECT_TRUE(PageFrom(At(1), top));
-  EXPECT_TRUE(
-      Holds(At(1).Row(c.to), "Line " + std::to_string(top) + " of " + std::to_string(100 - c.to)))
-      << At(1).Row(c.to);
+  EXPECT_TRUE(PageFrom(At(1), c.paged));
+  const std::string position = "Line " + std::to_string(c.paged + 1) + " of 100";
+  EXPECT_EQ(PositionAndMarker(At(1)).substr(0, 20),
+            std::string(20 - position.size(), ' ') + position);
   // The next command pages by the new height.
-  EXPECT_TRUE(PageFrom(At(3), viewer::PageRules{c.to - 1}.PageDown(top, 100)));
+  EXPECT_TRUE(PageFrom(At(3), c.pagedAgain));
 }
 
 TEST_P(Resize, TheSearchPromptMovesToTheNewBottomRow) {
@@ -258,7 +271,7 @@ TEST_P(Resize, TheSearchPromptMovesToTheNewBottomRow) {
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   const auto& screen = At(3);
   EXPECT_EQ(screen.Row(c.to).substr(0, 22), "Text to search for: L\xFA") << screen.Row(c.to);
-  EXPECT_TRUE(PageFrom(screen, 2));
+  EXPECT_TRUE(PageFrom(screen, 1));
 }
 
 TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
@@ -273,7 +286,7 @@ TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(At(3).Row(c.to).substr(0, 14), "<z> not found!") << At(3).Row(c.to);
-  EXPECT_TRUE(PageFrom(At(3), 1));
+  EXPECT_TRUE(PageFrom(At(3), 0));
 }
 
 TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
@@ -315,13 +328,81 @@ TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, Resize,
-                         ::testing::Values(ResizeCase{"Taller25To40", 25, 40},
-                                           ResizeCase{"Lower40To24", 40, 24},
-                                           ResizeCase{"Lower25To12", 25, 12},
-                                           ResizeCase{"Taller24To50", 24, 50}),
+                         // Page Down from the top, then on the new page: the second
+                         // stops at the end on the taller screens.
+                         ::testing::Values(ResizeCase{"Taller25To40", 25, 40, 24, 61},
+                                           ResizeCase{"Lower40To24", 40, 24, 39, 62},
+                                           ResizeCase{"Lower25To12", 25, 12, 24, 35},
+                                           ResizeCase{"Taller24To50", 24, 50, 23, 51}),
                          [](const ::testing::TestParamInfo<ResizeCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// Grown at the end of the article, the window shows more of its end instead of blank rows
+// under the last line, and Page Down does not take the page back up; shrunk back, the page
+// keeps its first line.
+class ResizeAtTheEnd : public ResizeFrom {
+ protected:
+  ResizeAtTheEnd() : ResizeFrom(25) {}
+};
+
+TEST_F(ResizeAtTheEnd, AGrownWindowShowsMoreOfTheEndAndKeepsItsFirstLineWhenShrunk) {
+  device.PushScan(scan::End);
+  device.PushKey('x');  // 1: the end on 25 rows
+  device.PushResize(40);
+  device.PushKey('x');  // 2: grown
+  device.PushScan(scan::PageDown);
+  device.PushKey('x');  // 4
+  device.PushResize(25);
+  device.PushKey('x');  // 5: shrunk back
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 7u);
+  EXPECT_TRUE(PageFrom(At(1), 76));
+  EXPECT_EQ(PositionAndMarker(At(1)), "      Line 77 of 100  * End of file *");
+  // Lines 62 to 100 on rows 1 to 39: the last on row 39, no blank row under it.
+  EXPECT_EQ(At(2).rows, 40);
+  EXPECT_TRUE(PageFrom(At(2), 61));
+  EXPECT_EQ(LineOn(At(2), 39), 100);
+  EXPECT_EQ(PositionAndMarker(At(2)), "      Line 62 of 100  * End of file *");
+  EXPECT_TRUE(PageFrom(At(4), 61)) << "Page Down moved the page";
+  EXPECT_EQ(At(5).rows, 25);
+  EXPECT_TRUE(PageFrom(At(5), 61));
+  EXPECT_EQ(LineOn(At(5), 24), 85);
+  EXPECT_EQ(PositionAndMarker(At(5)), "      Line 62 of 100" + std::string(17, ' '));
+}
+
+// The same while the search asks for its text, and while it waits after a miss.
+TEST_F(ResizeAtTheEnd, UnderTheSearchPromptTheGrownWindowShowsMoreOfTheEnd) {
+  device.PushScan(scan::End);
+  device.PushKey('S');
+  device.PushKey('L');
+  device.PushResize(40);
+  device.PushKey('i');  // 3: the prompt on row 40
+  device.PushKey(platform::KeyEscape);
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 6u);
+  EXPECT_EQ(At(3).Row(40).substr(0, 22), "Text to search for: L\xFA") << At(3).Row(40);
+  EXPECT_TRUE(PageFrom(At(3), 61));
+}
+
+TEST_F(ResizeAtTheEnd, AfterAMissTheGrownWindowShowsMoreOfTheEnd) {
+  device.PushScan(scan::End);
+  device.PushKey('S');
+  device.PushKey('z');
+  device.PushKey(platform::KeyEnter);
+  device.PushResize(40);
+  device.PushKey('x');  // 4: still waiting after the miss
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+
+  ASSERT_EQ(snapshots.atKey.size(), 6u);
+  EXPECT_EQ(At(4).Row(40).substr(0, 14), "<z> not found!") << At(4).Row(40);
+  EXPECT_TRUE(PageFrom(At(4), 61));
+}
 
 // ---- copies of the screen across a change of height
 
@@ -475,11 +556,11 @@ TEST_F(TypedAhead, NoScreenIsShownUntilTheKeysAreServed) {
     } else {
       EXPECT_GE(flushes, 10) << "a screen before each key";
     }
-    // The page the keys led to, shown: ten pages of 24 on from line 2.
+    // The page the keys led to, shown: ten pages of 24 on from line 1.
     std::string row1;
     for (std::size_t col = 0; col < 9; ++col)
       row1.push_back(static_cast<char>(device.shown[col * 2]));
-    EXPECT_EQ(row1, NumberedLine(242)) << "typed ahead: " << typeAhead;
+    EXPECT_EQ(row1, NumberedLine(241)) << "typed ahead: " << typeAhead;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -13,6 +15,7 @@
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/article_viewer.h"
 #include "viewer/line_store.h"
+#include "viewer/page_display.h"
 
 namespace kova {
 namespace {
@@ -57,9 +60,10 @@ TEST_F(Search, AHitComesToTheFirstTextRowWhereTheBoundsAllow) {
     int hit;
     std::int32_t top;
   } cases[] = {
-      {100, 1, 0},  {100, 2, 1},  {100, 50, 49}, {100, 75, 74}, {100, 76, 75},
-      {100, 100, 75}, {26, 1, 0}, {26, 2, 1},    {26, 26, 1},   {25, 1, 0},
-      {25, 13, 0},  {25, 25, 0},  {24, 1, 1},    {24, 24, 1},   {5, 3, 1},
+      {100, 1, 0},  {100, 2, 1},   {100, 50, 49}, {100, 76, 75}, {100, 77, 76},
+      {100, 78, 76}, {100, 100, 76}, {26, 1, 0},  {26, 2, 1},    {26, 3, 2},
+      {26, 26, 2},  {25, 1, 0},    {25, 2, 1},    {25, 13, 1},   {25, 25, 1},
+      {24, 1, 0},   {24, 24, 0},   {5, 3, 0},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -67,6 +71,82 @@ TEST_F(Search, AHitComesToTheFirstTextRowWhereTheBoundsAllow) {
     SearchFor("needle");
     EXPECT_EQ(state.HitLine, c.hit) << c.count << "/" << c.hit;
     EXPECT_EQ(state.TopLine, c.top) << c.count << "/" << c.hit;
+  }
+}
+
+// A hit at each page height the screen is tested at, as the viewer then shows it: on row 1
+// while a page of the article follows it, else on the last page, whose row R shows the
+// last line.
+TEST_F(Search, AHitOnAPageOfRRowsIsOnRow1OrOnTheLastPage) {
+  constexpr const char* Top = "  * Top of file *";
+  constexpr const char* End = "  * End of file *";
+  // clang-format off
+  const struct {
+    int rows;  // R
+    int count, hit;
+    std::int32_t top;
+    int hitRow;
+    const char* position;  // ends at column 57
+    const char* marker;
+  } cases[] = {
+      {11, 100, 1, 0, 1, "Line 1 of 100", Top},
+      {11, 100, 50, 49, 1, "Line 50 of 100", ""},
+      {11, 100, 90, 89, 1, "Line 90 of 100", End},
+      {11, 100, 91, 89, 2, "Line 90 of 100", End},
+      {11, 100, 100, 89, 11, "Line 90 of 100", End},
+      {11, 12, 12, 1, 11, "Line 2 of 12", End},
+      {11, 11, 11, 0, 11, "", Top},
+      {23, 100, 1, 0, 1, "Line 1 of 100", Top},
+      {23, 100, 50, 49, 1, "Line 50 of 100", ""},
+      {23, 100, 78, 77, 1, "Line 78 of 100", End},
+      {23, 100, 79, 77, 2, "Line 78 of 100", End},
+      {23, 100, 100, 77, 23, "Line 78 of 100", End},
+      {23, 24, 24, 1, 23, "Line 2 of 24", End},
+      {23, 23, 23, 0, 23, "", Top},
+      {24, 100, 1, 0, 1, "Line 1 of 100", Top},
+      {24, 100, 50, 49, 1, "Line 50 of 100", ""},
+      {24, 100, 77, 76, 1, "Line 77 of 100", End},
+      {24, 100, 78, 76, 2, "Line 77 of 100", End},
+      {24, 100, 100, 76, 24, "Line 77 of 100", End},
+      {24, 25, 25, 1, 24, "Line 2 of 25", End},
+      {24, 24, 24, 0, 24, "", Top},
+      {49, 100, 1, 0, 1, "Line 1 of 100", Top},
+      {49, 100, 50, 49, 1, "Line 50 of 100", ""},
+      {49, 100, 52, 51, 1, "Line 52 of 100", End},
+      {49, 100, 53, 51, 2, "Line 52 of 100", End},
+      {49, 100, 100, 51, 49, "Line 52 of 100", End},
+      {49, 50, 50, 1, 49, "Line 2 of 50", End},
+      {49, 49, 49, 0, 49, "", Top},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "R " << c.rows << ", " << c.count << " lines, hit on " << c.hit);
+    platform::SetScreenRows(c.rows + 1);
+    Article(c.count, {c.hit});
+    SearchFor("needle");
+    ASSERT_EQ(state.HitLine, c.hit);
+    EXPECT_EQ(state.TopLine, c.top);
+    viewer::PaintPage(state);
+    viewer::ShowPosition(state);
+
+    std::string hitText = "line " + std::to_string(c.hit) + " needle";
+    hitText.resize(80, ' ');
+    EXPECT_EQ(RowText(c.hitRow), hitText);
+    std::string green;
+    for (int col = 1; col <= 80; ++col) green += "20";
+    EXPECT_EQ(RowAttrs(c.hitRow), green) << "the hit is highlighted";
+    for (int row = 1; row <= c.rows; ++row) {
+      const std::string text = RowText(row);
+      EXPECT_EQ(text.rfind("line " + std::to_string(c.top + row) + " ", 0), 0u)
+          << "row " << row << " shows \"" << text << "\"";
+    }
+    const std::string bar = RowText(c.rows + 1);
+    const std::string position = c.position;
+    EXPECT_EQ(bar.substr(37, 20), std::string(20 - position.size(), ' ') + position);
+    EXPECT_EQ(bar.substr(57, 17),
+              std::string(c.marker) + std::string(17 - std::strlen(c.marker), ' '));
+    EXPECT_EQ(bar.find("Line 0"), std::string::npos) << bar;
   }
 }
 
@@ -274,7 +354,7 @@ TEST_F(ViewerSearch, AKeyThatEndsTheMissWaitIsTheNextCommand) {
   device.PushScan(platform::scan::End);
   device.PushKey(platform::KeyEscape);
   viewer::ViewArticle();
-  EXPECT_EQ(TopLineShown(), 75);
+  EXPECT_EQ(TopLineShown(), 76);
 }
 
 TEST_F(ViewerSearch, ALeftPressThatEndsTheMissWaitIsServedAtItsPlace) {
@@ -282,7 +362,7 @@ TEST_F(ViewerSearch, ALeftPressThatEndsTheMissWaitIsServedAtItsPlace) {
   device.PushClick(1, 12, 25);  // PgDn
   device.PushKey(platform::KeyEscape);
   viewer::ViewArticle();
-  EXPECT_EQ(TopLineShown(), 25);
+  EXPECT_EQ(TopLineShown(), 24);
 }
 
 TEST_F(ViewerSearch, ARightPressEndsTheMissWaitAndDoesNothingMore) {
@@ -290,7 +370,7 @@ TEST_F(ViewerSearch, ARightPressEndsTheMissWaitAndDoesNothingMore) {
   device.PushClick(2, 12, 25);
   device.PushKey(platform::KeyEscape);
   viewer::ViewArticle();
-  EXPECT_EQ(TopLineShown(), 1) << "the right press paged";
+  EXPECT_EQ(TopLineShown(), 0) << "the right press paged";
 }
 
 TEST_F(ViewerSearch, TheButtonStillHeldFromTheAgainClickDoesNotEndTheMissMessage) {

@@ -34,12 +34,16 @@ TEST_F(Viewer, KeysScrollAndEscapeGivesEveryLineBack) {
     std::vector<std::uint8_t> scans;
     int top;
   } cases[] = {
-      {100, {scan::PageDown, scan::PageDown}, 49},
-      {100, {scan::End, scan::Up, scan::Up}, 73},
-      {100, {scan::End, scan::Home, scan::Down}, 2},
-      {100, {scan::End, scan::PageUp}, 51},
-      {100, {scan::F1, scan::Left, scan::Insert}, 1},
-      {27, {scan::End, scan::Down}, 2},
+      {100, {scan::PageDown, scan::PageDown}, 48},
+      {100, {scan::End, scan::Up, scan::Up}, 74},
+      {100, {scan::End, scan::Down}, 76},
+      {100, {scan::End, scan::Home, scan::Down}, 1},
+      {100, {scan::End, scan::PageUp}, 52},
+      {100, {scan::PageDown, scan::PageUp, scan::Up}, 0},
+      {100, {scan::F1, scan::Left, scan::Insert}, 0},
+      {27, {scan::End, scan::Down}, 3},
+      {25, {scan::End, scan::Down}, 1},
+      {24, {scan::End, scan::PageDown, scan::Down}, 0},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -56,22 +60,42 @@ TEST_F(Viewer, KeysScrollAndEscapeGivesEveryLineBack) {
   }
 }
 
-TEST_F(Viewer, TheFirstPageShowsLines2To25AndEscapeRepaintsIt) {
-  WriteNumberedArticle(25);
-  device.PushScan(scan::End);
-  device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
-  // End on 25 lines: TopLine 0, rows 1 to 24 show lines 1 to 24.
-  EXPECT_EQ(LineOnRow(1), 1);
-  EXPECT_EQ(LineOnRow(24), 24);
-  EXPECT_EQ(RowText(25).substr(57, 17), "  * End of file *");
-
+// What the viewer leaves on the screen at Escape: the page it ended on, repainted.
+TEST_F(Viewer, TheFirstPageStartsAtLine1AndEndBringsTheLastLineToRow24) {
+  const struct {
+    int lines;
+    std::vector<std::uint8_t> scans;  // then Escape
+    int row1, row24;                  // the lines shown; 0 for a blank row
+    const char* position;             // ends at column 57
+    const char* marker;               // columns 58-74
+  } cases[] = {
+      {25, {}, 1, 24, "Line 1 of 25", "  * Top of file *"},
+      {25, {scan::End}, 2, 25, "Line 2 of 25", "  * End of file *"},
+      {25, {scan::End, scan::Home}, 1, 24, "Line 1 of 25", "  * Top of file *"},
+      {24, {scan::End}, 1, 24, "", "  * Top of file *"},
+      {100, {scan::End}, 77, 100, "Line 77 of 100", "  * End of file *"},
+      {5, {scan::End}, 1, 0, "", "  * Top of file *"},
+  };
+  for (const auto& c : cases) {
+    WriteNumberedArticle(c.lines);
+    for (std::uint8_t s : c.scans) device.PushScan(s);
+    device.PushKey(platform::KeyEscape);
+    viewer::ViewArticle();
+    const std::string what =
+        std::to_string(c.lines) + " lines, " + std::to_string(c.scans.size()) + " keys";
+    EXPECT_EQ(LineOnRow(1), c.row1) << what;
+    EXPECT_EQ(LineOnRow(24), c.row24) << what;
+    const std::string bar = RowText(25);
+    const std::string position = c.position;
+    EXPECT_EQ(bar.substr(37, 20), std::string(20 - position.size(), ' ') + position) << what;
+    EXPECT_EQ(bar.substr(57, 17), c.marker) << what;
+  }
+  // A short article shows whole, with blank rows under it.
   WriteNumberedArticle(5);
   device.PushKey(platform::KeyEscape);
   viewer::ViewArticle();
-  EXPECT_EQ(LineOnRow(1), 2);
-  EXPECT_EQ(LineOnRow(4), 5);
-  EXPECT_EQ(LineOnRow(5), 0);
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(LineOnRow(row), row);
+  EXPECT_EQ(RowText(6), std::string(80, ' '));
 }
 
 TEST_F(Viewer, AnExtendedKeyWithScanCode27EndsTheViewerToo) {
@@ -90,7 +114,7 @@ class ViewerMouse : public Viewer {
     WriteNumberedArticle(100);
   }
   // PgDn twice by key first, so both page directions show.
-  void FromTopLine49() {
+  void FromTopLine48() {
     device.PushScan(scan::PageDown);
     device.PushScan(scan::PageDown);
   }
@@ -102,12 +126,12 @@ TEST_F(ViewerMouse, CommandBarZonesAndTextRows) {
     int row;
     int top;
   } cases[] = {
-      {5, 25, 49},  {6, 25, 25},  {9, 25, 25},  {10, 25, 49}, {11, 25, 73},
-      {14, 25, 73}, {15, 25, 49}, {37, 25, 49}, {80, 25, 49}, {40, 2, 49},
-      {40, 23, 49}, {40, 24, 50}, {1, 1, 48},   {80, 1, 48},
+      {5, 25, 48},  {6, 25, 24},  {9, 25, 24},  {10, 25, 48}, {11, 25, 72},
+      {14, 25, 72}, {15, 25, 48}, {37, 25, 48}, {80, 25, 48}, {40, 2, 48},
+      {40, 23, 48}, {40, 24, 49}, {1, 1, 47},   {80, 1, 47},
   };
   for (const auto& c : cases) {
-    FromTopLine49();
+    FromTopLine48();
     device.PushClick(1, c.col, c.row);
     device.PushKey(platform::KeyEscape);
     viewer::ViewArticle();
@@ -116,12 +140,12 @@ TEST_F(ViewerMouse, CommandBarZonesAndTextRows) {
 }
 
 TEST_F(ViewerMouse, OtherButtonsDoNothing) {
-  FromTopLine49();
+  FromTopLine48();
   device.PushClick(2, 12, 25);
   device.PushClick(3, 12, 25);
   device.PushKey(platform::KeyEscape);
   viewer::ViewArticle();
-  EXPECT_EQ(TopLineShown(), 49);
+  EXPECT_EQ(TopLineShown(), 48);
 }
 
 TEST_F(ViewerMouse, AHeldPressScrollsOneLineAPauseUntilReleased) {
@@ -130,12 +154,12 @@ TEST_F(ViewerMouse, AHeldPressScrollsOneLineAPauseUntilReleased) {
     int idles;  // pauses that see nothing while the button is held
     int top;
   } cases[] = {
-      {24, 0, 2},
-      {24, 5, 7},
-      {1, 3, 45},
+      {24, 0, 1},
+      {24, 5, 6},
+      {1, 3, 44},
   };
   for (const auto& c : cases) {
-    if (c.row == 1) FromTopLine49();
+    if (c.row == 1) FromTopLine48();
     device.PushMouse(1, true, 40, c.row);
     device.PushIdle(c.idles);
     device.PushMouse(1, false, 40, c.row);
@@ -153,8 +177,22 @@ TEST_F(ViewerMouse, AHeldScrollStopsAtTheTopButKeepsRepainting) {
   device.PushKey(platform::KeyEscape);
   const int flushesBefore = device.flushes;
   viewer::ViewArticle();
-  EXPECT_EQ(TopLineShown(), 1);
+  EXPECT_EQ(TopLineShown(), 0);
+  EXPECT_EQ(LineOnRow(1), 1);
   EXPECT_GE(device.flushes - flushesBefore, 7);
+}
+
+TEST_F(ViewerMouse, AHeldScrollStopsWithTheLastLineOnRow24) {
+  device.PushScan(scan::End);
+  device.PushScan(scan::Up);
+  device.PushScan(scan::Up);
+  device.PushMouse(1, true, 40, 24);
+  device.PushIdle(6);
+  device.PushMouse(1, false, 40, 24);
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle();
+  EXPECT_EQ(LineOnRow(24), 100);
+  EXPECT_EQ(LineOnRow(1), 77);
 }
 
 TEST_F(ViewerMouse, MouseCommandsNeverRepeatTheLastKey) {
@@ -162,7 +200,7 @@ TEST_F(ViewerMouse, MouseCommandsNeverRepeatTheLastKey) {
   for (int i = 0; i < 3; ++i) device.PushClick(1, 40, 10);
   device.PushKey(platform::KeyEscape);
   viewer::ViewArticle();
-  EXPECT_EQ(TopLineShown(), 2);
+  EXPECT_EQ(TopLineShown(), 1);
 }
 
 }  // namespace
