@@ -73,8 +73,8 @@ class GnuScreenTest : public testing::Test {
 };
 
 TEST_F(GnuScreenTest, OneEscapeLeavesOneLevel) {
-  const std::string top = BarFor(1, article.count).position,
-                    second = BarFor(2, article.count).position;
+  const std::string top = BarFor(0, article.count).position,
+                    second = BarFor(1, article.count).position;
   ASSERT_TRUE(WaitForBottomRow(ViewerWelcome, "the menu"));
   term.Send(KeyEnter);
   ASSERT_TRUE(WaitForBottomRow(top, "the article's first page"));

@@ -27,13 +27,13 @@ class LostReleaseTest : public ViewerCaseTest<LostReleaseCase> {};
 
 TEST_P(LostReleaseTest, EndsTheScroll) {
   const LostReleaseCase& c = GetParam();
-  // Lines scrolled, no release: 75 is where the scroll would stop by itself.
+  // Lines scrolled, no release: 76 is where the scroll would stop by itself.
   term.Send(LeftPress(40, 24));
   int atInput = 0;
   ASSERT_TRUE(term.WaitFor(
       [&] {
         const int shown = ShownTopLine(term);
-        if (atInput == 0 && shown >= 5) {
+        if (atInput == 0 && shown >= 4) {
           term.Send(c.input);
           atInput = shown;
         }
@@ -47,7 +47,7 @@ TEST_P(LostReleaseTest, EndsTheScroll) {
     return;
   }
   const int stopped = ShownTopLine(term);
-  EXPECT_NE(stopped, 75) << "the scroll went on after the input\n" << term.Dump();
+  EXPECT_NE(stopped, 76) << "the scroll went on after the input\n" << term.Dump();
   // Slack of ten steps for a busy machine, as for a release.
   EXPECT_LE(stopped - atInput, 10 + c.moves) << "the scroll went on for a while";
   ASSERT_TRUE(WaitForPage(term, article, stopped));
@@ -83,7 +83,7 @@ TEST_P(HeldIntoMenuTest, TheReleaseDoesNothingThere) {
   term.Send(c.release);
   if (c.thenEnter) {
     term.Send(KeyEnter);
-    ASSERT_TRUE(WaitForPage(term, article, 1)) << "the menu ended on the release";
+    ASSERT_TRUE(WaitForPage(term, article, 0)) << "the menu ended on the release";
     term.Send(KeyEscape);
     ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   }

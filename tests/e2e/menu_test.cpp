@@ -85,22 +85,23 @@ testing::AssertionResult ShowsImageOutside(const PtyTerminal& term, const MenuLa
   return testing::AssertionSuccess();
 }
 
-// A short article for each title, so a choice opens the viewer; the first text row
-// shows its second line.
-std::string ArticleRow(int n) { return "Article " + std::to_string(n) + ", line 2"; }
+// A short article of two lines for each title, so a choice opens the viewer; its first
+// two text rows show them.
+std::string ArticleRow(int n, int line) {
+  return "Article " + std::to_string(n) + ", line " + std::to_string(line);
+}
 void WriteArticles(const IssueDir& issue, const MenuLayout& layout) {
   for (int n = 1; n <= layout.Count(); ++n)
     issue.WriteFile("ART" + std::to_string(n) + ".TXT",
-                    "Article " + std::to_string(n) + "\r\n" + ArticleRow(n) + "\r\n");
+                    ArticleRow(n, 1) + "\r\n" + ArticleRow(n, 2) + "\r\n");
 }
 
 // Waits for the viewer on article `n`, then leaves it with Escape.
 testing::AssertionResult LeaveViewer(PtyTerminal& term, int n) {
-  const std::string row = ArticleRow(n);
   auto r = term.WaitFor(
       [&] {
-        return term.Text(25, 6, 9) == "PgUp PgDn" &&
-               term.Text(1, 1, static_cast<int>(row.size())) == row;
+        return term.Text(25, 6, 9) == "PgUp PgDn" && TrimmedRow(term, 1) == ArticleRow(n, 1) &&
+               TrimmedRow(term, 2) == ArticleRow(n, 2);
       },
       "the viewer on article " + std::to_string(n));
   if (!r) return r;

@@ -21,17 +21,17 @@ struct Step {
   int topLine;  // the viewer's TopLine after the keys
 };
 
-// A 100-line article: the page step is 24, the end's TopLine 75. Every step moves, so a
+// A 100-line article: the page step is 24, the end's TopLine 76. Every step moves, so a
 // key that did nothing shows as well as one that left the viewer.
 // clang-format off
 const Step Steps[] = {
-    {"Page Down", "\x1b[6~", 25},         {"Page Up", "\x1b[5~", 1},
-    {"End, numbered", "\x1b[4~", 75},     {"Home, numbered", "\x1b[1~", 1},
-    {"End, other number", "\x1b[8~", 75}, {"Home, other number", "\x1b[7~", 1},
-    {"End, normal mode", "\x1b[F", 75},   {"Home, normal mode", "\x1b[H", 1},
-    {"End, keypad mode", "\x1bOF", 75},   {"Home, keypad mode", "\x1bOH", 1},
-    {"Down, normal mode", "\x1b[B", 2},   {"Up, normal mode", "\x1b[A", 1},
-    {"Down, keypad mode", "\x1bOB", 2},   {"Up, keypad mode", "\x1bOA", 1},
+    {"Page Down", "\x1b[6~", 24},         {"Page Up", "\x1b[5~", 0},
+    {"End, numbered", "\x1b[4~", 76},     {"Home, numbered", "\x1b[1~", 0},
+    {"End, other number", "\x1b[8~", 76}, {"Home, other number", "\x1b[7~", 0},
+    {"End, normal mode", "\x1b[F", 76},   {"Home, normal mode", "\x1b[H", 0},
+    {"End, keypad mode", "\x1bOF", 76},   {"Home, keypad mode", "\x1bOH", 0},
+    {"Down, normal mode", "\x1b[B", 1},   {"Up, normal mode", "\x1b[A", 0},
+    {"Down, keypad mode", "\x1bOB", 1},   {"Up, keypad mode", "\x1bOA", 0},
 };
 // clang-format on
 
@@ -46,7 +46,7 @@ class OlderTerminalTest : public testing::TestWithParam<const char*> {
     term.Start(dir, (dir / "as-older-terminal").c_str());
     ASSERT_TRUE(WaitForBottomRow(ViewerWelcome, "the menu"));
     term.Send(KeyEnter);
-    ASSERT_TRUE(WaitForTopLine(1, "the article's first page"));
+    ASSERT_TRUE(WaitForTopLine(0, "the article's first page"));
   }
 
   // By the position text alone: the colours differ from one terminal type to the next.
@@ -77,7 +77,7 @@ TEST_P(OlderTerminalTest, DeleteDeletesInTheSearchPrompt) {
   term.Send("\x1b[D\x1b[3~");
   ASSERT_TRUE(WaitForBottomRow("Text to search for: ab\u00b7", "the text after Delete"));
   term.Send(KeyEscape);
-  ASSERT_TRUE(WaitForTopLine(1, "the viewer after Escape in the prompt"));
+  ASSERT_TRUE(WaitForTopLine(0, "the viewer after Escape in the prompt"));
 }
 
 const char* const TerminalTypes[] = {"vt100", "vt220", "linux"};

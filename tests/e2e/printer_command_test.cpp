@@ -54,7 +54,7 @@ testing::AssertionResult OpenArticleWith(PtyTerminal& term, const ViewerIssue& i
   }
   if (auto menu = StartAtMenu(term, issue); !menu) return menu;
   term.Send(KeyEnter);
-  return WaitForBar(term, 1, 30);
+  return WaitForBar(term, 0, 30);
 }
 
 // ---- printing that works
@@ -83,7 +83,7 @@ TEST_P(PrinterChoice, GetsTheArticleAsStored) {
   const std::string expected = ArticleBytes();
   EXPECT_TRUE(term.WaitFor([&] { return ReadAll(out) == expected; }, "the article printed"))
       << ReadAll(out).size() << " bytes of " << expected.size();
-  ASSERT_TRUE(WaitForBar(term, 1, 30, "the viewer's bar after printing"));
+  ASSERT_TRUE(WaitForBar(term, 0, 30, "the viewer's bar after printing"));
   term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
@@ -250,12 +250,12 @@ TEST_P(IssueDirArgument, ReadsTheIssueThereAndPrintsWhereKovaStarted) {
   term.Start(elsewhere.Path());
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   term.Send(KeyEnter);
-  ASSERT_TRUE(WaitForBar(term, 1, 30));
+  ASSERT_TRUE(WaitForBar(term, 0, 30));
   term.Send("p");
   EXPECT_TRUE(
       term.WaitFor([&] { return ReadAll(elsewhere.Path() / "spool.prn") == ArticleBytes(); },
                    "the article printed into the starting directory's spool.prn"));
-  ASSERT_TRUE(WaitForBar(term, 1, 30, "the viewer's bar after printing"));
+  ASSERT_TRUE(WaitForBar(term, 0, 30, "the viewer's bar after printing"));
   term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   EXPECT_TRUE(EndsWith(term, KeyEscape, 0));

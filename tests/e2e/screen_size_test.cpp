@@ -28,15 +28,17 @@ std::string FigureWhileOpen(int startRows) {
   return std::to_string((4L * 1024 * 1024 - copy - 256L * ArticleLines) / 1024) + "k";
 }
 
-// The bottom row as the viewer shows it at `top` on a screen of `rows` rows.
+// The bottom row as the viewer shows it at `top` on a screen of `rows` rows: the first line
+// shown of all the article's lines, which are more than any page here holds.
 std::string BarText(int top, int rows, int startRows) {
   std::string bar = "\u2191\u2193\u2192\u2190 PgUp PgDn  Search  Again  Print ";
   const std::string position =
-      "   Line " + std::to_string(top) + " of " + std::to_string(ArticleLines - rows);
+      "   Line " + std::to_string(top + 1) + " of " + std::to_string(ArticleLines);
   bar += std::string(position.size() < 20 ? 20 - position.size() : 0, ' ') + position;
-  if (top + rows == ArticleLines)
+  // The end: the bottom text row, R = rows - 1, shows the last line.
+  if (top + rows - 1 == ArticleLines)
     bar += "  * End of file *";
-  else if (top == 1)
+  else if (top == 0)
     bar += "  * Top of file *";
   const std::string figure = FigureWhileOpen(startRows);
   // The arrows take three bytes each but one column.
@@ -45,12 +47,14 @@ std::string BarText(int top, int rows, int startRows) {
   return bar;
 }
 
-// Rows 1 to R show lines top + 1 to top + R, the bottom row the bar; columns past 80 blank.
+// Rows 1 to R show lines top + 1 to top + R, blank past the article's end; the bottom row
+// the bar; columns past 80 blank.
 testing::AssertionResult PageShows(const PtyTerminal& term, const Article& article, int top,
                                    int startRows) {
   const int rows = term.Rows();
   for (int row = 1; row < rows; ++row) {
-    std::string want = article.Line(top + row);
+    const int n = top + row;
+    std::string want = n >= 1 && n <= article.count ? article.Line(n) : "";
     want.resize(static_cast<std::size_t>(term.Cols()), ' ');
     if (term.RowText(row) != want)
       return testing::AssertionFailure()
@@ -71,12 +75,15 @@ testing::AssertionResult PageShows(const PtyTerminal& term, const Article& artic
 struct SizeCase {
   const char* name;
   int cols, rows;
+  int endTop = 0;  // TopLine at the end of the 300-line article: 300 less R, the rows - 1
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
-const SizeCase Sizes[] = {
-    {"Size80x24", 80, 24}, {"Size80x25", 80, 25}, {"Size80x50", 80, 50}, {"Size132x43", 132, 43}};
+const SizeCase Sizes[] = {{"Size80x24", 80, 24, 277},
+                          {"Size80x25", 80, 25, 276},
+                          {"Size80x50", 80, 50, 251},
+                          {"Size132x43", 132, 43, 258}};
 
 class ScreenSizeTest : public testing::TestWithParam<SizeCase> {
  protected:
@@ -85,7 +92,7 @@ class ScreenSizeTest : public testing::TestWithParam<SizeCase> {
     issue.dir.WriteFile(issue.fileName, article.Bytes());
     ASSERT_TRUE(StartAtMenu(term, issue.dir, issue.menu, FreeFigure(Rows(), false)));
     term.Send(KeyEnter);
-    ASSERT_TRUE(WaitForPage(1));
+    ASSERT_TRUE(WaitForPage(0));
   }
   int Rows() const { return GetParam().rows; }
   int Page() const { return Rows() - 1; }
@@ -111,16 +118,17 @@ TEST_P(ScreenSizeTest, PageDownShowsEveryLineAndStopsAtTheEndBound) {
     for (int row = 1; row <= Page(); ++row) seen.insert(LineOn(row));
   };
   note();
-  int top = 1;
-  const int end = ArticleLines - Rows();
+  EXPECT_EQ(LineOn(1), 1) << "the first page starts with line 1";
+  int top = 0;
+  const int end = GetParam().endTop;
   while (top != end) {
     top = std::min(top + Page(), end);
     term.Send(KeyPageDown);
     ASSERT_TRUE(WaitForPage(top));
     note();
   }
-  // Line 1 sits above the first page and the last line below the end bound's page.
-  for (int n = 2; n < ArticleLines; ++n) EXPECT_TRUE(seen.count(n)) << "line " << n << " skipped";
+  EXPECT_EQ(LineOn(Page()), ArticleLines) << "the last line on the bottom text row";
+  for (int n = 1; n <= ArticleLines; ++n) EXPECT_TRUE(seen.count(n)) << "line " << n << " skipped";
   // The bounds: a line down at the end does nothing, a line up and down again moves one.
   term.Send(KeyDown);
   term.Send(KeyUp);
@@ -129,7 +137,7 @@ TEST_P(ScreenSizeTest, PageDownShowsEveryLineAndStopsAtTheEndBound) {
   term.Send(KeyDown);
   ASSERT_TRUE(WaitForPage(end));
   term.Send(KeyHome);
-  ASSERT_TRUE(WaitForPage(1));
+  ASSERT_TRUE(WaitForPage(0));
   term.Send(KeyEnd);
   ASSERT_TRUE(WaitForPage(end));
   term.Send(KeyPageUp);
@@ -151,22 +159,22 @@ TEST_P(ScreenSizeTest, TheSearchPromptAndTheMissStandOnTheBottomRow) {
   ASSERT_TRUE(term.WaitFor([&] { return term.Text(Rows(), 1, 15) == "<zq> not found!"; },
                            "the miss on the bottom row"));
   term.Send("x");
-  ASSERT_TRUE(WaitForPage(1));
-  // A hit on the last line but one comes as high as the end bound lets it.
-  term.Send("S" + article.Line(ArticleLines - 1).substr(0, 8) + KeyEnter);
-  ASSERT_TRUE(term.WaitFor([&] { return LineOn(Page()) == ArticleLines - 1; }, "the hit"));
+  ASSERT_TRUE(WaitForPage(0));
+  // A hit on the last line comes as high as the end bound lets it: onto the bottom text row.
+  term.Send("S" + article.Line(ArticleLines).substr(0, 8) + KeyEnter);
+  ASSERT_TRUE(WaitForPage(GetParam().endTop));
   EXPECT_EQ(term.CellAt(Page(), 1).bgIndex, 34) << "the hit line in black on green";
 }
 
 TEST_P(ScreenSizeTest, TheMouseScrollsOnRowOneAndRowRAndPagesOnTheBottomRow) {
   term.Send(LeftClick(40, Page()));
-  ASSERT_TRUE(WaitForPage(2));
+  ASSERT_TRUE(WaitForPage(1));
   term.Send(LeftClick(40, 1));
-  ASSERT_TRUE(WaitForPage(1));
+  ASSERT_TRUE(WaitForPage(0));
   term.Send(LeftClick(12, Rows()));  // PgDn
-  ASSERT_TRUE(WaitForPage(1 + Page()));
+  ASSERT_TRUE(WaitForPage(Page()));
   term.Send(LeftClick(7, Rows()));  // PgUp
-  ASSERT_TRUE(WaitForPage(1));
+  ASSERT_TRUE(WaitForPage(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenSizeTest, testing::ValuesIn(Sizes), CaseName());
@@ -263,11 +271,12 @@ TEST_P(BarClickTest, PgDnAndPgUpOnTheBottomRowPage) {
     return term.WaitFor([&] { return term.RowText(2).rfind(article.Line(top + 2), 0) == 0; },
                         "row 2 showing line " + std::to_string(top + 2));
   };
-  ASSERT_TRUE(showsTop(1));
+  ASSERT_TRUE(showsTop(0));
   term.Send(LeftClick(12, c.rows));  // PgDn
-  ASSERT_TRUE(showsTop(1 + page));
-  // Row 1 scrolls a line up, unless the notice stands there; then PgDn again and PgUp.
-  const int top = c.rows < 12 ? 1 + 2 * page : 2 * page;
+  ASSERT_TRUE(showsTop(page));
+  // Row 1 scrolls a line up, unless the notice stands there; then PgDn again and PgUp. The
+  // end bound, 1000 - R, is never reached: at 300 rows the furthest is 597 of 701.
+  const int top = c.rows < 12 ? 2 * page : 2 * page - 1;
   term.Send(LeftClick(40, 1) + LeftClick(12, c.rows));
   ASSERT_TRUE(showsTop(top));
   term.Send(LeftClick(7, c.rows));
@@ -292,6 +301,10 @@ struct ResizeCase {
   const char* name;
   State state;
   int fromRows, toRows, toCols;
+  // Past the menu: the keys that bring the 300-line article to TopLine `top`, the TopLine
+  // the new height holds it to, and, in the viewer, the TopLine a Page Down gives then.
+  std::string keys{};
+  int top = 0, held = 0, next = 0;
 };
 
 void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
@@ -319,12 +332,11 @@ TEST_P(ResizeTest, TheLayoutFollowsAtOnce) {
   const int to = c.toRows;
   issue.dir.WriteFile(issue.fileName, article.Bytes());
   ASSERT_TRUE(StartAtMenu(term, issue.dir, issue.menu, FreeFigure(c.fromRows, false)));
-  const int top = c.fromRows;  // after one page down: 1 + R
   if (c.state != State::Menu) {
     term.Send(KeyEnter);
-    ASSERT_TRUE(WaitForPage(1));
-    term.Send(KeyPageDown);
-    ASSERT_TRUE(WaitForPage(top));
+    ASSERT_TRUE(WaitForPage(0));
+    term.Send(c.keys);
+    ASSERT_TRUE(WaitForPage(c.top));
   }
   if (c.state == State::Prompt) {
     term.Send("Sab");
@@ -349,50 +361,61 @@ TEST_P(ResizeTest, TheLayoutFollowsAtOnce) {
         EXPECT_EQ(TrimmedRow(term, c.fromRows), "");
       }
       term.Send(KeyEnter);
-      EXPECT_TRUE(WaitForPage(1));
+      EXPECT_TRUE(WaitForPage(0));
       break;
     case State::Viewer:
-      // TopLine stays; the next page down moves by the new page.
-      ASSERT_TRUE(WaitForPage(top));
+      // The page is laid out for the new height at once, and the next page down moves
+      // by the new page from there, never back up.
+      ASSERT_TRUE(WaitForPage(c.held));
       term.Send(KeyPageDown);
-      EXPECT_TRUE(WaitForPage(std::min(top + to - 1, ArticleLines - to)));
+      EXPECT_TRUE(WaitForPage(c.next));
       break;
     case State::Prompt:
       ASSERT_TRUE(term.WaitFor(
           [&] {
             return term.Text(to, 1, 22) == "Text to search for: ab" && term.CursorRow() == to &&
-                   LineOn(1) == top + 1 && LineOn(to - 1) == top + to - 1;
+                   LineOn(1) == c.held + 1 && LineOn(to - 1) == c.held + to - 1;
           },
           "the prompt on the new bottom row over the page"));
       term.Send("c");
       ASSERT_TRUE(term.WaitFor([&] { return term.Text(to, 21, 3) == "abc"; }, "the field goes on"));
       term.Send(KeyEscape);
-      EXPECT_TRUE(WaitForPage(top));
+      EXPECT_TRUE(WaitForPage(c.held));
       break;
     case State::NotFound:
       ASSERT_TRUE(term.WaitFor(
           [&] {
-            return term.Text(to, 1, 15) == "<zq> not found!" && LineOn(1) == top + 1 &&
-                   LineOn(to - 1) == top + to - 1;
+            return term.Text(to, 1, 15) == "<zq> not found!" && LineOn(1) == c.held + 1 &&
+                   LineOn(to - 1) == c.held + to - 1;
           },
           "the miss on the new bottom row over the page"));
       term.Send("x");
-      EXPECT_TRUE(WaitForPage(top));
+      EXPECT_TRUE(WaitForPage(c.held));
       break;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ResizeTest,
-                         testing::Values(ResizeCase{"MenuTaller", State::Menu, 25, 40, 80},
-                                         ResizeCase{"MenuLower", State::Menu, 40, 24, 80},
-                                         ResizeCase{"ViewerTaller", State::Viewer, 25, 50, 80},
-                                         ResizeCase{"ViewerLowerAndWider", State::Viewer, 43, 24,
-                                                    132},
-                                         ResizeCase{"PromptTaller", State::Prompt, 24, 40, 80},
-                                         ResizeCase{"PromptLower", State::Prompt, 50, 25, 80},
-                                         ResizeCase{"NotFoundTaller", State::NotFound, 25, 43, 80},
-                                         ResizeCase{"NotFoundLower", State::NotFound, 50, 24, 80}),
-                         CaseName());
+// One page down from the first page gives R, the old height's rows less one. At the end,
+// TopLine is 300 less R; a window grown there keeps the last line on its new row R, with
+// no blank rows under it.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    States, ResizeTest,
+    testing::Values(
+        ResizeCase{"MenuTaller", State::Menu, 25, 40, 80},
+        ResizeCase{"MenuLower", State::Menu, 40, 24, 80},
+        ResizeCase{"ViewerTaller", State::Viewer, 25, 50, 80, KeyPageDown, 24, 24, 73},
+        ResizeCase{"ViewerLowerAndWider", State::Viewer, 43, 24, 132, KeyPageDown, 42, 42, 65},
+        ResizeCase{"ViewerTallerAtTheEnd", State::Viewer, 25, 40, 80, KeyEnd, 276, 261, 261},
+        ResizeCase{"ViewerLowerAtTheEnd", State::Viewer, 40, 25, 80, KeyEnd, 261, 261, 276},
+        ResizeCase{"PromptTaller", State::Prompt, 24, 40, 80, KeyPageDown, 23, 23},
+        ResizeCase{"PromptLower", State::Prompt, 50, 25, 80, KeyPageDown, 49, 49},
+        ResizeCase{"PromptTallerAtTheEnd", State::Prompt, 25, 50, 80, KeyEnd, 276, 251},
+        ResizeCase{"NotFoundTaller", State::NotFound, 25, 43, 80, KeyPageDown, 24, 24},
+        ResizeCase{"NotFoundLower", State::NotFound, 50, 24, 80, KeyPageDown, 49, 49},
+        ResizeCase{"NotFoundTallerAtTheEnd", State::NotFound, 24, 43, 80, KeyEnd, 277, 258}),
+    CaseName());
+// clang-format on
 
 // ---- keys typed ahead
 
@@ -405,15 +428,15 @@ TEST(TypedAheadTest, TenPageDownsAtOnceDrawOnePage) {
   issue.dir.WriteFile(issue.fileName, article.Bytes());
   ASSERT_TRUE(StartAtMenu(term, issue.dir, issue.menu, FreeNoTitle));
   term.Send(KeyEnter);
-  ASSERT_TRUE(term.WaitForCheck([&] { return PageShows(term, article, 1, 25); }, "page 1"));
+  ASSERT_TRUE(term.WaitForCheck([&] { return PageShows(term, article, 0, 25); }, "page 1"));
   std::size_t before = term.OutputBytes();
   term.Send(KeyPageDown);
-  ASSERT_TRUE(term.WaitForCheck([&] { return PageShows(term, article, 25, 25); }, "page 2"));
+  ASSERT_TRUE(term.WaitForCheck([&] { return PageShows(term, article, 24, 25); }, "page 2"));
   const std::size_t onePage = term.OutputBytes() - before;
 
   before = term.OutputBytes();
   term.Send(Times(KeyPageDown, 10));
-  ASSERT_TRUE(term.WaitForCheck([&] { return PageShows(term, article, 25 + 240, 25); }, "page 12"));
+  ASSERT_TRUE(term.WaitForCheck([&] { return PageShows(term, article, 24 + 240, 25); }, "page 12"));
   const std::size_t tenPages = term.OutputBytes() - before;
   EXPECT_LT(tenPages, 2 * onePage) << "one page took " << onePage << " bytes";
 }

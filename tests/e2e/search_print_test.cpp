@@ -209,22 +209,22 @@ testing::AssertionResult SearchFor(PtyTerminal& term, const std::string& typed,
 // ---- starting
 
 // Writes the article, starts `binary` (kova when null) on the issue, opens the article
-// with Enter and waits for the viewer's bar at TopLine 1.
+// with Enter and waits for the viewer's bar at TopLine 0.
 testing::AssertionResult OpenWith(PtyTerminal& term, const ViewerIssue& issue,
                                   const std::string& bytes, int lines,
                                   const char* binary = nullptr) {
   issue.dir.WriteFile(issue.fileName, bytes);
   if (auto menu = StartAtMenu(term, issue, binary); !menu) return menu;
   term.Send(Enter);
-  return WaitForBar(term, 1, lines);
+  return WaitForBar(term, 0, lines);
 }
 
 testing::AssertionResult OpenPage(PtyTerminal& term, const ViewerIssue& issue, const Page& page) {
   if (auto bar = OpenWith(term, issue, page.Bytes(), page.Lines()); !bar) return bar;
-  return WaitForHitPage(term, page, 1, 0);
+  return WaitForHitPage(term, page, 0, 0);
 }
 
-// kova on a ViewerIssue with `page` open at TopLine 1, as ViewerFixture does for an
+// kova on a ViewerIssue with `page` open at TopLine 0, as ViewerFixture does for an
 // Article; `Base` is testing::Test or testing::TestWithParam<Case>.
 template <class Base>
 class PageFixture : public Base {
@@ -271,7 +271,7 @@ TEST_P(SearchPromptTest, FieldTakesTheTextAndEnterFindsIt) {
   EXPECT_TRUE(CellColours(term, 25, 61, Yellow, Blue));
   EXPECT_EQ(term.CursorCol(), 21);
   // The page stays while the prompt is up.
-  EXPECT_TRUE(RowsShow(term, page.article, 1)) << term.Dump();
+  EXPECT_TRUE(RowsShow(term, page.article, 0)) << term.Dump();
 
   term.Send("Line 05");
   ASSERT_TRUE(WaitForPrompt(term, "Line 05", figure));
@@ -281,7 +281,7 @@ TEST_P(SearchPromptTest, FieldTakesTheTextAndEnterFindsIt) {
   term.Send(Enter);
   ASSERT_TRUE(WaitForHitPage(term, page, 49, 50));
   EXPECT_FALSE(term.CursorVisible()) << "the cursor stays visible after the prompt";
-  EXPECT_EQ(term.Text(25, 38, 20), "       Line 49 of 75");
+  EXPECT_EQ(term.Text(25, 38, 20), "      Line 50 of 100");
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, SearchPromptTest,
@@ -319,18 +319,24 @@ TEST_P(SearchHitTest, BringsTheLineIntoViewHighlighted) {
 INSTANTIATE_TEST_SUITE_P(
     Search, SearchHitTest,
     testing::Values(
-        HitCase{"LineOneGivesTopLineZero", 100, "Line 001", 1, 0, "        Line 0 of 75"},
-        HitCase{"FirstOfSeveralHits", 100, "Line 07", 70, 69, "       Line 69 of 75"},
+        HitCase{"LineOneComesToRowOne", 100, "Line 001", 1, 0, "       Line 1 of 100"},
+        HitCase{"FirstOfSeveralHits", 100, "Line 07", 70, 69, "      Line 70 of 100"},
         // Untrimmed, the two blanks after the number are in no line.
         HitCase{"BlanksAroundTheTextAreDropped", 100, "  Line 060  ", 60, 59,
-                "       Line 59 of 75"},
-        // 75 + 24 < 100: the last hit that TopLine 74 brings to row 1; 77 + 24 is not.
-        HitCase{"LastOneThatMovesToRowOne", 100, "Line 075", 75, 74, "       Line 74 of 75"},
-        HitCase{"FirstOneHeldAtTheLastPage", 100, "Line 077", 77, 75, "       Line 75 of 75"},
-        HitCase{"NearTheEndStopsAtTheLastPage", 100, "Line 080", 80, 75, "       Line 75 of 75"},
-        HitCase{"LastLineFallsBelowThePage", 100, "Line 100", 100, 75, "       Line 75 of 75"},
-        HitCase{"TwentyFiveLinesGiveTopLineZero", 25, "Line 010", 10, 0, std::string(20, ' ')},
-        HitCase{"ShortArticleKeepsTopLineOne", 20, "Line 005", 5, 1, std::string(20, ' ')}),
+                "      Line 60 of 100"},
+        // The end bound is 100 - 24 = 76: line 77 is the last hit brought to row 1; from
+        // line 78 on the hit stays on the last page, lines 77 to 100.
+        HitCase{"LastOneThatMovesToRowOne", 100, "Line 077", 77, 76, "      Line 77 of 100"},
+        HitCase{"FirstOneHeldAtTheLastPage", 100, "Line 078", 78, 76, "      Line 77 of 100"},
+        HitCase{"NearTheEndStopsAtTheLastPage", 100, "Line 080", 80, 76, "      Line 77 of 100"},
+        HitCase{"LastLineComesToRow24", 100, "Line 100", 100, 76, "      Line 77 of 100"},
+        // 25 lines: the end bound is 1.
+        HitCase{"TwentyFiveLinesLineOneComesToRowOne", 25, "Line 001", 1, 0,
+                "        Line 1 of 25"},
+        HitCase{"TwentyFiveLinesHeldAtTheLastPage", 25, "Line 010", 10, 1, "        Line 2 of 25"},
+        // No longer than the page: the article shows whole and the hit where it is.
+        HitCase{"ShortArticleHitStaysOnItsRow", 20, "Line 005", 5, 0, std::string(20, ' ')},
+        HitCase{"ShortArticleLineOneOnRowOne", 20, "Line 001", 1, 0, std::string(20, ' ')}),
     CaseName());
 
 // ---- texts that are in no line
@@ -346,26 +352,26 @@ void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
 
 class SearchMissTest : public ViewerCaseTest<MissCase> {};
 
-// Each miss is met at TopLine 25: the page stays under the message, the bell rings once,
+// Each miss is met at TopLine 24: the page stays under the message, the bell rings once,
 // and End, typed to leave the message, is the viewer's next command.
 TEST_P(SearchMissTest, ReportsItRingsAndLeavesTheKeyToTheViewer) {
   const MissCase& c = GetParam();
   const std::string figure = ViewerFigure(100);
   term.Send(PgDn);
-  ASSERT_TRUE(WaitForPage(term, article, 25));
+  ASSERT_TRUE(WaitForPage(term, article, 24));
   if (!c.cancelled.empty()) {
     term.Send(c.cancelled);
-    ASSERT_TRUE(WaitForPage(term, article, 25));
+    ASSERT_TRUE(WaitForPage(term, article, 24));
   }
   EXPECT_EQ(term.Bells(), 0);
 
   term.Send(c.input);
   ASSERT_TRUE(WaitForMiss(term, c.shown, figure));
-  EXPECT_TRUE(RowsShow(term, article, 25)) << term.Dump();
+  EXPECT_TRUE(RowsShow(term, article, 24)) << term.Dump();
   EXPECT_EQ(term.Bells(), 1) << "BEL reached the terminal this many times";
 
   term.Send(End);
-  EXPECT_TRUE(WaitForPage(term, article, 75));
+  EXPECT_TRUE(WaitForPage(term, article, 76));
 }
 
 // clang-format off
@@ -387,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Again
 
-// "needle" is in four lines; the last two both need TopLine 75, so an Again that went on
+// "needle" is in four lines; the last two both need TopLine 76, so an Again that went on
 // from TopLine rather than from the hit would find line 90 twice.
 Page NeedlePage() {
   Page page{Article{100}, {}};
@@ -411,7 +417,7 @@ TEST_F(SearchAgainTest, WalksThroughTheHitsThenKeepsReportingNotFound) {
   struct Step {
     int topLine, hit;
   };
-  for (const Step step : {Step{39, 40}, Step{75, 90}, Step{75, 95}}) {
+  for (const Step step : {Step{39, 40}, Step{76, 90}, Step{76, 95}}) {
     SCOPED_TRACE("Again to line " + std::to_string(step.hit));
     term.Send("a");
     ASSERT_TRUE(WaitForHitPage(term, page, step.topLine, step.hit));
@@ -420,22 +426,22 @@ TEST_F(SearchAgainTest, WalksThroughTheHitsThenKeepsReportingNotFound) {
 
   // After the last hit: not found, with the page left where Home put it.
   term.Send(Home);
-  ASSERT_TRUE(WaitForHitPage(term, page, 1, 95));
+  ASSERT_TRUE(WaitForHitPage(term, page, 0, 95));
   term.Send("a");
   ASSERT_TRUE(WaitForMiss(term, "needle", figure));
-  EXPECT_TRUE(RowsWithHit(term, page, 1, 95)) << term.Dump();
+  EXPECT_TRUE(RowsWithHit(term, page, 0, 95)) << term.Dump();
   EXPECT_EQ(term.Bells(), 1);
   term.Send(End);
-  ASSERT_TRUE(WaitForHitPage(term, page, 75, 95));
+  ASSERT_TRUE(WaitForHitPage(term, page, 76, 95));
 
   // And again: the last hit stays highlighted; Enter leaves the message and does no more.
   term.Send("a");
   ASSERT_TRUE(WaitForMiss(term, "needle", figure));
   EXPECT_EQ(term.Bells(), 2);
   term.Send(Enter);
-  ASSERT_TRUE(WaitForHitPage(term, page, 75, 95));
+  ASSERT_TRUE(WaitForHitPage(term, page, 76, 95));
   term.Send(Up);
-  EXPECT_TRUE(WaitForHitPage(term, page, 74, 95));
+  EXPECT_TRUE(WaitForHitPage(term, page, 75, 95));
 }
 
 // ---- a letter typed as UTF-8
@@ -480,7 +486,7 @@ TEST_F(SearchCancelTest, EscapeLeavesThePageAndTheHit) {
   ASSERT_TRUE(WaitForPrompt(term, "Line 060", figure));
   term.Send(Escape);
   ASSERT_TRUE(WaitForHitPage(term, page, 48, 50));
-  EXPECT_EQ(term.Text(25, 38, 20), "       Line 48 of 75");
+  EXPECT_EQ(term.Text(25, 38, 20), "      Line 49 of 100");
   EXPECT_FALSE(term.CursorVisible());
 
   // Still the viewer: a key scrolls; Escape was not taken as leaving it.
@@ -553,7 +559,7 @@ TEST_P(PrintTest, LptGetsEveryLineAsStoredWithCrLf) {
   EXPECT_EQ(got, expected);
 
   // The viewer goes on: its bar comes back, and it ends as usual.
-  ASSERT_TRUE(WaitForBar(term, 1, count, "the viewer's bar after printing"));
+  ASSERT_TRUE(WaitForBar(term, 0, count, "the viewer's bar after printing"));
   LeaveViewerAndProgram(term, issue);
   EXPECT_EQ(ReadAll(lpt1), expected) << "more was sent to the printer after the article";
 }

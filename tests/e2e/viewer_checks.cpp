@@ -49,17 +49,24 @@ std::string ViewerFigure(int lines) {
 
 BarState BarFor(int topLine, int lines) {
   BarState bar;
-  if (lines >= 26)
-    bar.position = "Line " + std::to_string(topLine) + " of " + std::to_string(lines - 25);
-  bar.marker = topLine + 25 == lines ? Marker::End : topLine == 1 ? Marker::Top : Marker::None;
+  // Row 1 shows line topLine + 1; an article longer than the page names it, of all its
+  // lines, and is at its end when row 24 shows its last line.
+  const bool longerThanPage = lines > TextRows;
+  if (longerThanPage)
+    bar.position = "Line " + std::to_string(topLine + 1) + " of " + std::to_string(lines);
+  const bool atEnd = longerThanPage && topLine + TextRows == lines;
+  bar.marker = atEnd ? Marker::End : topLine == 0 ? Marker::Top : Marker::None;
   bar.figure = ViewerFigure(lines);
   return bar;
 }
 
 testing::AssertionResult BarShows(const PtyTerminal& term, const BarState& bar) {
   std::u32string want = U"\u2191\u2193\u2192\u2190 PgUp PgDn  Search  Again  Print ";
-  // Three blanks lead the position text; it is padded on the left to 20 columns.
-  const std::string position = bar.position.empty() ? "" : "   " + bar.position;
+  // Three blanks lead the position text, two when a five-digit count leaves room for no
+  // more; it is padded on the left to 20 columns.
+  std::string position;
+  if (!bar.position.empty())
+    position = (bar.position.size() + 3 <= 20 ? "   " : "  ") + bar.position;
   want += Widen(std::string(position.size() < 20 ? 20 - position.size() : 0, ' ') + position);
   if (bar.marker == Marker::Top) want += U"  * Top of file *";
   if (bar.marker == Marker::End) want += U"  * End of file *";
@@ -133,7 +140,7 @@ int ShownTopLine(const PtyTerminal& term) {
   std::istringstream position(term.Text(BarRow, 38, 20));
   std::string word;
   int line = -1;
-  if (position >> word >> line && word == "Line") return line;
+  if (position >> word >> line && word == "Line" && line >= 1) return line - 1;
   return -1;
 }
 
@@ -160,7 +167,7 @@ testing::AssertionResult OpenArticle(PtyTerminal& term, const ViewerIssue& issue
   issue.dir.WriteFile(issue.fileName, article.Bytes());
   if (auto menu = StartAtMenu(term, issue); !menu) return menu;
   term.Send(KeyEnter);
-  return WaitForPage(term, article, 1);
+  return WaitForPage(term, article, 0);
 }
 
 testing::AssertionResult WaitForBar(PtyTerminal& term, int topLine, int lines,

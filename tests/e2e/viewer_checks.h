@@ -35,7 +35,7 @@ enum class Marker { None, Top, End };
 
 // What the viewer's message line shows besides the fixed command words.
 struct BarState {
-  std::string position;  // "Line 3 of 75", or empty
+  std::string position;  // "Line 3 of 100", or empty
   Marker marker = Marker::None;
   std::string figure;
 };
@@ -56,7 +56,8 @@ testing::AssertionResult RowsShow(const PtyTerminal& term, const Article& articl
 // output has paused, so a page passing by on its way elsewhere does not count.
 testing::AssertionResult WaitForPage(PtyTerminal& term, const Article& article, int topLine);
 
-// The line number in the shown position text, or -1 when there is none.
+// The TopLine the shown position text gives (its first line shown, less one), or -1 when
+// there is none.
 int ShownTopLine(const PtyTerminal& term);
 
 // The left button's press and release as separate SGR reports, for a held button.
@@ -79,7 +80,7 @@ testing::AssertionResult StartAtMenu(PtyTerminal& term, const ViewerIssue& issue
                                      const char* binary = nullptr);
 
 // Writes `article` as the issue's article, starts kova, opens the article with Enter and
-// waits for its first page.
+// waits for its first page, TopLine 0.
 testing::AssertionResult OpenArticle(PtyTerminal& term, const ViewerIssue& issue,
                                      const Article& article);
 
@@ -87,7 +88,7 @@ testing::AssertionResult OpenArticle(PtyTerminal& term, const ViewerIssue& issue
 testing::AssertionResult WaitForBar(PtyTerminal& term, int topLine, int lines,
                                     const std::string& what = {});
 
-// kova on a ViewerIssue with its article of `lines` numbered lines open at TopLine 1.
+// kova on a ViewerIssue with its article of `lines` numbered lines open at TopLine 0.
 // `Base` is testing::Test, or testing::TestWithParam<Case> for a table of cases whose
 // fixture may take the size from GetParam() in its constructor.
 template <class Base>

@@ -25,13 +25,13 @@ void LeaveFromMenu(PtyTerminal& term) { EXPECT_TRUE(EndsWith(term, KeyEscape, 0)
 
 class ViewerOpenTest : public ViewerTest {};
 
-TEST_F(ViewerOpenTest, FirstPageShowsLinesTwoToTwentyFiveAndTheCommandBar) {
+TEST_F(ViewerOpenTest, FirstPageShowsLineOneOnRowOneAndTheCommandBar) {
   // Worked out by hand, so a slip in the checks' own model shows too.
-  EXPECT_EQ(term.RowText(1).substr(0, 9), "Line 002 ");
-  EXPECT_EQ(term.RowText(24).substr(0, 9), "Line 025 ");
+  EXPECT_EQ(term.RowText(1).substr(0, 9), "Line 001 ");
+  EXPECT_EQ(term.RowText(24).substr(0, 9), "Line 024 ");
   EXPECT_EQ(term.Text(25, 1, 4), "\u2191\u2193\u2192\u2190");
   EXPECT_EQ(term.Text(25, 5, 33), " PgUp PgDn  Search  Again  Print ");
-  EXPECT_EQ(term.Text(25, 38, 20), "        Line 1 of 75");
+  EXPECT_EQ(term.Text(25, 38, 20), "       Line 1 of 100");
   EXPECT_EQ(term.Text(25, 58, 17), "  * Top of file *");
   // 4 MiB less the 4000-byte screen copy and 100 lines of 256 bytes: 4164704 bytes.
   EXPECT_EQ(term.Text(25, 75, 6), " 4067k");
@@ -53,12 +53,30 @@ TEST_F(ViewerOpenTest, FirstPageShowsLinesTwoToTwentyFiveAndTheCommandBar) {
   EXPECT_FALSE(term.CursorVisible());
   if (HasFailure()) ADD_FAILURE() << term.Dump();
 
-  // At the far end, the end marker in the same columns.
+  // At the far end the last line on row 24, and the end marker in the same columns.
   term.Send(End);
-  ASSERT_TRUE(WaitForPage(term, article, 75));
-  EXPECT_EQ(term.Text(25, 38, 37), "       Line 75 of 75  * End of file *");
+  ASSERT_TRUE(WaitForPage(term, article, 76));
+  EXPECT_EQ(term.RowText(1).substr(0, 9), "Line 077 ");
+  EXPECT_EQ(term.RowText(24).substr(0, 9), "Line 100 ");
+  EXPECT_EQ(term.Text(25, 38, 37), "      Line 77 of 100  * End of file *");
   EXPECT_TRUE(CellColours(term, 25, 60, Yellow, Blue));
   EXPECT_TRUE(CellColours(term, 25, 74, Yellow, Blue));
+}
+
+// An article no longer than the page shows whole, with no position text.
+class ViewerShortArticleTest : public ViewerTest {
+ protected:
+  ViewerShortArticleTest() : ViewerFixture(24) {}
+};
+
+TEST_F(ViewerShortArticleTest, TwentyFourLinesShowWholeAtTheTopOfFile) {
+  EXPECT_EQ(term.RowText(1).substr(0, 9), "Line 001 ");
+  EXPECT_EQ(term.RowText(24).substr(0, 9), "Line 024 ");
+  EXPECT_EQ(term.Text(25, 38, 37), std::string(20, ' ') + "  * Top of file *");
+  // End and Up move nothing, and the marker stays the top's: there is no page past this one.
+  term.Send(End + Up);
+  ASSERT_TRUE(WaitForPage(term, article, 0));
+  EXPECT_EQ(term.Text(25, 38, 37), std::string(20, ' ') + "  * Top of file *");
 }
 
 // ---- colour codes on the page
@@ -174,13 +192,13 @@ TEST(ViewerColourTest, CodesSetTheColoursOfTheRestOfTheLine) {
   PtyTerminal term;
   ASSERT_TRUE(StartAtMenu(term, issue));
   term.Send(KeyEnter);
-  ASSERT_TRUE(WaitForBar(term, 1, 30));
-  ExpectPage(term, coded, plain, 1);
+  ASSERT_TRUE(WaitForBar(term, 0, 30));
+  ExpectPage(term, coded, plain, 0);
   if (HasFailure()) ADD_FAILURE() << term.Dump();
 
   term.Send(KeyDown);
-  ASSERT_TRUE(WaitForBar(term, 2, 30));
-  ExpectPage(term, coded, plain, 2);
+  ASSERT_TRUE(WaitForBar(term, 1, 30));
+  ExpectPage(term, coded, plain, 1);
   if (HasFailure()) ADD_FAILURE() << term.Dump();
 }
 
@@ -209,7 +227,7 @@ class ViewerScrollTest : public ViewerCaseTest<ScrollCase> {
 // is checked once more after Escape, when the menu has opened over it.
 TEST_P(ViewerScrollTest, KeysMoveTopLine) {
   const ScrollCase& c = GetParam();
-  int topLine = 1;
+  int topLine = 0;
   for (const Step& step : c.steps) {
     SCOPED_TRACE(step.what);
     term.Send(step.input);
@@ -230,68 +248,74 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScrollCase{"HundredLinesPageDownThenUp",
                    100,
-                   {{"PgDn", PgDn, 25},
-                    {"PgDn", PgDn, 49},
-                    {"PgDn", PgDn, 73},
-                    {"PgDn stops at LineCount - 25", PgDn, 75},
-                    {"PgDn at the end stays", PgDn, 75},
-                    {"PgUp", PgUp, 51},
-                    {"PgUp", PgUp, 27},
-                    {"PgUp", PgUp, 3},
-                    {"PgUp stops at 1", PgUp, 1},
-                    {"PgUp at the top stays", PgUp, 1},
-                    {"Down after it", Down, 2}}},
+                   {{"PgDn", PgDn, 24},
+                    {"PgDn", PgDn, 48},
+                    {"PgDn", PgDn, 72},
+                    {"PgDn stops with line 100 on row 24", PgDn, 76},
+                    {"PgDn at the end stays", PgDn, 76},
+                    {"PgUp", PgUp, 52},
+                    {"PgUp", PgUp, 28},
+                    {"PgUp", PgUp, 4},
+                    {"PgUp stops with line 1 on row 1", PgUp, 0},
+                    {"PgUp at the top stays", PgUp, 0},
+                    {"Down after it", Down, 1}}},
         ScrollCase{"HundredLinesLinesHomeAndEnd",
                    100,
-                   {{"Down", Down, 2},
-                    {"Down", Down, 3},
-                    {"Up", Up, 2},
+                   {{"Down", Down, 1},
+                    {"Down", Down, 2},
                     {"Up", Up, 1},
-                    {"Up at the top stays", Up, 1},
-                    {"End", End, 75},
-                    {"Down at the end stays", Down, 75},
-                    {"Up from the end", Up, 74},
-                    {"Home", Home, 1},
-                    {"PgDn then Down to 26", PgDn + Down, 26},
-                    {"PgUp from 26", PgUp, 2},
-                    {"Down to 24", Times(Down, 22), 24},
-                    {"PgUp from 24", PgUp, 1},
-                    {"Enter, a letter and F1 only repaint", std::string(KeyEnter) + "x" + KeyF1, 1},
-                    {"Down after them", Down, 2}}},
+                    {"Up", Up, 0},
+                    {"Up at the top stays", Up, 0},
+                    {"End", End, 76},
+                    {"Down at the end stays", Down, 76},
+                    {"Up from the end", Up, 75},
+                    {"Home", Home, 0},
+                    {"PgDn then Down to 25", PgDn + Down, 25},
+                    {"PgUp from 25", PgUp, 1},
+                    {"Down to 24", Times(Down, 23), 24},
+                    {"PgUp from 24", PgUp, 0},
+                    {"Enter, a letter and F1 only repaint", std::string(KeyEnter) + "x" + KeyF1, 0},
+                    {"Down after them", Down, 1}}},
         ScrollCase{"TwentyFourLinesNeverMove",
                    24,
-                   {{"Down", Down, 1},
-                    {"End", End, 1},
-                    {"PgDn", PgDn, 1},
-                    {"Up", Up, 1},
-                    {"PgUp", PgUp, 1}}},
-        ScrollCase{"TwentyFiveLinesEndShowsLineOne",
-                   25,
-                   {{"Down does nothing", Down, 1},
-                    {"End shows lines 1 to 24", End, 0},
-                    {"Up at 0 does nothing", Up, 0},
-                    {"Down at 0 does nothing", Down, 0},
-                    {"Home", Home, 1},
+                   {{"Down", Down, 0},
+                    {"End", End, 0},
                     {"PgDn", PgDn, 0},
-                    {"PgUp", PgUp, 1},
-                    {"End again", End, 0}}},
-        ScrollCase{"TwentySixLinesNeverMove",
+                    {"Up", Up, 0},
+                    {"PgUp", PgUp, 0},
+                    {"Home", Home, 0}}},
+        ScrollCase{"TwentyFiveLinesEndShowsLineTwentyFiveOnRow24",
+                   25,
+                   {{"Down moves once", Down, 1},
+                    {"Down at the end stays", Down, 1},
+                    {"Up", Up, 0},
+                    {"Up at the top stays", Up, 0},
+                    {"End shows lines 2 to 25", End, 1},
+                    {"Home", Home, 0},
+                    {"PgDn", PgDn, 1},
+                    {"PgUp", PgUp, 0},
+                    {"End again", End, 1}}},
+        ScrollCase{"TwentySixLinesEndShowsLineTwentySixOnRow24",
                    26,
                    {{"Down", Down, 1},
-                    {"End", End, 1},
-                    {"PgDn", PgDn, 1},
-                    {"Up", Up, 1},
-                    {"PgUp", PgUp, 1},
-                    {"Home", Home, 1}}},
-        ScrollCase{"TwentySevenLinesMoveOneLine",
-                   27,
-                   {{"Down", Down, 2},
+                    {"Down", Down, 2},
                     {"Down at the end stays", Down, 2},
                     {"Up", Up, 1},
-                    {"End", End, 2},
-                    {"Home", Home, 1},
-                    {"PgDn", PgDn, 2},
-                    {"PgUp", PgUp, 1}}}),
+                    {"Home", Home, 0},
+                    {"End shows lines 3 to 26", End, 2},
+                    {"PgUp", PgUp, 0},
+                    {"PgDn", PgDn, 2}}},
+        ScrollCase{"TwentySevenLinesMoveThreeLines",
+                   27,
+                   {{"Down", Down, 1},
+                    {"Down", Down, 2},
+                    {"Down", Down, 3},
+                    {"Down at the end stays", Down, 3},
+                    {"Up", Up, 2},
+                    {"Home", Home, 0},
+                    {"End", End, 3},
+                    {"PgUp", PgUp, 0},
+                    {"PgDn", PgDn, 3}}}),
     CaseName());
 // clang-format on
 
@@ -325,24 +349,24 @@ TEST_P(ViewerClickTest, MovesTopLine) {
 INSTANTIATE_TEST_SUITE_P(
     ViewerClicks, ViewerClickTest,
     testing::Values(
-        ClickCase{"Row24ScrollsDownOne", "", 1, LeftClick(40, 24), 2},
-        ClickCase{"Row24FirstColumn", "", 1, LeftClick(1, 24), 2},
-        ClickCase{"Row1ScrollsUpOne", PgDn, 25, LeftClick(40, 1), 24},
-        ClickCase{"Row1LastColumn", PgDn, 25, LeftClick(80, 1), 24},
-        ClickCase{"Row1AtTheTopStays", "", 1, LeftClick(40, 1) + Down, 2},
-        ClickCase{"Row24AtTheEndStays", End, 75, LeftClick(40, 24) + Up, 74},
-        ClickCase{"PgDnFirstColumn", "", 1, LeftClick(11, 25), 25},
-        ClickCase{"PgDnLastColumn", "", 1, LeftClick(14, 25), 25},
-        ClickCase{"PgDnTwice", "", 1, LeftClick(12, 25) + LeftClick(13, 25), 49},
-        ClickCase{"PgUpFirstColumn", PgDn + PgDn, 49, LeftClick(6, 25), 25},
-        ClickCase{"PgUpLastColumn", PgDn + PgDn, 49, LeftClick(9, 25), 25},
-        ClickCase{"Column5DoesNothing", PgDn, 25, LeftClick(5, 25) + Down, 26},
-        ClickCase{"Column10DoesNothing", PgDn, 25, LeftClick(10, 25) + Down, 26},
-        ClickCase{"Column15DoesNothing", PgDn, 25, LeftClick(15, 25) + Down, 26},
-        ClickCase{"Column16DoesNothing", PgDn, 25, LeftClick(16, 25) + Down, 26},
-        ClickCase{"Row2DoesNothing", PgDn, 25, LeftClick(40, 2) + Down, 26},
-        ClickCase{"Row23DoesNothing", PgDn, 25, LeftClick(40, 23) + Down, 26},
-        ClickCase{"RightClickOnRow24DoesNothing", PgDn, 25, RightClick(40, 24) + Up, 24}),
+        ClickCase{"Row24ScrollsDownOne", "", 0, LeftClick(40, 24), 1},
+        ClickCase{"Row24FirstColumn", "", 0, LeftClick(1, 24), 1},
+        ClickCase{"Row1ScrollsUpOne", PgDn, 24, LeftClick(40, 1), 23},
+        ClickCase{"Row1LastColumn", PgDn, 24, LeftClick(80, 1), 23},
+        ClickCase{"Row1AtTheTopStays", "", 0, LeftClick(40, 1) + Down, 1},
+        ClickCase{"Row24AtTheEndStays", End, 76, LeftClick(40, 24) + Up, 75},
+        ClickCase{"PgDnFirstColumn", "", 0, LeftClick(11, 25), 24},
+        ClickCase{"PgDnLastColumn", "", 0, LeftClick(14, 25), 24},
+        ClickCase{"PgDnTwice", "", 0, LeftClick(12, 25) + LeftClick(13, 25), 48},
+        ClickCase{"PgUpFirstColumn", PgDn + PgDn, 48, LeftClick(6, 25), 24},
+        ClickCase{"PgUpLastColumn", PgDn + PgDn, 48, LeftClick(9, 25), 24},
+        ClickCase{"Column5DoesNothing", PgDn, 24, LeftClick(5, 25) + Down, 25},
+        ClickCase{"Column10DoesNothing", PgDn, 24, LeftClick(10, 25) + Down, 25},
+        ClickCase{"Column15DoesNothing", PgDn, 24, LeftClick(15, 25) + Down, 25},
+        ClickCase{"Column16DoesNothing", PgDn, 24, LeftClick(16, 25) + Down, 25},
+        ClickCase{"Row2DoesNothing", PgDn, 24, LeftClick(40, 2) + Down, 25},
+        ClickCase{"Row23DoesNothing", PgDn, 24, LeftClick(40, 23) + Down, 25},
+        ClickCase{"RightClickOnRow24DoesNothing", PgDn, 24, RightClick(40, 24) + Up, 23}),
     CaseName());
 // clang-format on
 
@@ -399,8 +423,8 @@ TEST_P(ViewerHoldTest, ScrollsWhileHeldAndStopsOnRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ViewerHolds, ViewerHoldTest,
-                         testing::Values(HoldCase{"Row24Down", "", 1, 24, +1, 75},
-                                         HoldCase{"Row1Up", End, 75, 1, -1, 1}),
+                         testing::Values(HoldCase{"Row24Down", "", 0, 24, +1, 76},
+                                         HoldCase{"Row1Up", End, 76, 1, -1, 0}),
                          CaseName());
 
 // ---- Escape goes back to the menu
@@ -416,9 +440,9 @@ TEST(ViewerEscapeTest, ReturnsToTheMenuWithTheLinesReleased) {
   EXPECT_EQ(welcomeBar.substr(75), FreeNoTitle);
 
   term.Send(std::string(KeyEnter));
-  ASSERT_TRUE(WaitForPage(term, article, 1));
+  ASSERT_TRUE(WaitForPage(term, article, 0));
   term.Send(PgDn);
-  ASSERT_TRUE(WaitForPage(term, article, 25));
+  ASSERT_TRUE(WaitForPage(term, article, 24));
 
   term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
@@ -426,12 +450,12 @@ TEST(ViewerEscapeTest, ReturnsToTheMenuWithTheLinesReleased) {
   EXPECT_EQ(term.RowText(25), welcomeBar) << "the welcome bar and its figure";
   for (int col = 1; col <= 80; ++col) EXPECT_EQ(term.CellAt(25, col).bgIndex, Blue) << col;
   // The menu opens over the last page.
-  EXPECT_TRUE(RowsShow(term, article, 25, 1, issue.menu.top - 1)) << term.Dump();
-  EXPECT_TRUE(RowsShow(term, article, 25, issue.menu.Bottom() + 1, 24)) << term.Dump();
+  EXPECT_TRUE(RowsShow(term, article, 24, 1, issue.menu.top - 1)) << term.Dump();
+  EXPECT_TRUE(RowsShow(term, article, 24, issue.menu.Bottom() + 1, 24)) << term.Dump();
 
-  // The article opens afresh: TopLine 1 and the same figure as the first time.
+  // The article opens afresh: TopLine 0 and the same figure as the first time.
   term.Send(std::string(KeyEnter));
-  ASSERT_TRUE(WaitForPage(term, article, 1));
+  ASSERT_TRUE(WaitForPage(term, article, 0));
   term.Send(KeyEscape);
   ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
   EXPECT_EQ(term.RowText(25), welcomeBar);
@@ -499,12 +523,18 @@ class ViewerLargeArticleTest : public ViewerCaseTest<int> {
   ViewerLargeArticleTest() : ViewerFixture(GetParam()) {}
 };
 
-// 10,000 lines load whole; lines after them are left out.
+// 10,000 lines load whole; lines after them are left out. A five-digit count leaves the
+// position text two leading blanks in its 20 columns.
 TEST_P(ViewerLargeArticleTest, EndShowsTheLastPage) {
+  EXPECT_EQ(term.Text(25, 38, 20), "     Line 1 of 10000");
   term.Send(End);
+  ASSERT_TRUE(WaitForPage(term, article, 9976));
+  EXPECT_EQ(term.Text(25, 38, 37), "  Line 9977 of 10000  * End of file *");
+  EXPECT_EQ(term.RowText(1).substr(0, 11), "Line 09977 ");
+  EXPECT_EQ(term.RowText(24).substr(0, 11), "Line 10000 ");
+  term.Send(Up);
   ASSERT_TRUE(WaitForPage(term, article, 9975));
-  EXPECT_EQ(term.Text(25, 41, 17), "Line 9975 of 9975");
-  EXPECT_EQ(term.RowText(24).substr(0, 11), "Line 09999 ");
+  EXPECT_EQ(term.Text(25, 38, 37), "  Line 9976 of 10000" + std::string(17, ' '));
   // 4 MiB less the screen copy and 10,000 lines of 256 bytes: 1630304 bytes.
   EXPECT_EQ(term.Text(25, 75, 6), " 1592k");
 }
@@ -522,11 +552,11 @@ TEST(ViewerCutArticleTest, SaysWhatWasLeftOutThenShowsTheLastPage) {
   ASSERT_TRUE(
       term.WaitFor([&] { return term.Text(25, 1, 37) == "Only the first 10000 lines are shown."; },
                    "the notice of the lines left out"));
-  EXPECT_TRUE(RowsShow(term, article, 1)) << term.Dump();
+  EXPECT_TRUE(RowsShow(term, article, 0)) << term.Dump();
   term.Send(End);
-  ASSERT_TRUE(WaitForPage(term, article, 9975));
-  EXPECT_EQ(term.Text(25, 41, 17), "Line 9975 of 9975");
-  EXPECT_EQ(term.RowText(24).substr(0, 11), "Line 09999 ");
+  ASSERT_TRUE(WaitForPage(term, article, 9976));
+  EXPECT_EQ(term.Text(25, 38, 20), "  Line 9977 of 10000");
+  EXPECT_EQ(term.RowText(24).substr(0, 11), "Line 10000 ");
 }
 
 }  // namespace
