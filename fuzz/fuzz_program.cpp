@@ -187,6 +187,7 @@ class FuzzPresenter final : public pf::Presenter {
   }
 
   bool WaitInput(int timeoutMs, pf::InputEvent& event) override {
+    CheckWhileWaiting();
     if (pendingRelease_.button != 0) {
       event = pendingRelease_;
       event.pressed = false;
@@ -203,6 +204,16 @@ class FuzzPresenter final : public pf::Presenter {
 
  private:
   bool NextIsDeviceEvent() const { return pf::Byte(events_[at_]) == 0xFF; }
+
+  // What holds whenever the program waits for the user: a cursor that shows is on the
+  // screen, and the heap never has more free than its budget (a block given back twice).
+  KOVA_FUZZ_CHECKER static void CheckWhileWaiting() {
+    if (pf::CurrentCursorShape() != pf::CursorShape::Hidden)
+      Require(pf::CursorRow() >= 1 && pf::CursorRow() <= pf::ScreenRows() &&
+                  pf::CursorColumn() >= 1 && pf::CursorColumn() <= pf::ScreenColumns,
+              "the cursor shows off the screen while the program waits");
+    Require(pf::HeapFreeTotal() <= pf::HeapBudget, "the heap has more free than its budget");
+  }
 
   // The next byte; the input's end ends the events.
   bool Take(std::uint8_t& b) {
@@ -306,8 +317,28 @@ KOVA_FUZZ_CHECKER bool EndAllowed(int code, Issue issue, bool printer, bool brea
   }
 }
 
+// What the console says for each end: nothing for a normal one, else its message whole.
+KOVA_FUZZ_CHECKER bool ConsoleSaysWhy(int code, std::string_view text) {
+  switch (code) {
+    case 0: return text.empty();
+    case 5:
+      return text.starts_with("The required data file, KOVA.DAT, could not be found.\n") ||
+             (text.starts_with("I cannot find the file: ") &&
+              text.ends_with("\nPlease make sure it resides in the same directory as this\n"
+                             "EXE file.\n") &&
+              std::count(text.begin(), text.end(), '\n') == 3);
+    case 100:
+      return text == "Runtime error 100 at LoadIndex (title image shorter than 4000 bytes).\n";
+    case 152: return text == "Runtime error 152 at PrintArticle (printer not ready).\n";
+    case 255: return text == "^C\n";
+    default: return false;
+  }
+}
+
 KOVA_FUZZ_CHECKER void CheckEnd(int code, const FuzzPresenter& device) {
   kova::fuzz::RequirePlainText(pf::HeldConsoleText(), "the console text holds a control character");
+  Require(ConsoleSaysWhy(code, pf::HeldConsoleText()),
+          "the console does not say why the program ended");
   if (code != 0) return;
   Require(!device.textScreenUp, "the program ended on its own text screen");
   Require(pf::CurrentCursorShape() != pf::CursorShape::Hidden, "the cursor was left hidden");
