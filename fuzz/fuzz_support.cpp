@@ -26,9 +26,11 @@ void Require(bool ok, const char* what) {
 
 namespace {
 void ThrowOnEnd(int code) { throw ProcessEnded{code}; }
+
+struct sigaction platformBreak;
 }  // namespace
 
-void StartHeadlessPlatform() {
+void RestartPlatform(platform::Presenter& presenter) {
   // The platform's own handlers would end the process on a crash or an abort before
   // libFuzzer saw it (libFuzzer leaves a handler it finds in place), so the sanitizers'
   // and the defaults come back once the platform is up.
@@ -37,11 +39,23 @@ void StartHeadlessPlatform() {
   static struct sigaction saved[NSIG];
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &saved[sig]);
 
-  static platform::HeadlessPresenter presenter;
   platform::StartPlatform(presenter);
   platform::SetProcessEndHook(ThrowOnEnd);
+  sigaction(SIGINT, nullptr, &platformBreak);
 
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &saved[sig], nullptr);
+}
+
+void StartHeadlessPlatform() {
+  static platform::HeadlessPresenter presenter;
+  RestartPlatform(presenter);
+}
+
+void RaiseBreak() {
+  struct sigaction fuzzers;
+  Require(sigaction(SIGINT, &platformBreak, &fuzzers) == 0, "install the Ctrl-Break handler");
+  Require(::raise(SIGINT) == 0, "raise SIGINT");
+  Require(sigaction(SIGINT, &fuzzers, nullptr) == 0, "put the fuzzer's SIGINT handler back");
 }
 
 void DefaultFlags(int* argc, char*** argv, std::initializer_list<const char*> flags) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/presenter.h"
+
 // Marks a target's own checking code: its branches are the checker's, not the code under
 // test's, so they give the fuzzer no guidance worth having and cost a call per compare.
 #define KOVA_FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
@@ -27,6 +29,15 @@ void Require(bool ok, const char* what);
 // process-end hook. Call from LLVMFuzzerInitialize, before libFuzzer sets its own signal
 // handlers, so that its crash reports are not taken over by the platform's.
 void StartHeadlessPlatform();
+
+// Brings the platform up anew on `presenter`, as a new process would start it, for a
+// target that runs the program once an input. The signal handlers in place before stay
+// (libFuzzer's, once it runs), the throwing process-end hook is installed, and the
+// platform's own Ctrl-Break handler is kept for RaiseBreak.
+void RestartPlatform(platform::Presenter& presenter);
+
+// A Ctrl-Break as the platform takes one: its handler runs, then the fuzzer's is back.
+void RaiseBreak();
 
 // Puts `flags` ("-name=value") in front of the fuzzer's own arguments, from
 // LLVMFuzzerInitialize, which runs before they are read: a target's defaults, which a flag
