@@ -236,6 +236,33 @@ struct ArticleLine {
   platform::Text text;
 };
 
+// The message line's markers in the welcome text, walked as the bar paints it: a byte above
+// 128 but the shade blocks 176 to 178 is not shown, and takes the character after it to
+// show in black on blue; "~" takes the character after it too, which is then no marker.
+void CheckWelcomeText(std::string_view line, Findings& findings) {
+  const std::string_view text = Word(1, line, SemicolonSet);
+  if (text.empty()) return;
+  const std::size_t start = static_cast<std::size_t>(text.data() - line.data());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '~') {
+      ++i;
+    } else if (c > 128 && (c < 176 || c > 178)) {
+      const std::string marker = "the welcome text's byte " + std::to_string(c) + " (" +
+                                 Quoted(text.substr(i, 1)) + ") at column " +
+                                 std::to_string(start + i + 1) + " is a marker: it is not shown";
+      if (i + 1 == text.size()) {
+        findings.Add(index::IndexFileName, 4, marker + ", and there is nothing after it to mark");
+      } else {
+        findings.Add(
+            index::IndexFileName, 4,
+            marker + ", and " + Quoted(text.substr(i + 1, 1)) + " after it is black on blue");
+        ++i;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string IssueFindings() {
@@ -265,7 +292,7 @@ std::string IssueFindings() {
   const platform::Text imageName =
       platform::CutText(Word(1, next(), CommaSemicolonSet), platform::MaxTextLength);
   const platform::Text header = platform::CutText(Word(1, next(), CommaSemicolonSet));
-  next();  // the welcome text: every line of it is shown as it stands
+  const platform::Text welcome = next();
 
   // Like the loader, the table always holds at least one entry, even past the file's end.
   const bool noArticleLines = file.AtEnd();
@@ -287,6 +314,8 @@ std::string IssueFindings() {
                  "menu header of " + std::to_string(header.size()) +
                      " characters: the menu shows its first 59");
   }
+
+  CheckWelcomeText(welcome, findings);
 
   if (noArticleLines) {
     findings.Add(index::IndexFileName, linesRead,

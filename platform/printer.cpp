@@ -119,8 +119,12 @@ int OpenRelativeNoLinks(const char* device, int flags) {
   }
   // Nothing but the current directory, or nothing at all: never a printer.
   if (parts.empty()) return ::open(device, flags);
-  // A trailing slash stays, so a name that is not a directory still fails the open.
-  if (path.back() == '/') parts.back() += '/';
+  // A name that ends in a slash or a "." names a directory: the slash stays, so a name that
+  // is not a directory still fails the open, as the kernel fails it.
+  const std::size_t lastSlash = path.rfind('/');
+  const std::string_view final =
+      lastSlash == std::string_view::npos ? path : path.substr(lastSlash + 1);
+  if (final.empty() || final == ".") parts.back() += '/';
   int dirFd = AT_FDCWD;
   int fd = -1;
   for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -59,7 +59,7 @@ declare -A may=(
   [unit_tests]="unit_tests program authoring viewer index colourcodes shell decode platform"
   [terminal_tests]="terminal_tests terminal decode platform"
   [e2e_tests]="e2e_tests"
-  [fuzz]="fuzz decode viewer index colourcodes shell platform"
+  [fuzz]="fuzz program authoring terminal decode viewer index colourcodes shell platform"
   [bench]="bench unit_tests viewer index colourcodes shell platform"
 )
 

@@ -37,6 +37,12 @@ std::string Index(const std::string& articleLines, const std::string& place = "1
   return place + "\r\nTITLE.BIN\r\nContents\r\nWelcome\r\n" + articleLines;
 }
 
+// An index whose fourth line, the welcome text, is `welcome`.
+std::string WithWelcome(const std::string& welcome,
+                        const std::string& articleLines = "A.TXT;A\r\n") {
+  return "10,5\r\nTITLE.BIN\r\nContents\r\n" + welcome + "\r\n" + articleLines;
+}
+
 std::string Lines(int count, const std::string& line) {
   std::string s;
   for (int i = 0; i < count; ++i) s += line + "\r\n";
@@ -167,6 +173,36 @@ INSTANTIATE_TEST_SUITE_P(Findings, IssueCheckTest, ::testing::Values(
     CheckCase{"title_image_in_another_case", {{"TITLE.BIN", ""}, {"title.bin", Image}},
               "KOVA.DAT:2: title image \"TITLE.BIN\" is there only as \"title.bin\", in another case\n"},
     CheckCase{"no_title_image", {{"TITLE.BIN", ""}, {"KOVA.DAT", "10,5\r\n\r\nC\r\nW\r\nA.TXT;A\r\n"}}, ""}
+), [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
+// clang-format on
+
+// A byte above 128 in the welcome text, but for the shade blocks, is a marker of the message
+// line: it hides itself and shows the next character black on blue. The menu's titles and
+// header are not marked up.
+const std::string Marker = ": it is not shown, and ";
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(WelcomeTextMarkers, IssueCheckTest, ::testing::Values(
+    CheckCase{"plain_welcome", {{"KOVA.DAT", WithWelcome("Welcome, ^dear ~reader; more")}}, ""},
+    CheckCase{"marker", {{"KOVA.DAT", WithWelcome("Caf\x82x au lait")}},
+              "KOVA.DAT:4: the welcome text's byte 130 (\"é\") at column 4 is a marker" + Marker +
+              "\"x\" after it is black on blue\n"},
+    // Column 4 of the line, the second character of the text the blanks before it lose.
+    CheckCase{"marker_after_blanks", {{"KOVA.DAT", WithWelcome("  a\xE1" "b")}},
+              "KOVA.DAT:4: the welcome text's byte 225 (\"ß\") at column 4 is a marker" + Marker +
+              "\"b\" after it is black on blue\n"},
+    CheckCase{"marker_last", {{"KOVA.DAT", WithWelcome("The end\xFE")}},
+              "KOVA.DAT:4: the welcome text's byte 254 (\"■\") at column 8 is a marker: it is not "
+              "shown, and there is nothing after it to mark\n"},
+    // The second of two markers is the character the first shows; the third is a marker again.
+    CheckCase{"markers_in_a_row", {{"KOVA.DAT", WithWelcome("\x81\x81\x81x")}},
+              "KOVA.DAT:4: the welcome text's byte 129 (\"ü\") at column 1 is a marker" + Marker +
+              "\"ü\" after it is black on blue\n"
+              "KOVA.DAT:4: the welcome text's byte 129 (\"ü\") at column 3 is a marker" + Marker +
+              "\"x\" after it is black on blue\n"},
+    CheckCase{"shade_blocks_and_128", {{"KOVA.DAT", WithWelcome("\xB0\xB1\xB2 \x80")}}, ""},
+    CheckCase{"after_a_tilde", {{"KOVA.DAT", WithWelcome("~\x82x")}}, ""},
+    CheckCase{"welcome_past_a_semicolon", {{"KOVA.DAT", WithWelcome("Hi; \x82x")}}, ""},
+    CheckCase{"title_and_header", {{"KOVA.DAT", "10,5\r\nTITLE.BIN\r\nCaf\x82\r\nHi\r\nA.TXT;Caf\x82\r\n"}}, ""}
 ), [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
 // clang-format on
 

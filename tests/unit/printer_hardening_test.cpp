@@ -216,6 +216,40 @@ TEST_P(PrinterLink, IsNotReadyAndTheTargetIsUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Printer, PrinterLink, ::testing::ValuesIn(LinkCases), CaseName());
 
+// ---- a relative device named as a directory
+
+struct DirectoryNameCase {
+  const char* name;
+  const char* device;
+};
+
+void PrintTo(const DirectoryNameCase& c, std::ostream* os) { *os << c.name; }
+
+// A name that ends in "/" or "/." names a directory, as the kernel reads it: the file
+// before it is not the printer, and a directory is none either.
+const DirectoryNameCase DirectoryNameCases[] = {
+    {"FileThenSlash", "LPT1/"},      {"FileThenDot", "LPT1/."},
+    {"FileThenDotSlash", "LPT1/./"}, {"FileInADirectoryThenDot", "./spool/LPT1/."},
+    {"DirectoryThenDot", "spool/."},
+};
+
+class PrinterDirectoryName : public PrinterHardening,
+                             public ::testing::WithParamInterface<DirectoryNameCase> {};
+
+TEST_P(PrinterDirectoryName, IsAGeneralFailureAndNoFileGetsTheLine) {
+  WriteFile("LPT1", "");
+  std::filesystem::create_directory("spool");
+  WriteFile("spool/LPT1", "");
+  OpenPrinterStream(GetParam().device);
+  EXPECT_EQ(ExitCodeOf([] { PrintLine("astray", Place); }), 162);
+  ExpectReport(162, "failure");
+  EXPECT_EQ(ReadAll(dir / "LPT1"), "");
+  EXPECT_EQ(ReadAll(dir / "spool/LPT1"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Printer, PrinterDirectoryName, ::testing::ValuesIn(DirectoryNameCases),
+                         CaseName());
+
 TEST_F(PrinterHardening, ARelativeDeviceInARealDirectoryStillPrints) {
   std::filesystem::create_directory("spool");
   WriteFile("spool/LPT1", "");
