@@ -6,7 +6,6 @@
 #include "platform/line_editor.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
-#include "platform/video.h"
 #include "shell/message_line.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -67,18 +66,16 @@ std::uint16_t FindLine(std::string_view text, std::uint16_t after, std::uint16_t
 // held from the click that ran the search does not count until it has been let go.
 void WaitAfterMiss(ViewerState& state) {
   bool heldFromCommand = platform::MouseButtonDown();
-  std::uint64_t laidOutFor = platform::ScreenRowChanges();
-  for (;;) {
-    if (platform::ScreenRowChanges() != laidOutFor) {
-      laidOutFor = platform::ScreenRowChanges();
-      LayOutAgain(state);
-    }
-    if (platform::KeyWaiting()) break;
-    const bool held = platform::MouseButtonDown();
-    if (held && !heldFromCommand) break;
-    if (!held) heldFromCommand = false;
-    platform::WaitForInput();
-  }
+  platform::ResizeWatch watch;
+  watch.WaitUntil(
+      [&heldFromCommand] {
+        if (platform::KeyWaiting()) return true;
+        const bool held = platform::MouseButtonDown();
+        if (held && !heldFromCommand) return true;
+        if (!held) heldFromCommand = false;
+        return false;
+      },
+      [&state] { LayOutAgain(state); });
 }
 
 void ReportMiss(ViewerState& state) {
