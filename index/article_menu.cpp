@@ -55,14 +55,6 @@ platform::Text ArticleItemText(std::uint16_t n) {
 }
 
 void ShowArticleMenu() {
-  platform::PickMoveHook = nullptr;
-  platform::PickSearchMode = 1;
-  platform::PickExitKey = 0;
-  platform::PickExitCommand = platform::pick::Choose;
-  platform::PickColumns = 1;
-  platform::UseVerticalPickOrder();
-  platform::PickMouseOn();
-
   // Only what is done while the menu is up counts: a click left over from the viewer (its
   // right button does nothing there) must not leave the menu as it opens.
   platform::ForgetMouseButtons();
@@ -72,23 +64,33 @@ void ShowArticleMenu() {
   // bytes the list takes.
   const int height = std::min<int>(ArticleCount, MenuItemRows) + 2;
   auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
-  std::uint16_t choice = 1;
-  bool opened = false;
+  platform::PickRequest request{.itemText = ArticleItemText,
+                                .count = ArticleCount,
+                                .framed = true,
+                                .colours = MenuColours,
+                                .header = MenuHeader,
+                                .choice = 1,
+                                .typeAhead = true,
+                                .mouse = true};
+  platform::PickResult result;
   for (;;) {
     const WindowPlace place = PlaceWindow(MenuLeft, MenuTop, MenuWidth, height);
-    opened = platform::PickList(ArticleItemText, ArticleCount, byte(place.left), byte(place.top),
-                                byte(place.right), byte(place.bottom), true, MenuColours,
-                                MenuHeader, choice);
-    if (!opened || platform::PickExitCommand != platform::pick::Resized) break;
+    request.left = byte(place.left);
+    request.top = byte(place.top);
+    request.right = byte(place.right);
+    request.bottom = byte(place.bottom);
+    result = platform::PickList(request);
+    if (result.exit != platform::PickExit::Resized) break;
+    // The same article highlighted in the window placed anew.
+    request.choice = result.choice;
     LayOutAgain();
   }
-  // With no articles the list cannot open, and would only come back at once, for ever:
-  // count it as leaving, so the program ends normally.
-  if (!opened || platform::PickExitCommand == platform::pick::Leave ||
-      platform::PickExitCommand == platform::pick::NoCommand) {
+  // With no articles the list cannot open, and would only come back at once, for ever: it
+  // counts as leaving, so the program ends normally.
+  if (result.exit == platform::PickExit::Leave) {
     shell::QuitRequested = true;
   } else {
-    shell::ChosenArticle = choice;
+    shell::ChosenArticle = result.choice;
   }
 }
 

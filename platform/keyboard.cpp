@@ -16,9 +16,9 @@ std::deque<std::uint8_t> keyQueue;
 // How long KeyWaiting lets the device wait before it answers "no".
 constexpr int KeyPollMs = 5;
 bool insertState = false;
-// The mouse reports and screen height changes WaitForInput has already answered for.
+// The mouse reports and screen heights WaitForInput has already answered for.
 std::uint64_t mouseReportsSeen = 0;
-std::uint64_t rowChangesSeen = 0;
+ResizeWatch heightsSeen;
 // Key checks that found nothing since input last came.
 int missedChecks = 0;
 }  // namespace
@@ -43,7 +43,7 @@ void ResetKeyboard() {
   keyQueue.clear();
   insertState = false;
   mouseReportsSeen = 0;
-  rowChangesSeen = ScreenRowChanges();
+  heightsSeen.Rearm();
   missedChecks = 0;
 }
 
@@ -77,13 +77,32 @@ bool HeldRepeatGoesOn() { return MouseButtonDown() && !BreakPending() && keyQueu
 void WaitForInput() {
   // A mouse report or a new screen height that came in since the last wait is news for the
   // waiter, even when a key-polling call took it in.
-  if (!BreakPending() && keyQueue.empty() && MouseReportCount() == mouseReportsSeen &&
-      ScreenRowChanges() == rowChangesSeen) {
+  const bool resized = heightsSeen.Changed();
+  if (!resized && !BreakPending() && keyQueue.empty() && MouseReportCount() == mouseReportsSeen) {
     FlushBeforeWait();
     PumpInput(-1);
+    heightsSeen.Rearm();
   }
   mouseReportsSeen = MouseReportCount();
-  rowChangesSeen = ScreenRowChanges();
+}
+
+ResizeWatch::ResizeWatch() : laidOutFor_(ScreenRowChanges()) {}
+
+bool ResizeWatch::Changed() {
+  if (ScreenRowChanges() == laidOutFor_) return false;
+  laidOutFor_ = ScreenRowChanges();
+  return true;
+}
+
+void ResizeWatch::Rearm() { laidOutFor_ = ScreenRowChanges(); }
+
+void ResizeWatch::WaitUntil(const std::function<bool()>& ready,
+                            const std::function<void()>& onResize) {
+  for (;;) {
+    if (Changed() && onResize) onResize();
+    if (ready()) return;
+    WaitForInput();
+  }
 }
 
 void Pause(int ms) {

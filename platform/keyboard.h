@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kova::platform {
 
@@ -30,6 +31,26 @@ void Pause(int ms);
 // Blocks until a key is waiting, or a mouse report or a change of the screen's height has
 // come in since the last call: the idle wait of the polling loops.
 void WaitForInput();
+
+// The screen's height a screen's owner laid out for, by the count of changes of it: the one
+// place that tells whether the screen must be laid out again.
+class ResizeWatch {
+ public:
+  // Laid out for the height as it is now.
+  ResizeWatch();
+  // True when the height has changed since the watch last looked; either way the height
+  // as it is now counts as laid out for from here on.
+  bool Changed();
+  // Counts the height as it is now as laid out for.
+  void Rearm();
+  // The polling loops' wait: returns once `ready` says so. Before each look at it, a change
+  // of the height calls `onResize` (when given) to lay the screen out again; between looks
+  // it waits for input.
+  void WaitUntil(const std::function<bool()>& ready, const std::function<void()>& onResize);
+
+ private:
+  std::uint64_t laidOutFor_;
+};
 
 // The keyboard's insert-state flag: off at start, kept for the line editor to set.
 bool KeyboardInsertState();

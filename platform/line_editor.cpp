@@ -9,9 +9,6 @@
 
 namespace kova::platform {
 
-std::uint8_t EditFillChar = ' ';
-void (*EditResizeHook)() = nullptr;
-
 namespace {
 
 constexpr std::uint8_t CtrlP = 16, CtrlR = 18, CtrlT = 20, CtrlY = 25;
@@ -30,18 +27,11 @@ bool ControlCharOf(std::uint8_t key, std::uint8_t& ctrl) {
 
 class EditSession {
  public:
-  EditSession(std::string_view prompt, int row, int col, std::size_t maxLength,
-              std::uint8_t promptAttr, std::uint8_t fieldAttr, std::uint8_t ctrlAttr,
-              std::string_view start)
-      : prompt_(prompt),
-        row_(row),
-        col_(col),
-        fieldCol_(col + static_cast<int>(prompt.size())),
-        max_(maxLength),
-        promptAttr_(promptAttr),
-        fieldAttr_(fieldAttr),
-        ctrlAttr_(ctrlAttr),
-        start_(start.substr(0, maxLength)),
+  explicit EditSession(const EditRequest& request)
+      : request_(request),
+        fieldCol_(request.col + static_cast<int>(request.prompt.size())),
+        max_(std::min(request.maxLength, EditMaxLength)),
+        start_(request.text.substr(0, max_)),
         text_(start_),
         // The cursor starts after the starting text, ready to add to it.
         pos_(text_.size()) {}
@@ -72,32 +62,31 @@ class EditSession {
   }
 
   // While no key waits, a new height of the screen draws the prompt and the field again.
+  // The height counts from the field just drawn.
   void AwaitKey() {
-    std::uint64_t laidOutFor = ScreenRowChanges();
-    while (!KeyWaiting()) {
-      WaitForInput();
-      if (ScreenRowChanges() == laidOutFor) continue;
-      laidOutFor = ScreenRowChanges();
-      if (EditResizeHook != nullptr) EditResizeHook();
+    ResizeWatch watch;
+    watch.WaitUntil(KeyWaiting, [this] {
+      if (request_.onResize) request_.onResize();
       Draw();
-    }
+    });
   }
 
-  int Row() const { return row_ == 0 ? ScreenRows() : row_; }
+  int Row() const { return request_.row == 0 ? ScreenRows() : request_.row; }
 
   void Draw() const {
     const int row = Row();
+    const std::string_view prompt = request_.prompt;
     // Cell by cell, so that nothing runs on past column 80 into the next row.
-    for (std::size_t i = 0; i < prompt_.size(); ++i)
-      PutCell(row, col_ + static_cast<int>(i), Byte(prompt_[i]), promptAttr_);
+    for (std::size_t i = 0; i < prompt.size(); ++i)
+      PutCell(row, request_.col + static_cast<int>(i), Byte(prompt[i]), request_.promptAttr);
     for (std::size_t i = 0; i <= max_; ++i) {
       const int col = fieldCol_ + static_cast<int>(i);
       if (i >= text_.size()) {
-        PutCell(row, col, EditFillChar, fieldAttr_);
+        PutCell(row, col, request_.fillChar, request_.fieldAttr);
       } else if (const std::uint8_t ch = Byte(text_[i]); ch < 32) {
-        PutCell(row, col, static_cast<std::uint8_t>(ch + 64), ctrlAttr_);
+        PutCell(row, col, static_cast<std::uint8_t>(ch + 64), request_.ctrlAttr);
       } else {
-        PutCell(row, col, ch, fieldAttr_);
+        PutCell(row, col, ch, request_.fieldAttr);
       }
     }
     // A position past the row's end shows on its last column rather than not at all.
@@ -182,10 +171,9 @@ class EditSession {
     }
   }
 
-  std::string_view prompt_;
-  int row_, col_, fieldCol_;
+  const EditRequest& request_;
+  int fieldCol_;
   std::size_t max_;
-  std::uint8_t promptAttr_, fieldAttr_, ctrlAttr_;
   Text start_;
   Text text_;
   std::size_t pos_;
@@ -194,20 +182,20 @@ class EditSession {
 
 }  // namespace
 
-void EditLine(std::string_view prompt, std::uint8_t row, std::uint8_t col, std::uint8_t maxLength,
-              std::uint8_t promptAttr, std::uint8_t fieldAttr, std::uint8_t ctrlAttr, bool& escaped,
-              Text& text) {
+EditResult EditLine(const EditRequest& request) {
   const int savedRow = CursorRow(), savedCol = CursorColumn();
   const CursorShape savedShape = CurrentCursorShape();
 
-  EditSession session(prompt, row, col, std::min(maxLength, EditMaxLength), promptAttr, fieldAttr,
-                      ctrlAttr, text);
-  escaped = !session.Run();
+  EditSession session(request);
+  EditResult result;
+  result.escaped = !session.Run();
   // A cancel gives back the caller's text whole, not the copy cut to the field.
-  text = Text(TrimBlanks(escaped ? std::string_view(text) : std::string_view(session.Edited())));
+  result.text =
+      Text(TrimBlanks(result.escaped ? request.text : std::string_view(session.Edited())));
 
   MoveCursor(savedRow, savedCol);
   SetCursorShape(savedShape);
+  return result;
 }
 
 }  // namespace kova::platform

@@ -11,26 +11,6 @@
 
 namespace kova::platform {
 
-PickHook PickMoveHook = nullptr;
-std::uint8_t PickSearchMode = 0;
-std::uint8_t PickExitKey = 0;
-std::uint8_t PickExitCommand = pick::NoCommand;
-std::uint8_t PickColumns = 1;
-
-namespace {
-// Set by PickMouseOn: from then on picks read the mouse too.
-bool pickMouse = false;
-}  // namespace
-
-void ResetPickList() {
-  PickMoveHook = nullptr;
-  PickSearchMode = 0;
-  PickExitKey = 0;
-  PickExitCommand = pick::NoCommand;
-  PickColumns = 1;
-  pickMouse = false;
-}
-
 namespace {
 
 constexpr std::uint8_t FrameTopLeft = 0xD5, FrameTopRight = 0xB8, FrameBottomLeft = 0xD4,
@@ -52,47 +32,50 @@ void PutText(int row, int col, std::string_view text, std::uint8_t attr) {
 
 class PickSession {
  public:
-  PickSession(PickItemText itemText, std::uint16_t count, int left, int top, int right, int bottom,
-              bool framed, const PickColours& colours, std::string_view header, std::uint16_t first)
-      : itemText_(itemText), itemCount_(count), colours_(colours), header_(header) {
-    border_ = framed ? 1 : 0;
-    left_ = left;
-    top_ = top;
-    right_ = right;
-    width_ = right - left + 1 - 2 * border_;
-    itemRows_ = std::min<int>(itemCount_, bottom - top + 1 - 2 * border_);
-    bottom_ = top + itemRows_ - 1 + 2 * border_;
-    highlighted_ = std::clamp<int>(first, 1, itemCount_);
+  explicit PickSession(const PickRequest& request)
+      : request_(request), itemCount_(request.count), header_(request.header) {
+    border_ = request.framed ? 1 : 0;
+    left_ = request.left;
+    top_ = request.top;
+    right_ = request.right;
+    width_ = right_ - left_ + 1 - 2 * border_;
+    itemRows_ = std::min<int>(itemCount_, request.bottom - top_ + 1 - 2 * border_);
+    bottom_ = top_ + itemRows_ - 1 + 2 * border_;
+    highlighted_ = std::clamp<int>(request.choice, 1, itemCount_);
     topItem_ = 1;
     ScrollToHighlighted();
-    mouse_ = pickMouse && MousePresent();
+    mouse_ = request.mouse && MousePresent();
   }
 
-  static bool Fits(std::uint16_t count, int left, int top, int right, int bottom, bool framed) {
-    int border = framed ? 1 : 0;
-    return count > 0 && right - left + 1 - 2 * border >= 1 && bottom - top + 1 - 2 * border >= 1;
+  static bool Fits(const PickRequest& request) {
+    const int border = request.framed ? 1 : 0;
+    return request.count > 0 && request.right - request.left + 1 - 2 * border >= 1 &&
+           request.bottom - request.top + 1 - 2 * border >= 1;
   }
 
   // Each pass takes one command, which changes the state only; Show then paints.
-  std::uint16_t Run() {
+  PickResult Run() {
     SaveCells();
     Show();
+    PickResult result{.opened = true};
     for (;;) {
       const Command command = NextCommand();
       Apply(command);
       Show();
       if (command == Command::Resized) {
-        PickExitCommand = pick::Resized;
+        result.exit = PickExit::Resized;
         break;
       }
       if (command == Command::Choose || command == Command::Leave) {
-        PickExitCommand = command == Command::Choose ? pick::Choose : pick::Leave;
+        result.exit = command == Command::Choose ? PickExit::Choose : PickExit::Leave;
+        result.exitKey = lastKey_;
         break;
       }
-      if (PickMoveHook != nullptr) PickMoveHook(static_cast<std::uint16_t>(highlighted_));
+      if (request_.onMove) request_.onMove(static_cast<std::uint16_t>(highlighted_));
     }
     RestoreCells();
-    return static_cast<std::uint16_t>(highlighted_);
+    result.choice = static_cast<std::uint16_t>(highlighted_);
+    return result;
   }
 
  private:
@@ -145,14 +128,14 @@ class PickSession {
     if (border_) DrawFrame();
     for (int row = FirstItemRow(); row < FirstItemRow() + itemRows_; ++row)
       for (int col = InteriorLeft(); col < InteriorLeft() + width_; ++col)
-        Put(row, col, ' ', colours_[pick::Interior]);
+        Put(row, col, ' ', request_.colours[pick::Interior]);
     DrawItems();
     DrawMarks();
     ShowMouse();
   }
 
   void DrawFrame() {
-    const std::uint8_t frame = colours_[pick::Frame];
+    const std::uint8_t frame = request_.colours[pick::Frame];
     for (int col = left_ + 1; col < right_; ++col) {
       Put(top_, col, FrameHorizontal, frame);
       Put(bottom_, col, FrameHorizontal, frame);
@@ -168,24 +151,25 @@ class PickSession {
     if (!header_.empty()) {
       Text header = CutText(header_, static_cast<std::size_t>(width_));
       int length = static_cast<int>(header.size());
-      PutText(top_, left_ + (right_ - left_ + 1 - length) / 2, header, colours_[pick::Header]);
+      PutText(top_, left_ + (right_ - left_ + 1 - length) / 2, header,
+              request_.colours[pick::Header]);
     }
   }
 
   void DrawItems() {
     for (int i = 0; i < itemRows_; ++i) {
       int item = topItem_ + i;
-      Text text =
-          CutText(itemText_(static_cast<std::uint16_t>(item)), static_cast<std::size_t>(width_));
+      Text text = CutText(request_.itemText(static_cast<std::uint16_t>(item)),
+                          static_cast<std::size_t>(width_));
       text.resize(static_cast<std::size_t>(width_), ' ');
       PutText(FirstItemRow() + i, InteriorLeft(), text,
-              colours_[item == highlighted_ ? pick::Bar : pick::Interior]);
+              request_.colours[item == highlighted_ ? pick::Bar : pick::Interior]);
     }
   }
 
   void DrawMarks() {
     if (!border_ || !Scrolls()) return;
-    const std::uint8_t frame = colours_[pick::Frame];
+    const std::uint8_t frame = request_.colours[pick::Frame];
     if (mouse_) {
       Put(top_, right_, ArrowUp, frame);
       Put(bottom_, right_, ArrowDown, frame);
@@ -206,10 +190,10 @@ class PickSession {
     const int columns =
         static_cast<int>(std::min<std::size_t>(TypedMax, static_cast<std::size_t>(width_)));
     for (int col = InteriorLeft(); col < InteriorLeft() + columns; ++col)
-      Put(bottom_, col, FrameHorizontal, colours_[pick::Frame]);
+      Put(bottom_, col, FrameHorizontal, request_.colours[pick::Frame]);
     if (typed_.empty()) return;
     const Text shown = CutText(" " + typed_ + " ", static_cast<std::size_t>(columns));
-    PutText(bottom_, InteriorLeft(), shown, colours_[pick::Header]);
+    PutText(bottom_, InteriorLeft(), shown, request_.colours[pick::Header]);
   }
 
   void DrawItemsAndMarks() {
@@ -220,38 +204,48 @@ class PickSession {
   }
 
   // ---- input
-  // Mouse releases first: a click's release already waits when the next key comes in.
+  // The next command; a change of the screen's height is one.
   Command NextCommand() {
-    for (;;) {
-      if (ScreenRowChanges() != laidOutFor_) return Command::Resized;
-      std::uint16_t count, col, row;
-      // Presses are not commands: buttons count when released.
-      for (int button = 1; button <= 3; ++button) TakeMousePress(button, count, col, row);
-      if (mouse_) {
-        std::optional<Command> command;
-        if (TakeMouseRelease(LeftButton, count, col, row))
-          command = LeftRelease(col, row);
-        else if (TakeMouseRelease(RightButton, count, col, row))
-          command = RightRelease();
-        else if (TakeMouseRelease(3, count, col, row))
-          command = Command::None;
-        if (command) {
-          ClearTyped();
-          return *command;
-        }
-      }
-      if (KeyWaiting()) {
-        std::uint8_t key = ReadKeyChar();
-        Command command = KeyCommand(key);
-        if (command != Command::None || !TypeAhead(key)) ClearTyped();
+    std::optional<Command> command;
+    watch_.WaitUntil(
+        [&] {
+          if (!command) command = PollCommand();
+          return command.has_value();
+        },
+        [&] { command = Command::Resized; });
+    return *command;
+  }
+
+  // A command from the input that waits; none when nothing does. Mouse releases first: a
+  // click's release already waits when the next key comes in.
+  std::optional<Command> PollCommand() {
+    std::uint16_t count, col, row;
+    // Presses are not commands: buttons count when released.
+    for (int button = 1; button <= 3; ++button) TakeMousePress(button, count, col, row);
+    if (mouse_) {
+      std::optional<Command> command;
+      if (TakeMouseRelease(LeftButton, count, col, row))
+        command = LeftRelease(col, row);
+      else if (TakeMouseRelease(RightButton, count, col, row))
+        command = RightRelease();
+      else if (TakeMouseRelease(3, count, col, row))
+        command = Command::None;
+      if (command) {
+        ClearTyped();
         return command;
       }
-      WaitForInput();
     }
+    if (KeyWaiting()) {
+      std::uint8_t key = ReadKeyChar();
+      Command command = KeyCommand(key);
+      if (command != Command::None || !TypeAhead(key)) ClearTyped();
+      return command;
+    }
+    return std::nullopt;
   }
 
   Command KeyCommand(std::uint8_t key) {
-    PickExitKey = key;
+    lastKey_ = key;
     switch (key) {
       case 0: {
         std::uint8_t code = ReadKeyChar();
@@ -296,7 +290,7 @@ class PickSession {
 
   // A character for the typed text: true when it was one (found or not).
   bool TypeAhead(std::uint8_t key) {
-    if (PickSearchMode != 1 || key < 32 || key > 126) return false;
+    if (!request_.typeAhead || key < 32 || key > 126) return false;
     if (typed_.size() < TypedMax) typed_.push_back(static_cast<char>(UpperCase(key)));
     typedDrawn_ = false;
     int found = Search();
@@ -314,7 +308,7 @@ class PickSession {
   int Search() const {
     for (int step = 0; step < itemCount_; ++step) {
       int item = (highlighted_ - 1 + step) % itemCount_ + 1;
-      const Text text = itemText_(static_cast<std::uint16_t>(item));
+      const Text text = request_.itemText(static_cast<std::uint16_t>(item));
       std::string_view rest = text;
       while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
       if (rest.size() < typed_.size()) continue;
@@ -333,7 +327,7 @@ class PickSession {
   }
 
   Command LeftRelease(int col, int row) {
-    PickExitKey = 0;
+    lastKey_ = 0;
     if (MouseButtonHeld(RightButton) || chord_) {
       chord_ = MouseButtonHeld(RightButton);
       return Command::Help;
@@ -364,7 +358,7 @@ class PickSession {
   }
 
   Command RightRelease() {
-    PickExitKey = 0;
+    lastKey_ = 0;
     if (MouseButtonHeld(LeftButton) || chord_) {
       chord_ = MouseButtonHeld(LeftButton);
       return Command::Help;
@@ -428,9 +422,8 @@ class PickSession {
     std::uint8_t ch, attr;
   };
 
-  PickItemText itemText_;
+  const PickRequest& request_;
   int itemCount_;
-  const PickColours& colours_;
   Text header_;
   int border_, left_, top_, right_, bottom_, width_;
   int itemRows_;     // item rows the window shows
@@ -445,34 +438,23 @@ class PickSession {
   int drawnHighlighted_ = 0, drawnTopItem_ = 0;
   bool typedDrawn_ = true;
   int sliderRow_ = 0;
-  // The screen's height the window was placed for, by its count of changes.
-  std::uint64_t laidOutFor_ = ScreenRowChanges();
+  // The key of the last command read; 0 for a button.
+  std::uint8_t lastKey_ = 0;
+  // The screen's height the window was placed for.
+  ResizeWatch watch_;
 };
 
 }  // namespace
 
-void UseVerticalPickOrder() {
-  // One column of items reads down the rows either way; the order only matters for
-  // several columns, which this list does not lay out.
-}
-
-void PickMouseOn() {
-  if (!MousePresent()) return;
-  StartMouseEvents();
-  pickMouse = true;
-}
-
-bool PickList(PickItemText itemText, std::uint16_t count, std::uint8_t left, std::uint8_t top,
-              std::uint8_t right, std::uint8_t bottom, bool framed, const PickColours& colours,
-              std::string_view header, std::uint16_t& choice) {
-  if (!PickSession::Fits(count, left, top, right, bottom, framed)) return false;
+PickResult PickList(const PickRequest& request) {
+  if (request.mouse) StartMouseEvents();
+  if (!PickSession::Fits(request)) return {.choice = request.choice};
   const int cursorRow = CursorRow(), cursorCol = CursorColumn();
   const CursorShape shape = CurrentCursorShape();
   const bool pointerVisible = MouseVisible();
   HideCursor();
 
-  PickSession session(itemText, count, left, top, right, bottom, framed, colours, header, choice);
-  choice = session.Run();
+  const PickResult result = PickSession(request).Run();
 
   // Presses left over from the pick must not reach whoever reads the mouse next.
   std::uint16_t clicks, col, row;
@@ -484,7 +466,7 @@ bool PickList(PickItemText itemText, std::uint16_t count, std::uint8_t left, std
     ShowMouse();
   else
     HideMouse();
-  return true;
+  return result;
 }
 
 }  // namespace kova::platform

@@ -5,7 +5,6 @@
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "platform/pick_list.h"
 #include "platform/printer.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
@@ -45,7 +44,6 @@ void StartPlatform(Presenter& device) {
   ResetVideo(info.cursorRow, info.cursorCol, info.colourDisplay, info.screenRows);
   ResetKeyboard();
   ResetMouse(info.mousePresent);
-  ResetPickList();
   ResetHeap();
   ClosePrinterStream();
   // The screen starts as blanks, so nothing needs showing yet.

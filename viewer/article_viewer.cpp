@@ -26,13 +26,9 @@ void Apply(ViewerState& state, ScrollRule rule) {
   state.TopLine = (rules.*rule)(rules.Hold(state.TopLine, state.LineCount), state.LineCount);
 }
 
-// The screen's height the page was last laid out for, by its count of changes.
-std::uint64_t laidOutFor = 0;
-
 // The page and the message line again, on the screen as tall as it is now. What the load
 // left out stays said until the first command.
 void LayOutAgain(ViewerState& state) {
-  laidOutFor = platform::ScreenRowChanges();
   HoldToPage(state);
   PaintPage(state);
   if (!state.CutNotice.empty() && shell::MessageLine == state.CutNotice) {
@@ -61,15 +57,15 @@ void ScrollWhileHeld(ViewerState& state, ScrollRule rule) {
 }
 
 // A left press is served before a key that came in the same turn; the key stays
-// waiting for the next pass.
-void WaitForCommand(ViewerState& state) {
-  for (;;) {
-    if (platform::ScreenRowChanges() != laidOutFor) LayOutAgain(state);
-    if (platform::TakeMousePress(1, state.MousePresses, state.MouseCol, state.MouseRow))
-      state.MouseHit = true;
-    if (state.MouseHit || platform::KeyWaiting()) return;
-    platform::WaitForInput();
-  }
+// waiting for the next pass. `page` holds the screen's height the page was laid out for.
+void WaitForCommand(ViewerState& state, platform::ResizeWatch& page) {
+  page.WaitUntil(
+      [&state] {
+        if (platform::TakeMousePress(1, state.MousePresses, state.MouseCol, state.MouseRow))
+          state.MouseHit = true;
+        return state.MouseHit || platform::KeyWaiting();
+      },
+      [&state] { LayOutAgain(state); });
 }
 
 ScrollRule ScrollRuleFor(std::uint8_t scan) {
@@ -125,7 +121,7 @@ void MouseCommand(ViewerState& state) {
 void ViewArticle() {
   ViewerState state;
   LoadArticle(state);
-  laidOutFor = platform::ScreenRowChanges();
+  platform::ResizeWatch page;
   PaintPage(state);
   state.CommandBar = CommandBarText;
   bool noticeDue = !state.CutNotice.empty();
@@ -137,7 +133,7 @@ void ViewArticle() {
       shell::PaintMessageLine();
       noticeDue = false;
     }
-    WaitForCommand(state);
+    WaitForCommand(state, page);
     if (state.MouseHit) {
       MouseCommand(state);
       state.MouseHit = false;

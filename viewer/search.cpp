@@ -1,10 +1,11 @@
 #include "viewer/search.h"
 
+#include <utility>
+
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
-#include "platform/video.h"
 #include "shell/message_line.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -20,9 +21,6 @@ constexpr std::uint8_t PromptAttr = 0x1F, FieldAttr = 0x1E, ControlAttr = 0x00;
 constexpr std::uint8_t SearchFillChar = 250;  // a small centred dot
 constexpr int NotFoundPauseMs = 500;
 
-// The article being searched, for the page to follow a change of the screen's height.
-ViewerState* searched = nullptr;
-
 // The page and the message line as they stand, on the screen as tall as it is now.
 void LayOutAgain(ViewerState& state) {
   HoldToPage(state);
@@ -31,34 +29,27 @@ void LayOutAgain(ViewerState& state) {
   shell::PaintMessageLine();
 }
 
-void LayOutUnderPrompt() {
-  if (searched != nullptr) LayOutAgain(*searched);
-}
-
 // Asks for a new text; false when the user cancelled.
 bool AskForText(ViewerState& state) {
   shell::SetMessageLine("");
   shell::MessageLineToBottom();
   shell::PaintMessageLine();
   state.SearchText.clear();
-  platform::EditFillChar = SearchFillChar;
-  bool escaped = false;
-  // Undone however the prompt ends, a Ctrl-Break included.
-  struct Following {
-    explicit Following(ViewerState& s) {
-      searched = &s;
-      platform::EditResizeHook = LayOutUnderPrompt;
-    }
-    ~Following() {
-      platform::EditResizeHook = nullptr;
-      searched = nullptr;
-    }
-    Following(const Following&) = delete;
-    Following& operator=(const Following&) = delete;
-  } following(state);
-  platform::EditLine(Prompt, PromptRow, PromptCol, SearchTextLength, PromptAttr, FieldAttr,
-                     ControlAttr, escaped, state.SearchText);
-  return !escaped;
+  platform::EditResult answer = platform::EditLine({
+      .prompt = Prompt,
+      .row = PromptRow,
+      .col = PromptCol,
+      .maxLength = SearchTextLength,
+      .promptAttr = PromptAttr,
+      .fieldAttr = FieldAttr,
+      .ctrlAttr = ControlAttr,
+      .fillChar = SearchFillChar,
+      .text = state.SearchText,
+      // The page follows a change of the screen's height under the prompt.
+      .onResize = [&state] { LayOutAgain(state); },
+  });
+  state.SearchText = std::move(answer.text);
+  return !answer.escaped;
 }
 
 // The first line after `after` that holds `text`, byte for byte with its codes; 0 for
@@ -75,18 +66,16 @@ std::uint16_t FindLine(std::string_view text, std::uint16_t after, std::uint16_t
 // held from the click that ran the search does not count until it has been let go.
 void WaitAfterMiss(ViewerState& state) {
   bool heldFromCommand = platform::MouseButtonDown();
-  std::uint64_t laidOutFor = platform::ScreenRowChanges();
-  for (;;) {
-    if (platform::ScreenRowChanges() != laidOutFor) {
-      laidOutFor = platform::ScreenRowChanges();
-      LayOutAgain(state);
-    }
-    if (platform::KeyWaiting()) break;
-    const bool held = platform::MouseButtonDown();
-    if (held && !heldFromCommand) break;
-    if (!held) heldFromCommand = false;
-    platform::WaitForInput();
-  }
+  platform::ResizeWatch watch;
+  watch.WaitUntil(
+      [&heldFromCommand] {
+        if (platform::KeyWaiting()) return true;
+        const bool held = platform::MouseButtonDown();
+        if (held && !heldFromCommand) return true;
+        if (!held) heldFromCommand = false;
+        return false;
+      },
+      [&state] { LayOutAgain(state); });
 }
 
 void ReportMiss(ViewerState& state) {

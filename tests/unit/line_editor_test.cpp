@@ -62,27 +62,51 @@ class LineEditorTest : public testing::HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     platform::StartPlatform(log);
-    platform::EditFillChar = ' ';
   }
 
   void Push(const std::vector<Key>& keys) {
     for (const Key& key : keys) key.ch ? device.PushKey(key.ch) : device.PushScan(key.scan);
   }
 
-  // The search's own call.
-  std::string Search(const std::vector<Key>& keys, std::string start = "") {
-    Push(keys);
-    platform::EditFillChar = 250;
-    platform::EditLine("Text to search for: ", 25, 1, 40, 0x1F, 0x1E, 0x00, escaped, start);
-    return start;
+  // The search's own request.
+  static platform::EditRequest SearchRequest(std::string_view start = "") {
+    return {.prompt = "Text to search for: ",
+            .row = 25,
+            .col = 1,
+            .maxLength = 40,
+            .promptAttr = 0x1F,
+            .fieldAttr = 0x1E,
+            .ctrlAttr = 0x00,
+            .fillChar = 250,
+            .text = start};
   }
 
-  std::string Edit(const std::vector<Key>& keys, std::string start, int maxLength = 40,
-                   std::string_view prompt = "Name: ", int row = 3, int col = 10) {
+  static platform::EditRequest Request(std::string_view start, int maxLength = 40,
+                                       std::string_view prompt = "Name: ", int row = 3,
+                                       int col = 10) {
+    return {.prompt = prompt,
+            .row = static_cast<std::uint8_t>(row),
+            .col = static_cast<std::uint8_t>(col),
+            .maxLength = static_cast<std::uint8_t>(maxLength),
+            .promptAttr = 0x1F,
+            .fieldAttr = 0x1E,
+            .ctrlAttr = 0x4C,
+            .text = start};
+  }
+
+  // Runs the edit after pushing `keys`; `escaped` tells how it ended.
+  std::string Run(const std::vector<Key>& keys, const platform::EditRequest& request) {
     Push(keys);
-    platform::EditLine(prompt, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col),
-                       static_cast<std::uint8_t>(maxLength), 0x1F, 0x1E, 0x4C, escaped, start);
-    return start;
+    const platform::EditResult result = platform::EditLine(request);
+    escaped = result.escaped;
+    return result.text;
+  }
+
+  std::string Search(const std::vector<Key>& keys) { return Run(keys, SearchRequest()); }
+
+  std::string Edit(const std::vector<Key>& keys, std::string_view start, int maxLength = 40,
+                   std::string_view prompt = "Name: ", int row = 3, int col = 10) {
+    return Run(keys, Request(start, maxLength, prompt, row, col));
   }
 
   static std::string Cells(const std::array<std::uint8_t, 4000>& screen, int row, int col,
@@ -230,9 +254,10 @@ TEST_F(LineEditorTest, FullSearchFieldShowsNoFill) {
 
 TEST_F(LineEditorTest, FieldCellsAfterEditing) {
   platform::FillAt(160, '.', 3, 1, 0x07);
-  platform::EditFillChar = '_';
+  platform::EditRequest request = Request("abcdef", 5);
+  request.fillChar = '_';
   // Start "abcdef", cut to 5; "b" gives way to a control character.
-  EXPECT_EQ(Edit({Home, Right, Del, CtrlP, Ch('z'), Enter}, "abcdef", 5),
+  EXPECT_EQ(Run({Home, Right, Del, CtrlP, Ch('z'), Enter}, request),
             "a\x1A"
             "cde");
   const auto& s = device.shown;
@@ -245,10 +270,56 @@ TEST_F(LineEditorTest, FieldCellsAfterEditing) {
   EXPECT_EQ(Cells(s, 4, 1, 80), std::string(80, '.'));
 }
 
+// The request names no fill character: blanks fill the field.
 TEST_F(LineEditorTest, DeletedCellsShowTheFillAgain) {
   EXPECT_EQ(Edit({CtrlY, Enter}, "abc", 5), "");
   EXPECT_EQ(Cells(device.shown, 3, 16, 6), std::string(6, ' '));
   EXPECT_EQ(Cells(device.shown, 3, 16, 6, true), std::string(6, '\x1E'));
+}
+
+TEST_F(LineEditorTest, EachRequestHasItsOwnFill) {
+  EXPECT_EQ(Search(Typed("ab") + Enter), "ab");
+  EXPECT_EQ(Cells(device.shown, 25, 23, 2), "\xFA\xFA");
+  EXPECT_EQ(Edit(Typed("ab") + Enter, ""), "ab");
+  EXPECT_EQ(Cells(device.shown, 3, 18, 2), "  ") << "the search's fill does not stay";
+}
+
+// On row 0 the prompt follows the bottom row. The caller lays out its screen for each new
+// height before the prompt and the field are drawn again; the edit goes on.
+TEST_F(LineEditorTest, ANewHeightCallsBackThenDrawsThePromptOnTheNewBottomRow) {
+  platform::FillAt(2000, '.', 1, 1, 0x07);
+  struct Call {
+    int rows;
+    bool promptOnTheBottomRow;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+  platform::EditRequest request = SearchRequest("ab");
+  request.row = 0;
+  request.onResize = [&calls] {
+    const int rows = platform::ScreenRows();
+    calls.push_back({rows, RowText(rows).starts_with("Text to search for: ")});
+    platform::FillAt(80, '-', rows, 1, 0x07);
+  };
+  Push({Ch('c')});
+  device.PushResize(40);
+  Push({Ch('d')});
+  device.PushResize(20);
+  device.PushResize(30);
+  EXPECT_EQ(Run({Ch('e'), Enter}, request), "abcde");
+  EXPECT_FALSE(escaped);
+  EXPECT_EQ(calls, (std::vector<Call>{{40, false}, {20, false}, {30, false}}));
+  EXPECT_EQ(RowText(30).substr(0, 26), "Text to search for: abcde\xFA");
+  EXPECT_EQ(RowText(30).substr(61), std::string(19, '-')) << "what the callback drew stays";
+  EXPECT_EQ(log.positions.back(), std::make_pair(30, 26));
+}
+
+TEST_F(LineEditorTest, WithoutACallbackANewHeightOnlyDrawsThePromptAgain) {
+  platform::EditRequest request = SearchRequest();
+  request.row = 0;
+  device.PushResize(40);
+  EXPECT_EQ(Run(Typed("x") + Enter, request), "x");
+  EXPECT_EQ(RowText(40).substr(0, 22), "Text to search for: x\xFA");
 }
 
 TEST_F(LineEditorTest, FieldIsClippedAtTheRowsEnd) {

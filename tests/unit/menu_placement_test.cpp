@@ -203,16 +203,21 @@ TEST_P(WindowSize, CutToTheScreen) {
   // Drawn by the list with as many items as rows, the frame stands on those cells.
   const auto count = static_cast<std::uint16_t>(c.height);
   auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
-  std::uint16_t choice = 1;
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
-  ASSERT_TRUE(platform::PickList(ItemText, count, byte(place.left), byte(place.top),
-                                 byte(place.right), byte(place.bottom), true, index::MenuColours,
-                                 "", choice));
+  const platform::PickResult result = platform::PickList({.itemText = ItemText,
+                                                          .count = count,
+                                                          .left = byte(place.left),
+                                                          .top = byte(place.top),
+                                                          .right = byte(place.right),
+                                                          .bottom = byte(place.bottom),
+                                                          .framed = true,
+                                                          .colours = index::MenuColours});
+  ASSERT_TRUE(result.opened);
   ASSERT_EQ(snapshots.atKey.size(), 2u);
   EXPECT_TRUE(FrameAt(snapshots.atKey[0], c.want));
   EXPECT_EQ(Attr(snapshots.atKey[1], c.want.top + 2, c.want.left + 1), BarColour);
-  EXPECT_EQ(choice, 2);
+  EXPECT_EQ(result.choice, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowSize, ::testing::ValuesIn(SizeCases), CaseName<SizeCase>);

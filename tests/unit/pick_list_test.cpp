@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 namespace kova {
 namespace {
 
-using platform::PickExitCommand;
+using platform::PickExit;
 
 // Distinct colours, so every cell tells which part of the window drew it.
 const platform::PickColours Colours = {0x07, 0x0A, 0x0B, 0x1F, 0x05, 0x0F};
@@ -52,7 +53,6 @@ class PickListTest : public testing::HeadlessTest {
   explicit PickListTest(bool mouse = false) : HeadlessTest(25, mouse) {}
   void SetUp() override {
     HeadlessTest::SetUp();
-    platform::PickSearchMode = 1;
     movesSeen.clear();
   }
 
@@ -60,15 +60,41 @@ class PickListTest : public testing::HeadlessTest {
     for (const Key& key : keys) key.ch ? device.PushKey(key.ch) : device.PushScan(key.scan);
   }
 
+  // The menu's request: type-ahead and the mouse on, item 1 highlighted first.
+  static platform::PickRequest Request(std::uint16_t count, const char* header = "Header",
+                                       int left = Left, int top = Top) {
+    return {.itemText = Item,
+            .count = count,
+            .left = static_cast<std::uint8_t>(left),
+            .top = static_cast<std::uint8_t>(top),
+            .right = static_cast<std::uint8_t>(left + 60),
+            .bottom = static_cast<std::uint8_t>(top + 10),
+            .framed = true,
+            .colours = Colours,
+            .header = header,
+            .choice = 1,
+            .typeAhead = true,
+            .mouse = true};
+  }
+
+  // Runs the pick; `choice` and `exit` tell how it ended.
+  bool Run(const platform::PickRequest& request) {
+    result = platform::PickList(request);
+    choice = result.choice;
+    return result.opened;
+  }
+
   bool Pick(std::uint16_t count, const char* header = "Header", int left = Left, int top = Top) {
-    platform::PickSearchMode = 1;
-    platform::PickColumns = 1;
-    platform::UseVerticalPickOrder();
-    platform::PickMouseOn();
-    choice = 1;
-    return platform::PickList(Item, count, static_cast<std::uint8_t>(left),
-                              static_cast<std::uint8_t>(top), static_cast<std::uint8_t>(left + 60),
-                              static_cast<std::uint8_t>(top + 10), true, Colours, header, choice);
+    return Run(Request(count, header, left, top));
+  }
+
+  // A pick of other items in the test window, type-ahead on.
+  template <class ItemText>
+  bool PickOf(ItemText itemText, std::uint16_t count) {
+    platform::PickRequest request = Request(count, "");
+    request.itemText = itemText;
+    request.mouse = false;
+    return Run(request);
   }
 
   static std::size_t Offset(int row, int col) {
@@ -90,6 +116,7 @@ class PickListTest : public testing::HeadlessTest {
     return out;
   }
 
+  platform::PickResult result;
   std::uint16_t choice = 0;
 };
 
@@ -110,7 +137,8 @@ TEST_P(PickMoves, EndOnTheRightItem) {
   Push(c.keys + std::vector<Key>{Enter});
   ASSERT_TRUE(Pick(static_cast<std::uint16_t>(c.count)));
   EXPECT_EQ(choice, c.choice);
-  EXPECT_EQ(PickExitCommand, platform::pick::Choose);
+  EXPECT_EQ(result.exit, PickExit::Choose);
+  EXPECT_EQ(result.exitKey, 13);
   EXPECT_EQ(FirstShown(device.shown), c.firstShown) << "first item shown when Enter came";
   EXPECT_EQ(device.Pending(), 0u);
 }
@@ -154,20 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PickListTest, TypeAheadIgnoresCase) {
   auto fruit = [](std::uint16_t n) { return platform::Text(FruitNames[n]); };
   Push({Ch('C'), Enter});
-  ASSERT_TRUE(
-      platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  ASSERT_TRUE(PickOf(fruit, 3));
   EXPECT_EQ(choice, 3);
   Push({Ch('b'), Enter});
-  ASSERT_TRUE(
-      platform::PickList(fruit, 3, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  ASSERT_TRUE(PickOf(fruit, 3));
   EXPECT_EQ(choice, 2) << "leading blanks of the item do not count";
 }
 
 TEST_F(PickListTest, EscapeLeavesWithTheHighlightedItem) {
   Push({Down, Down, Escape});
   ASSERT_TRUE(Pick(5));
-  EXPECT_EQ(PickExitCommand, platform::pick::Leave);
-  EXPECT_EQ(platform::PickExitKey, 27);
+  EXPECT_EQ(result.exit, PickExit::Leave);
+  EXPECT_EQ(result.exitKey, 27);
   EXPECT_EQ(choice, 3);
 }
 
@@ -247,7 +273,7 @@ TEST_F(PickListTest, LongItemIsCut) {
   // Items come from the item-text routine; a long one loses its end at column 59.
   auto longItem = [](std::uint16_t) { return platform::Text(70, 'x'); };
   Push({Enter});
-  ASSERT_TRUE(platform::PickList(longItem, 1, Left, Top, Right, Bottom, true, Colours, "", choice));
+  ASSERT_TRUE(PickOf(longItem, 1));
   EXPECT_EQ(Cells(device.shown, Top + 1, Left + 1, 60), std::string(59, 'x') + "\xB3");
   EXPECT_EQ(Cells(device.shown, Top, Left + 1, 59), std::string(59, '\xCD')) << "empty header";
 }
@@ -295,8 +321,7 @@ TEST_F(PickListTest, TypedTextHoldsSixteen) {
   };
   for (char c : std::string("abcdefghijklmnopq")) Push({Ch(static_cast<std::uint8_t>(c))});
   Push({Enter});
-  ASSERT_TRUE(
-      platform::PickList(items, 5, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  ASSERT_TRUE(PickOf(items, 5));
   EXPECT_EQ(choice, 1) << "a 17th character is not added, so the search keeps matching item 1";
   EXPECT_EQ(Cells(device.shown, Top + 6, Left + 1, 16), " ABCDEFGHIJKLMNO");
 }
@@ -313,23 +338,77 @@ TEST_F(PickListTest, WindowOffTheScreenIsClipped) {
       << "nothing runs on into the next row";
 }
 
-TEST_F(PickListTest, CannotOpenReturnsFalseAndChangesNothing) {
-  platform::PickExitCommand = 77;
-  choice = 4;
-  EXPECT_FALSE(platform::PickList(Item, 0, Left, Top, Right, Bottom, true, Colours, "", choice));
-  EXPECT_FALSE(platform::PickList(Item, 5, 250, Top, static_cast<std::uint8_t>(250 + 60), Bottom,
-                                  true, Colours, "", choice));
-  EXPECT_EQ(choice, 4);
-  EXPECT_EQ(platform::PickExitCommand, 77);
+TEST_F(PickListTest, CannotOpenShowsNothingAndCountsAsLeaving) {
+  platform::PickRequest none = Request(0);
+  none.choice = 4;
+  // The right border 310 is 54 as a byte, left of the left one.
+  platform::PickRequest wrapped = Request(5, "", 250);
+  wrapped.choice = 4;
+  platform::PickRequest frameOnly = Request(5);
+  frameOnly.bottom = static_cast<std::uint8_t>(Top + 1);
+  frameOnly.choice = 4;
+  for (const platform::PickRequest& request : {none, wrapped, frameOnly}) {
+    EXPECT_FALSE(Run(request));
+    EXPECT_EQ(result.exit, PickExit::Leave);
+    EXPECT_EQ(choice, 4);
+    EXPECT_EQ(result.exitKey, 0);
+  }
   EXPECT_EQ(device.flushes, 0);
+  EXPECT_EQ(device.Pending(), 0u);
 }
 
 TEST_F(PickListTest, MoveHookSeesEveryPass) {
-  platform::PickMoveHook = RecordMove;
+  platform::PickRequest request = Request(5);
+  request.onMove = RecordMove;
   Push({Down, Down, Up, Enter});
-  ASSERT_TRUE(Pick(5));
+  ASSERT_TRUE(Run(request));
   EXPECT_EQ(movesSeen, (std::vector<int>{2, 3, 2}));
-  platform::PickMoveHook = nullptr;
+}
+
+TEST_F(PickListTest, MoveHookMayCaptureItsCaller) {
+  std::vector<int> seen;
+  platform::PickRequest request = Request(20);
+  request.onMove = [&seen](std::uint16_t item) { seen.push_back(item); };
+  Push({End, Home, Enter});
+  ASSERT_TRUE(Run(request));
+  EXPECT_EQ(seen, (std::vector<int>{20, 1}));
+}
+
+// A change of the screen's height closes the list so that its caller can place it anew:
+// the cells under it come back, and the highlighted item is kept for the next open.
+TEST_F(PickListTest, ANewHeightClosesTheListWithTheHighlightedItem) {
+  platform::FillAt(2000, '.', 1, 1, 0x07);
+  std::array<std::uint8_t, 4000> before;
+  platform::CopyScreenTo(before.data());
+  Push({Down, Down});
+  device.PushResize(40);
+  Push({Down, Enter});
+  ASSERT_TRUE(Pick(5));
+  EXPECT_EQ(result.exit, PickExit::Resized);
+  EXPECT_EQ(result.exitKey, 0);
+  EXPECT_EQ(choice, 3);
+  ASSERT_EQ(platform::ScreenRows(), 40);
+  std::vector<std::uint8_t> after(platform::ScreenBytes());
+  platform::CopyScreenTo(after.data());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()))
+      << "the cells under the window come back";
+  EXPECT_EQ(device.Pending(), 2u) << "the keys after the change are left for the next open";
+
+  platform::PickRequest again = Request(5);
+  again.choice = result.choice;
+  ASSERT_TRUE(Run(again));
+  EXPECT_EQ(result.exit, PickExit::Choose);
+  EXPECT_EQ(choice, 4);
+}
+
+TEST_F(PickListTest, AHeightChangedBeforeTheOpenDoesNotCloseIt) {
+  device.PushResize(30);
+  EXPECT_FALSE(platform::KeyWaiting());
+  ASSERT_EQ(platform::ScreenRows(), 30);
+  Push({Down, Enter});
+  ASSERT_TRUE(Pick(5));
+  EXPECT_EQ(result.exit, PickExit::Choose);
+  EXPECT_EQ(choice, 2);
 }
 
 class PickMouse : public PickListTest {
@@ -344,7 +423,8 @@ TEST_F(PickMouse, ClickMovesThenSecondClickChooses) {
   Click(1, Left + 20, Top + 4);
   ASSERT_TRUE(Pick(5));
   EXPECT_EQ(choice, 4);
-  EXPECT_EQ(PickExitCommand, platform::pick::Choose);
+  EXPECT_EQ(result.exit, PickExit::Choose);
+  EXPECT_EQ(result.exitKey, 0) << "a button ended it";
   EXPECT_TRUE(device.mouseReportsOn);
 }
 
@@ -365,7 +445,8 @@ TEST_F(PickMouse, RightButtonLeaves) {
   Push({Down});
   Click(2, 1, 1);
   ASSERT_TRUE(Pick(5));
-  EXPECT_EQ(PickExitCommand, platform::pick::Leave);
+  EXPECT_EQ(result.exit, PickExit::Leave);
+  EXPECT_EQ(result.exitKey, 0) << "a button ended it";
   EXPECT_EQ(choice, 2);
 }
 
@@ -376,7 +457,7 @@ TEST_F(PickMouse, BothButtonsTogetherAreHelp) {
   device.PushMouse(2, false, Left + 5, Top + 2);
   Push({Enter});
   ASSERT_TRUE(Pick(5));
-  EXPECT_EQ(PickExitCommand, platform::pick::Choose) << "the chord neither leaves nor moves";
+  EXPECT_EQ(result.exit, PickExit::Choose) << "the chord neither leaves nor moves";
   EXPECT_EQ(choice, 1);
 }
 
@@ -422,10 +503,10 @@ TEST_F(PickMouse, SliderClickOnAListOfOneItemRow) {
   // Framed with room for one item of three: every item's slider stands on that one row.
   Click(1, Right, Top + 1);
   Push({Enter});
-  platform::PickMouseOn();
-  choice = 3;
-  ASSERT_TRUE(
-      platform::PickList(Item, 3, Left, Top, Right, Top + 2, true, Colours, "Header", choice));
+  platform::PickRequest request = Request(3);
+  request.bottom = Top + 2;
+  request.choice = 3;
+  ASSERT_TRUE(Run(request));
   EXPECT_EQ(choice, 1);
 }
 
@@ -445,30 +526,31 @@ TEST_F(PickMouse, PressesDoNotOutliveThePick) {
   EXPECT_FALSE(platform::TakeMousePress(1, count, col, row));
 }
 
-// One process runs many tests: a pick's settings, its mouse included, must not reach the
-// next start.
-TEST_F(PickMouse, ResetForgetsWhatAPickLeftBehind) {
-  platform::PickMoveHook = RecordMove;
-  platform::PickColumns = 3;
+// Each pick is what its request says: what an earlier one asked for, its mouse included,
+// does not carry over.
+TEST_F(PickMouse, APlainRequestAfterAFullOneGetsNoneOfItsSettings) {
+  platform::PickRequest full = Request(20);
+  full.onMove = RecordMove;
   Push({Down, Escape});
-  ASSERT_TRUE(Pick(20));  // search mode and the mouse on
+  ASSERT_TRUE(Run(full));  // type-ahead and the mouse on
   ASSERT_EQ(movesSeen, std::vector<int>{2});
 
-  platform::ResetPickList();
-  EXPECT_EQ(platform::PickMoveHook, nullptr);
-  EXPECT_EQ(platform::PickSearchMode, 0);
-  EXPECT_EQ(platform::PickExitKey, 0);
-  EXPECT_EQ(PickExitCommand, platform::pick::NoCommand);
-  EXPECT_EQ(platform::PickColumns, 1);
-
-  // The mouse is still there, but a pick after the reset only reads it after PickMouseOn.
+  // The mouse is still there, but a request without it does not read it.
+  platform::PickRequest plain = Request(20, "");
+  plain.typeAhead = false;
+  plain.mouse = false;
   Push({Ch('1'), Ch('2'), Down, Enter});
-  ASSERT_TRUE(
-      platform::PickList(Item, 20, Left, Top, Right, Bottom, true, Colours, "", choice = 1));
+  ASSERT_TRUE(Run(plain));
   EXPECT_EQ(choice, 2) << "typed characters do not search";
   EXPECT_EQ(movesSeen, std::vector<int>{2}) << "nor does the old hook see the moves";
   EXPECT_EQ(Cells(device.shown, Top, Right, 1), "\xB8") << "no scroll arrows for the mouse";
   EXPECT_EQ(Cells(device.shown, Top + 10, Left + 46, 13), "  \x19 for more ");
+
+  Click(1, Left + 5, Top + 3);
+  Click(1, Left + 5, Top + 3);
+  Push({Enter});
+  ASSERT_TRUE(Run(plain));
+  EXPECT_EQ(choice, 1) << "clicks are not read";
 }
 
 TEST_F(PickMouse, ClickOutsideTheScreenDoesNothing) {

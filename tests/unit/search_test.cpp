@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/line_editor.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/video.h"
@@ -244,7 +243,6 @@ TEST_F(Search, AMissLeavesThePreviousHitAndAgainGoesOnFromIt) {
 TEST_F(Search, ThePromptAndFieldStayOnRow25) {
   Article(30, {2});
   SearchFor("needle");
-  EXPECT_EQ(platform::EditFillChar, 250);
   const std::string row = RowText(25);
   EXPECT_EQ(row.substr(0, 20), "Text to search for: ");
   EXPECT_EQ(row.substr(20, 41), "needle" + std::string(35, '\xFA'));
