@@ -29,7 +29,7 @@ constexpr int PartScrollCost = 16;
 
 }  // namespace
 
-void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
+void ScreenWriter::Reset(const TermCaps& caps, ColourDepth depth, bool utf8) {
   depth_ = depth;
   utf8_ = utf8;
   for (int a = 0; a < 256; ++a) {
@@ -39,7 +39,7 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
   }
   // The terminal's own characters for the line-drawing letters.
   std::array<char, 128> lineDrawing{};
-  if (const char* acsc = Cap("acsc"); acsc && Cap("smacs")) {
+  if (const char* acsc = caps.acsc; acsc && caps.smacs) {
     for (; acsc[0] && acsc[1]; acsc += 2) {
       const auto key = static_cast<unsigned char>(acsc[0]);
       if (key < lineDrawing.size()) lineDrawing[key] = acsc[1];
@@ -68,44 +68,44 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
     canonical_[i] =
         glyphs_[i] == glyphs_[' '] && !lineDrawingGlyph_[i] ? ' ' : static_cast<std::uint8_t>(b);
   }
-  auto expanded = [](const char* name) {
+  auto expanded = [](const char* cap) {
     std::string s;
-    Append(s, Cap(name));
+    Append(s, cap);
     return s;
   };
-  sgr0_ = expanded("sgr0");
-  bold_ = expanded("bold");
-  blink_ = expanded("blink");
-  reverse_ = expanded("rev");
-  dim_ = expanded("dim");
-  underline_ = expanded("smul");
-  smacs_ = expanded("smacs");
-  rmacs_ = expanded("rmacs");
-  enacs_ = expanded("enacs");
-  civis_ = expanded("civis");
-  cnorm_ = expanded("cnorm");
-  cvvis_ = expanded("cvvis");
-  el_ = expanded("el");
-  carriageReturn_ = expanded("cr");
-  lineDown_ = expanded("cud1");
-  lineUp_ = expanded("cuu1");
-  columnAddress_ = Cap("hpa");
-  rowAddress_ = Cap("vpa");
-  setaf_ = Cap("setaf");
-  setab_ = Cap("setab");
+  sgr0_ = expanded(caps.sgr0);
+  bold_ = expanded(caps.bold);
+  blink_ = expanded(caps.blink);
+  reverse_ = expanded(caps.rev);
+  dim_ = expanded(caps.dim);
+  underline_ = expanded(caps.smul);
+  smacs_ = expanded(caps.smacs);
+  rmacs_ = expanded(caps.rmacs);
+  enacs_ = expanded(caps.enacs);
+  civis_ = expanded(caps.civis);
+  cnorm_ = expanded(caps.cnorm);
+  cvvis_ = expanded(caps.cvvis);
+  el_ = expanded(caps.el);
+  carriageReturn_ = expanded(caps.cr);
+  lineDown_ = expanded(caps.cud1);
+  lineUp_ = expanded(caps.cuu1);
+  columnAddress_ = caps.hpa;
+  rowAddress_ = caps.vpa;
+  setaf_ = caps.setaf;
+  setab_ = caps.setab;
   // Kept by attribute byte: a direct colour (0xRRGGBB) is too large to index by.
   foregrounds_.assign(256, std::string());
   backgrounds_.assign(256, std::string());
-  cup_ = Cap("cup");
-  ech_ = Cap("ech");
-  csr_ = Cap("csr");
-  ind_ = Cap("ind");
-  indn_ = Cap("indn");
-  ri_ = Cap("ri");
-  rin_ = Cap("rin");
-  clear_ = Cap("clear");
-  backColourErase_ = Flag("bce");
-  scrollsAtLastCell_ = Flag("am") && !Flag("xenl");
+  cup_ = caps.cup;
+  ech_ = caps.ech;
+  csr_ = caps.csr;
+  ind_ = caps.ind;
+  indn_ = caps.indn;
+  ri_ = caps.ri;
+  rin_ = caps.rin;
+  clear_ = caps.clear;
+  backColourErase_ = caps.bce;
+  scrollsAtLastCell_ = caps.am && !caps.xenl;
 }
 
 void ScreenWriter::Begin(int rows, int cols, std::string& out) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/terminal/colour_map.h"
+#include "platform/terminal/terminal_caps.h"
 #include "platform/video.h"
 
 namespace kova::platform::terminal {
@@ -22,8 +23,8 @@ struct CursorState {
 
 class ScreenWriter {
  public:
-  // Reads the terminal's capabilities; the terminal description must be loaded.
-  void Reset(ColourDepth depth, bool utf8);
+  // Takes what it writes with from `caps`, whose strings must stay valid while it writes.
+  void Reset(const TermCaps& caps, ColourDepth depth, bool utf8);
 
   // The text screen comes up on a terminal of `rows` x `cols` (or its size changed): the
   // screen is cleared, the scroll region set, the line-drawing set enabled where it is

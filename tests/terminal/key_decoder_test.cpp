@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -421,7 +422,8 @@ class KeysUnderTerminalType : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(terminal::SetUp(STDERR_FILENO))
         << "no " << GetParam() << " in the terminal database";
     // The description's strings, as the presenter hands them over.
-    for (const char* name : KeyCapNames) caps_.push_back({name, terminal::Cap(name)});
+    const TermCaps caps = ReadTermCaps();
+    caps_.assign(caps.keys.begin(), caps.keys.end());
   }
   void TearDown() override {
     if (savedTerm_.empty()) {
@@ -470,7 +472,11 @@ TEST_P(KeysUnderTerminalType, DescriptionStringsGiveTheirKeys) {
   // clang-format on
   int found = 0;
   for (const auto& m : Meanings) {
-    const char* sequence = terminal::Cap(m.name);
+    const auto named = std::find_if(caps_.begin(), caps_.end(), [&](const KeyCap& k) {
+      return std::string_view(k.name) == m.name;
+    });
+    ASSERT_NE(named, caps_.end()) << "no key string " << m.name << " in the table";
+    const char* sequence = named->sequence;
     if (sequence == nullptr || *sequence == '\0') continue;
     ++found;
     SCOPED_TRACE(m.name);
