@@ -220,6 +220,12 @@ class TerminalPresenter final : public Presenter {
   bool HeightChanged() const {
     return std::max(rows_, MinScreenRows) != std::max(reportedRows_, MinScreenRows);
   }
+  // The program is told that its screen is `rows` high; a press is taken on the screen it
+  // lays out for that, within the screen's bounds as the program keeps them.
+  void ReportRows(int rows) {
+    reportedRows_ = rows;
+    decoder_.SetScreenRows(std::clamp(rows, MinScreenRows, MaxScreenRows));
+  }
   // The next decoded input report into `ready_`; false when the decoder has none yet.
   bool DecodeNext();
   void EndTextScreen();
@@ -310,7 +316,6 @@ Presenter::StartInfo TerminalPresenter::Start() {
   TerminalSize(rows, cols);
   if (rows <= 0) rows = TextRows;
   info.screenRows = rows;
-  reportedRows_ = rows;
   PrepareRestoreBytes(rows);
 
   UserScreenPainter::Placement placement;
@@ -330,6 +335,7 @@ Presenter::StartInfo TerminalPresenter::Start() {
   userScreen_.Reset(caps_, placement, depth_, utf8_);
   writer_.Reset(caps_, depth_, utf8_);
   decoder_ = terminal::KeyDecoder(caps_.keys);
+  ReportRows(rows);
   state_ = State::UserScreen;
   return info;
 }
@@ -560,7 +566,7 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
     // The program lays its screen out again before it takes what came after the change.
     if (resizeToReport_) {
       resizeToReport_ = false;
-      reportedRows_ = rows_;
+      ReportRows(rows_);
       event = InputEvent{};
       event.kind = InputEvent::Kind::Resize;
       event.row = rows_;
