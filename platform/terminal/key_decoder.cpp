@@ -418,7 +418,7 @@ void KeyDecoder::Button(int button, bool pressed, int col, int row) {
   const auto bit = static_cast<std::uint8_t>(1u << (button - 1));
   if (pressed) {
     buttonsHeld_ |= bit;
-    if (CellOffset(row, col) < 0) return;
+    if (row < 1 || row > screenRows_ || col < 1 || col > ScreenColumns) return;
   } else {
     buttonsHeld_ = static_cast<std::uint8_t>(buttonsHeld_ & ~bit);
   }

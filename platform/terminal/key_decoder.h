@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/presenter.h"
+#include "platform/video.h"
 
 namespace kova::platform::terminal {
 
@@ -64,9 +65,10 @@ struct DecodedInput {
 //   code for (the linux console's F1 to F5, ESC [ [ A to E) are dropped whole.
 // - Mouse buttons from SGR (ESC [ < b ; x ; y M/m) and X10 (ESC [ M b x y) reports: 1 left,
 //   2 right, 3 middle, at 1-based cells; the wheel as the Up / Down key. Motion, other
-//   buttons and presses outside the 80 x ScreenRows() screen are dropped; a release always
-//   goes through (a cell the report cannot give is off every screen), so no button sticks. An
-//   X10 release, which names no button, releases every button held (none: it is dropped).
+//   buttons and presses outside the screen (80 columns by the rows SetScreenRows gave, 25
+//   until it is called) are dropped; a release always goes through (a cell the report
+//   cannot give is off every screen), so no button sticks. An X10 release, which names no
+//   button, releases every button held (none: it is dropped).
 // - The focus-out report (ESC [ O, sent in mode 1004) as a FocusOut input; the focus-in
 //   report (ESC [ I) is dropped like any other.
 // - Any other complete CSI (ESC [ ... final byte) or SS3 (ESC O ... final byte) sequence
@@ -94,6 +96,10 @@ class KeyDecoder {
   // control byte (it would take typed text), a lone ESC, one that starts like a mouse
   // report or reads as a cursor report, or one over 32 bytes is ignored.
   explicit KeyDecoder(std::span<const KeyCap> caps = {});
+
+  // The height of the screen a press must fall on, from 1 to MaxScreenRows: the presenter
+  // gives the one it last reported to the program. Bytes already decoded keep their results.
+  void SetScreenRows(int rows) { screenRows_ = rows; }
 
   // Takes bytes read at monotonic time `nowMs`. A pending sequence whose deadline has
   // passed is resolved first, as if the presenter had polled in time.
@@ -148,6 +154,7 @@ class KeyDecoder {
   String string_ = String::None;
   bool skipping_ = false;          // inside an over-long sequence, up to its final byte
   std::uint8_t buttonsHeld_ = 0;   // bit b - 1 for PC button b, presses off the screen too
+  int screenRows_ = TextRows;      // a press below this row is off the screen
   std::vector<DecodedInput> out_;  // results from out_[outNext_] on not yet taken
   std::size_t outNext_ = 0;
 };

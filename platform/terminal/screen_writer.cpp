@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/terminal/scroll_plan.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_glyphs.h"
 
@@ -21,15 +22,10 @@ constexpr int MergeGap = 3;
 // with more cells after it, when it is longer than this (the cursor must move past it).
 constexpr int EraseAtLeast = 5;
 constexpr int EraseInsideAtLeast = 14;
-// What a scroll and a cursor move cost, in bytes, about.
-constexpr int ScrollCost = 10;
-constexpr int MoveCost = 6;
-// Setting a scroll region for part of the text rows and setting it back.
-constexpr int PartScrollCost = 16;
 
 }  // namespace
 
-void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
+void ScreenWriter::Reset(const TermCaps& caps, ColourDepth depth, bool utf8) {
   depth_ = depth;
   utf8_ = utf8;
   for (int a = 0; a < 256; ++a) {
@@ -39,7 +35,7 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
   }
   // The terminal's own characters for the line-drawing letters.
   std::array<char, 128> lineDrawing{};
-  if (const char* acsc = Cap("acsc"); acsc && Cap("smacs")) {
+  if (const char* acsc = caps.acsc; acsc && caps.smacs) {
     for (; acsc[0] && acsc[1]; acsc += 2) {
       const auto key = static_cast<unsigned char>(acsc[0]);
       if (key < lineDrawing.size()) lineDrawing[key] = acsc[1];
@@ -68,44 +64,44 @@ void ScreenWriter::Reset(ColourDepth depth, bool utf8) {
     canonical_[i] =
         glyphs_[i] == glyphs_[' '] && !lineDrawingGlyph_[i] ? ' ' : static_cast<std::uint8_t>(b);
   }
-  auto expanded = [](const char* name) {
+  auto expanded = [](const char* cap) {
     std::string s;
-    Append(s, Cap(name));
+    Append(s, cap);
     return s;
   };
-  sgr0_ = expanded("sgr0");
-  bold_ = expanded("bold");
-  blink_ = expanded("blink");
-  reverse_ = expanded("rev");
-  dim_ = expanded("dim");
-  underline_ = expanded("smul");
-  smacs_ = expanded("smacs");
-  rmacs_ = expanded("rmacs");
-  enacs_ = expanded("enacs");
-  civis_ = expanded("civis");
-  cnorm_ = expanded("cnorm");
-  cvvis_ = expanded("cvvis");
-  el_ = expanded("el");
-  carriageReturn_ = expanded("cr");
-  lineDown_ = expanded("cud1");
-  lineUp_ = expanded("cuu1");
-  columnAddress_ = Cap("hpa");
-  rowAddress_ = Cap("vpa");
-  setaf_ = Cap("setaf");
-  setab_ = Cap("setab");
+  sgr0_ = expanded(caps.sgr0);
+  bold_ = expanded(caps.bold);
+  blink_ = expanded(caps.blink);
+  reverse_ = expanded(caps.rev);
+  dim_ = expanded(caps.dim);
+  underline_ = expanded(caps.smul);
+  smacs_ = expanded(caps.smacs);
+  rmacs_ = expanded(caps.rmacs);
+  enacs_ = expanded(caps.enacs);
+  civis_ = expanded(caps.civis);
+  cnorm_ = expanded(caps.cnorm);
+  cvvis_ = expanded(caps.cvvis);
+  el_ = expanded(caps.el);
+  carriageReturn_ = expanded(caps.cr);
+  lineDown_ = expanded(caps.cud1);
+  lineUp_ = expanded(caps.cuu1);
+  columnAddress_ = caps.hpa;
+  rowAddress_ = caps.vpa;
+  setaf_ = caps.setaf;
+  setab_ = caps.setab;
   // Kept by attribute byte: a direct colour (0xRRGGBB) is too large to index by.
   foregrounds_.assign(256, std::string());
   backgrounds_.assign(256, std::string());
-  cup_ = Cap("cup");
-  ech_ = Cap("ech");
-  csr_ = Cap("csr");
-  ind_ = Cap("ind");
-  indn_ = Cap("indn");
-  ri_ = Cap("ri");
-  rin_ = Cap("rin");
-  clear_ = Cap("clear");
-  backColourErase_ = Flag("bce");
-  scrollsAtLastCell_ = Flag("am") && !Flag("xenl");
+  cup_ = caps.cup;
+  ech_ = caps.ech;
+  csr_ = caps.csr;
+  ind_ = caps.ind;
+  indn_ = caps.indn;
+  ri_ = caps.ri;
+  rin_ = caps.rin;
+  clear_ = caps.clear;
+  backColourErase_ = caps.bce;
+  scrollsAtLastCell_ = caps.am && !caps.xenl;
 }
 
 void ScreenWriter::Begin(int rows, int cols, std::string& out) {
@@ -206,123 +202,27 @@ bool ScreenWriter::Erasable(std::uint8_t attr) const {
   return backColourErase_ && looks_[attr].Flagless();
 }
 
-int ScreenWriter::CellsDiffering(int wantedRow, int shownRow) const {
-  const auto w = wanted_.begin() + static_cast<std::ptrdiff_t>(Index(wantedRow, 1));
-  const auto h = shown_.begin() + static_cast<std::ptrdiff_t>(Index(shownRow, 1));
-  if (std::equal(w, w + cols_, h)) return 0;
-  int n = 0;
-  for (int c = 0; c < cols_; ++c) n += w[c] != h[c] ? 1 : 0;
-  return n;
+void ScreenWriter::Scroll(std::string& out) {
+  const ScrollGrids grids{shown_, wanted_, cols_, regionBottom_};
+  const ScrollPlan plan = PlanScroll(grids, ScrollCosts{}, scrollHashes_);
+  if (plan.shift != 0) ApplyScroll(plan, out);
 }
 
-void ScreenWriter::Scroll(std::string& out) {
+void ScreenWriter::ApplyScroll(const ScrollPlan& plan, std::string& out) {
   const int bottom = regionBottom_;
-  if (bottom < 2) return;
-  auto rowAt = [&](const std::vector<Cell>& cells, int r) {
-    return cells.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
-  };
-  auto rowsEqual = [&](int wantedRow, int shownRow) {
-    return std::equal(rowAt(wanted_, wantedRow), rowAt(wanted_, wantedRow) + cols_,
-                      rowAt(shown_, shownRow));
-  };
-  // About what would still have to be written were rows `top` to `last` of the text rows
-  // shifted by `shift` (> 0: the text moved up): the cells that differ, and a move to each
-  // row that has any; a row the shift brings in counts whole.
-  auto cost = [&](int top, int last, int shift) {
-    int n = 0;
-    for (int r = 1; r <= bottom; ++r) {
-      const bool moved = r >= top && r <= last;
-      const int from = moved ? r + shift : r;
-      if (from < top && moved) {
-        n += cols_ + MoveCost;
-        continue;
-      }
-      if (from > last && moved) {
-        n += cols_ + MoveCost;
-        continue;
-      }
-      const int differ = CellsDiffering(r, from);
-      if (differ > 0) n += differ + MoveCost;
-    }
-    return n;
-  };
-  const int inPlace = cost(1, bottom, 0);
-  if (inPlace == 0) return;
-  // A scroll must save more than it costs; one of part of the region costs more, as the
-  // region is set for it and set back.
-  int best = 0, bestTop = 1, bestLast = bottom, bestCost = inPlace - ScrollCost;
-  auto consider = [&](int top, int last, int shift, int extra) {
-    const int c = cost(top, last, shift) + extra;
-    if (c < bestCost) best = shift, bestTop = top, bestLast = last, bestCost = c;
-  };
-  // One row either way is the common case, over the whole region, or over the rows of a
-  // run that moved (a list scrolling in a window across a still screen).
-  for (int shift : {1, -1}) {
-    consider(1, bottom, shift, 0);
-    for (int r = 1; r <= bottom; ++r) {
-      // A row that needs less writing once shifted (a slider beside the list may differ).
-      auto moved = [&](int row) {
-        const int from = row + shift;
-        return from >= 1 && from <= bottom && !rowsEqual(row, row) &&
-               CellsDiffering(row, from) + MoveCost < CellsDiffering(row, row);
-      };
-      if (!moved(r)) continue;
-      int runEnd = r;
-      while (runEnd < bottom && moved(runEnd + 1)) ++runEnd;
-      const int top = shift > 0 ? r : r - 1, last = shift > 0 ? runEnd + 1 : runEnd;
-      if (top >= 1 && last <= bottom && last - top >= 2 && (top != 1 || last != bottom))
-        consider(top, last, shift, PartScrollCost);
-      r = runEnd;
-    }
-  }
-  // Unless one row either way leaves only the row it brings in, try the other shifts of
-  // the whole region where row hashes say that rows which differ in place would match.
-  if (best == 0 || bestCost > cols_ + MoveCost) {
-    std::vector<std::uint64_t>& wantedHash = wantedHash_;
-    std::vector<std::uint64_t>& shownHash = shownHash_;
-    wantedHash.resize(static_cast<std::size_t>(bottom + 1));
-    shownHash.resize(static_cast<std::size_t>(bottom + 1));
-    for (int r = 1; r <= bottom; ++r) {
-      std::uint64_t hw = 1469598103934665603ull, hs = hw;
-      for (int c = 1; c <= cols_; ++c) {
-        hw = (hw ^ Wanted(r, c)) * 1099511628211ull;
-        hs = (hs ^ Shown(r, c)) * 1099511628211ull;
-      }
-      wantedHash[static_cast<std::size_t>(r)] = hw;
-      shownHash[static_cast<std::size_t>(r)] = hs;
-    }
-    auto likelyMatches = [&](int shift) {
-      int n = 0;
-      for (int r = std::max(1, 1 - shift); r <= std::min(bottom, bottom - shift); ++r) {
-        const auto w = wantedHash[static_cast<std::size_t>(r)];
-        n += w != shownHash[static_cast<std::size_t>(r)] &&
-                     w == shownHash[static_cast<std::size_t>(r + shift)]
-                 ? 1
-                 : 0;
-      }
-      return n;
-    };
-    for (int shift = -(bottom - 1); shift <= bottom - 1 && bestCost > 0; ++shift) {
-      if (shift >= -1 && shift <= 1) continue;
-      if (likelyMatches(shift) < 2) continue;
-      consider(1, bottom, shift, 0);
-    }
-  }
-  if (best == 0) return;
-
   // The rows the scroll brings in are erased in the colours in force: make those the ones
   // the first of them ends in, when the terminal erases so.
-  const int top = bestTop, last = bestLast;
+  const int top = plan.top, last = plan.last;
   const bool part = top != 1 || last != bottom;
-  const int count = best > 0 ? best : -best;
-  const int firstExposed = best > 0 ? last - count + 1 : top;
+  const int count = plan.shift > 0 ? plan.shift : -plan.shift;
+  const int firstExposed = plan.shift > 0 ? last - count + 1 : top;
   const std::uint8_t exposedAttr = AttrOf(Wanted(firstExposed, cols_));
   const bool erased = Erasable(exposedAttr);
   if (erased) SetAttribute(exposedAttr, out);
   // Setting the region moves the cursor home.
   if (part) Append(out, Param(csr_, top - 1, last - 1));
   if (part) atRow_ = atCol_ = 0;
-  if (best > 0) {
+  if (plan.shift > 0) {
     MoveTo(last, 1, out);
     if (count > 1 && indn_) {
       Append(out, Param(indn_, count));
@@ -345,7 +245,7 @@ void ScreenWriter::Scroll(std::string& out) {
   const auto rowBegin = [&](int r) {
     return shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
   };
-  if (best > 0) {
+  if (plan.shift > 0) {
     std::copy(rowBegin(top + count), rowBegin(last + 1), rowBegin(top));
   } else {
     std::copy_backward(rowBegin(top), rowBegin(last + 1 - count), rowBegin(last + 1));

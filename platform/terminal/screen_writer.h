@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/terminal/colour_map.h"
+#include "platform/terminal/scroll_plan.h"
+#include "platform/terminal/terminal_caps.h"
 #include "platform/video.h"
 
 namespace kova::platform::terminal {
@@ -22,8 +24,8 @@ struct CursorState {
 
 class ScreenWriter {
  public:
-  // Reads the terminal's capabilities; the terminal description must be loaded.
-  void Reset(ColourDepth depth, bool utf8);
+  // Takes what it writes with from `caps`, whose strings must stay valid while it writes.
+  void Reset(const TermCaps& caps, ColourDepth depth, bool utf8);
 
   // The text screen comes up on a terminal of `rows` x `cols` (or its size changed): the
   // screen is cleared, the scroll region set, the line-drawing set enabled where it is
@@ -81,9 +83,10 @@ class ScreenWriter {
   // Sets the scroll region the layout wants, when the terminal has another.
   void FollowRegion(std::string& out);
   void ComposeFrame(const std::uint8_t* video);
+  // Scrolls the text rows where that leaves less to write (PlanScroll).
   void Scroll(std::string& out);
-  // How many cells of wanted row `wantedRow` differ from shown row `shownRow`.
-  int CellsDiffering(int wantedRow, int shownRow) const;
+  // Sends the scroll and moves the copy of what the terminal shows with it.
+  void ApplyScroll(const ScrollPlan& plan, std::string& out);
   bool Erasable(std::uint8_t attr) const;
   // Into `spans`: the spans of rows `fromRow` to `toRow` that differ from what is shown.
   void FindSpans(int fromRow, int toRow, std::vector<Span>& spans) const;
@@ -141,7 +144,7 @@ class ScreenWriter {
   std::array<std::uint8_t, 256> canonical_{};
   std::vector<std::string> moves_, columnMoves_, rowMoves_, foregrounds_, backgrounds_, erasures_;
   // Kept from update to update, so that an update allocates nothing.
-  std::vector<std::uint64_t> wantedHash_, shownHash_;
+  std::vector<std::uint64_t> scrollHashes_;
   std::vector<Span> spans_;
   int attr_ = -1;  // the attribute in force; -1 unknown
   bool lineDrawingOn_ = false;

@@ -1,6 +1,8 @@
 #include "platform/terminal/terminal_caps.h"
 
 #include <term.h>
+// term.h makes `lines` a macro for that capability's field; TermCaps has a member so named.
+#undef lines
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +23,21 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
+
+// The loaded description's capabilities by their terminfo names: ReadTermCaps is the one
+// caller, so a name is written once. Absent, cancelled or no capability of the kind: null,
+// -1, false.
+const char* String(const char* name) {
+  const char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+int Number(const char* name) {
+  int n = tigetnum(name);
+  return n < 0 ? -1 : n;
+}
+
+bool Flag(const char* name) { return tigetflag(name) > 0; }
 
 // Emulators that speak xterm's language under their own names, whose entries a remote
 // machine often lacks: the name alone or with a variant after a hyphen.
@@ -45,7 +62,7 @@ bool Load(const char* name, int fd, bool& found) {
   if (before != nullptr && cur_term != before) del_curterm(before);
   if (!loaded) return false;
   found = true;
-  return Cap("cup") != nullptr;
+  return ReadTermCaps().cup != nullptr;
 }
 }  // namespace
 
@@ -102,17 +119,57 @@ std::string RefusalText(SetUpResult result, std::string_view term) {
   return std::string();
 }
 
-const char* Cap(const char* name) {
-  const char* s = tigetstr(name);
-  return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+TermCaps ReadTermCaps() {
+  TermCaps c;
+  c.cup = String("cup");
+  c.hpa = String("hpa");
+  c.vpa = String("vpa");
+  c.cr = String("cr");
+  c.cud1 = String("cud1");
+  c.cuu1 = String("cuu1");
+  c.sc = String("sc");
+  c.rc = String("rc");
+  c.u7 = String("u7");
+  c.csr = String("csr");
+  c.ind = String("ind");
+  c.indn = String("indn");
+  c.ri = String("ri");
+  c.rin = String("rin");
+  c.clear = String("clear");
+  c.ed = String("ed");
+  c.el = String("el");
+  c.ech = String("ech");
+  c.sgr0 = String("sgr0");
+  c.bold = String("bold");
+  c.blink = String("blink");
+  c.rev = String("rev");
+  c.dim = String("dim");
+  c.smul = String("smul");
+  c.setaf = String("setaf");
+  c.setab = String("setab");
+  c.acsc = String("acsc");
+  c.smacs = String("smacs");
+  c.rmacs = String("rmacs");
+  c.enacs = String("enacs");
+  c.civis = String("civis");
+  c.cnorm = String("cnorm");
+  c.cvvis = String("cvvis");
+  c.smcup = String("smcup");
+  c.rmcup = String("rmcup");
+  c.smkx = String("smkx");
+  c.rmkx = String("rmkx");
+  c.kmous = String("kmous");
+  c.bel = String("bel");
+  for (std::size_t i = 0; i < c.keys.size(); ++i)
+    c.keys[i] = {KeyCapNames[i], String(KeyCapNames[i])};
+  c.colors = Number("colors");
+  c.lines = Number("lines");
+  c.cols = Number("cols");
+  c.am = Flag("am");
+  c.xenl = Flag("xenl");
+  c.bce = Flag("bce");
+  return c;
 }
-
-int Number(const char* name) {
-  int n = tigetnum(name);
-  return n < 0 ? -1 : n;
-}
-
-bool Flag(const char* name) { return tigetflag(name) > 0; }
 
 const char* Param(const char* cap, int p1) { return cap ? tiparm(cap, p1) : nullptr; }
 

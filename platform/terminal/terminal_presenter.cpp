@@ -17,7 +17,6 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/files.h"
 #include "platform/process_end.h"
@@ -153,14 +152,14 @@ void DrainWakeUps() {
 // Clears the screen, the cursor home. Home and erase-below first: some terminals' "clear"
 // also wipes the scrollback (the console's holds ESC [ 3 J), where the user's earlier
 // lines still are.
-void AppendClear(std::string& out) {
-  const char* home = terminal::Param(terminal::Cap("cup"), 0, 0);
-  const char* below = terminal::Cap("ed");
+void AppendClear(const terminal::TermCaps& caps, std::string& out) {
+  const char* home = terminal::Param(caps.cup, 0, 0);
+  const char* below = caps.ed;
   if (home != nullptr && below != nullptr) {
     terminal::Append(out, home);
     terminal::Append(out, below);
   } else {
-    terminal::Append(out, terminal::Cap("clear"));
+    terminal::Append(out, caps.clear);
   }
 }
 
@@ -189,6 +188,9 @@ struct FixedBytes {
 
 class TerminalPresenter final : public Presenter {
  public:
+  // `caps`: the description loaded for the terminal, kept while the presenter lives.
+  explicit TerminalPresenter(const terminal::TermCaps& caps) : caps_(caps) {}
+
   StartInfo Start() override;
   void Flush() override;
   void EnterTextScreen() override;
@@ -218,6 +220,12 @@ class TerminalPresenter final : public Presenter {
   bool HeightChanged() const {
     return std::max(rows_, MinScreenRows) != std::max(reportedRows_, MinScreenRows);
   }
+  // The program is told that its screen is `rows` high; a press is taken on the screen it
+  // lays out for that, within the screen's bounds as the program keeps them.
+  void ReportRows(int rows) {
+    reportedRows_ = rows;
+    decoder_.SetScreenRows(std::clamp(rows, MinScreenRows, MaxScreenRows));
+  }
   // The next decoded input report into `ready_`; false when the decoder has none yet.
   bool DecodeNext();
   void EndTextScreen();
@@ -228,6 +236,7 @@ class TerminalPresenter final : public Presenter {
   void TakeUpContinue();
   void TakeTextScreenAgain();
 
+  const terminal::TermCaps caps_;
   State state_ = State::Idle;
   termios savedModes_{};
   termios quietModes_{};
@@ -285,7 +294,7 @@ Presenter::StartInfo TerminalPresenter::Start() {
   }
 
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  const int colours = terminal::Number("colors");
+  const int colours = caps_.colors;
   depth_ = DepthForColours(colours);
   info.colourDisplay = colours >= 8;
   // The user's wish for no colour at all: the monochrome look.
@@ -293,21 +302,20 @@ Presenter::StartInfo TerminalPresenter::Start() {
     depth_ = ColourDepth::None;
     info.colourDisplay = false;
   }
-  const char* smcup = terminal::Cap("smcup");
-  const char* rmcup = terminal::Cap("rmcup");
+  const char* smcup = caps_.smcup;
+  const char* rmcup = caps_.rmcup;
   // GNU screen's windows ignore the alternate screen unless "altscreen on" is set, which
   // is not its default: there the exit clears the screen as on a terminal without one.
   const bool gnuScreen = !terminal::MouseKeepsEscape(std::getenv("STY"));
   alternateScreen_ =
       smcup != nullptr && *smcup != '\0' && rmcup != nullptr && *rmcup != '\0' && !gnuScreen;
-  const char* kmous = terminal::Cap("kmous");
+  const char* kmous = caps_.kmous;
   info.mousePresent = kmous != nullptr && *kmous != '\0' && !gnuScreen;
 
-  int rows = terminal::Number("lines"), cols = terminal::Number("cols");
+  int rows = caps_.lines, cols = caps_.cols;
   TerminalSize(rows, cols);
   if (rows <= 0) rows = TextRows;
   info.screenRows = rows;
-  reportedRows_ = rows;
   PrepareRestoreBytes(rows);
 
   UserScreenPainter::Placement placement;
@@ -321,14 +329,13 @@ Presenter::StartInfo TerminalPresenter::Start() {
   }
   info.cursorRow = std::min(physRow, TextRows);
   placement.rowOffset = physRow - info.cursorRow;
-  if (placement.cursorRow == 0) terminal::Append(saveCursor_, terminal::Cap("sc"));
+  if (placement.cursorRow == 0) terminal::Append(saveCursor_, caps_.sc);
   startRows_ = rows;
   startCols_ = cols;
-  userScreen_.Reset(placement, depth_, utf8_);
-  writer_.Reset(depth_, utf8_);
-  std::vector<terminal::KeyCap> keys;
-  for (const char* name : terminal::KeyCapNames) keys.push_back({name, terminal::Cap(name)});
-  decoder_ = terminal::KeyDecoder(keys);
+  userScreen_.Reset(caps_, placement, depth_, utf8_);
+  writer_.Reset(caps_, depth_, utf8_);
+  decoder_ = terminal::KeyDecoder(caps_.keys);
+  ReportRows(rows);
   state_ = State::UserScreen;
   return info;
 }
@@ -338,7 +345,7 @@ Presenter::StartInfo TerminalPresenter::Start() {
 // other input read meanwhile is dropped. An answer that comes later still (the attributes
 // one, as a rule) is filtered out of the input by the decoder.
 bool TerminalPresenter::QueryCursor(int& row, int& col) {
-  const char* ask = terminal::Cap("u7");
+  const char* ask = caps_.u7;
   if (ask == nullptr || !haveSavedModes_) return false;
   std::string out;
   terminal::Append(out, ask);
@@ -372,22 +379,22 @@ void TerminalPresenter::PrepareRestoreBytes(int rows) {
   // The scroll region is the whole screen again before the alternate screen goes: the
   // terminal's whole height, which may be more than the clamped size the screen uses.
   const int realRows = RealTerminalRows();
-  terminal::Append(s, terminal::Param(terminal::Cap("csr"), 0, std::max(rows, realRows) - 1));
+  terminal::Append(s, terminal::Param(caps_.csr, 0, std::max(rows, realRows) - 1));
   if (alternateScreen_) {
-    terminal::Append(s, terminal::Cap("rmcup"));
+    terminal::Append(s, caps_.rmcup);
   } else {
     // Cleared in the terminal's own colours, not those of the last cell drawn.
-    terminal::Append(s, terminal::Cap("rmacs"));
-    terminal::Append(s, terminal::Cap("sgr0"));
-    AppendClear(s);
+    terminal::Append(s, caps_.rmacs);
+    terminal::Append(s, caps_.sgr0);
+    AppendClear(caps_, s);
     s += bannerAtTop_;
   }
   leaveAlternate_.Set(s);
   s.clear();
-  terminal::Append(s, terminal::Cap("rmacs"));
-  terminal::Append(s, terminal::Cap("sgr0"));
-  terminal::Append(s, terminal::Cap("cnorm"));
-  terminal::Append(s, terminal::Cap("rmkx"));
+  terminal::Append(s, caps_.rmacs);
+  terminal::Append(s, caps_.sgr0);
+  terminal::Append(s, caps_.cnorm);
+  terminal::Append(s, caps_.rmkx);
   s += MouseOff;
   resetModes_.Set(s);
 }
@@ -405,8 +412,8 @@ void TerminalPresenter::Flush() {
 void TerminalPresenter::PaintUserScreen() {
   int rows = 0, cols = 0;
   if (!TerminalSize(rows, cols)) {
-    rows = terminal::Number("lines");
-    cols = terminal::Number("cols");
+    rows = caps_.lines;
+    cols = caps_.cols;
   }
   std::string out;
   userScreen_.Paint(VideoMemory, rows, cols, out);
@@ -417,7 +424,7 @@ void TerminalPresenter::EnterTextScreen() {
   if (state_ != State::UserScreen) return;
   PaintUserScreen();  // the banner stays on the user's screen
   if (!alternateScreen_) {
-    int rows = 0, cols = terminal::Number("cols");
+    int rows = 0, cols = caps_.cols;
     TerminalSize(rows, cols);
     bannerAtTop_.clear();
     userScreen_.PaintAtTop(cols, bannerAtTop_);
@@ -439,8 +446,8 @@ void TerminalPresenter::EnterTextScreen() {
   sigemptyset(&resize.sa_mask);
   sigaction(SIGWINCH, &resize, nullptr);
 
-  rows_ = terminal::Number("lines");
-  cols_ = terminal::Number("cols");
+  rows_ = caps_.lines;
+  cols_ = caps_.cols;
   TerminalSize(rows_, cols_);
   // The window may have changed between the start and now.
   resizeToReport_ = HeightChanged();
@@ -448,8 +455,8 @@ void TerminalPresenter::EnterTextScreen() {
   PrepareRestoreBytes(rows_);
   out_ = saveCursor_;
   // Not asked for where it is not used: nothing at the end would leave it.
-  if (alternateScreen_) terminal::Append(out_, terminal::Cap("smcup"));
-  terminal::Append(out_, terminal::Cap("smkx"));
+  if (alternateScreen_) terminal::Append(out_, caps_.smcup);
+  terminal::Append(out_, caps_.smkx);
   if (mouseWanted_) out_ += MouseOn;
   alternateScreenUp_ = 1;
   writer_.Begin(rows_, cols_, out_);
@@ -512,19 +519,19 @@ void TerminalPresenter::EndTextScreen() {
   writer_.End(out);
   // The writer knows only the clamped size; a taller terminal gets all its rows back.
   if (const int realRows = RealTerminalRows(); realRows > rows_)
-    terminal::Append(out, terminal::Param(terminal::Cap("csr"), 0, realRows - 1));
+    terminal::Append(out, terminal::Param(caps_.csr, 0, realRows - 1));
   out += MouseOff;
-  terminal::Append(out, terminal::Cap("cnorm"));
-  terminal::Append(out, terminal::Cap("rmkx"));
+  terminal::Append(out, caps_.cnorm);
+  terminal::Append(out, caps_.rmkx);
   if (alternateScreen_) {
-    terminal::Append(out, terminal::Cap("rmcup"));
+    terminal::Append(out, caps_.rmcup);
     // After a resize the terminal's own restore, which moved with the user's lines, is
     // the one to trust.
     if (!resizedSinceStart_) userScreen_.PutCursorBack(out);
   } else {
     // What the text screen drew over cannot come back: a clear screen under the banner,
     // so that the console text and the shell's prompt follow it.
-    AppendClear(out);
+    AppendClear(caps_, out);
     out += bannerAtTop_;
   }
   WriteAll(out);
@@ -559,7 +566,7 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
     // The program lays its screen out again before it takes what came after the change.
     if (resizeToReport_) {
       resizeToReport_ = false;
-      reportedRows_ = rows_;
+      ReportRows(rows_);
       event = InputEvent{};
       event.kind = InputEvent::Kind::Resize;
       event.row = rows_;
@@ -633,7 +640,7 @@ bool TerminalPresenter::InputPending() {
 
 void TerminalPresenter::Bell() {
   std::string out;
-  terminal::Append(out, terminal::Cap("bel"));
+  terminal::Append(out, caps_.bel);
   WriteAll(out);
 }
 
@@ -760,8 +767,8 @@ void TerminalPresenter::TakeTextScreenAgain() {
   resizedSinceStart_ = true;
   PrepareRestoreBytes(rows_);
   out_ = saveCursor_;
-  if (alternateScreen_) terminal::Append(out_, terminal::Cap("smcup"));
-  terminal::Append(out_, terminal::Cap("smkx"));
+  if (alternateScreen_) terminal::Append(out_, caps_.smcup);
+  terminal::Append(out_, caps_.smkx);
   if (mouseWanted_) out_ += MouseOn;
   alternateScreenUp_ = 1;
   writer_.Begin(rows_, cols_, out_);
@@ -787,7 +794,7 @@ std::unique_ptr<Presenter> MakeTerminalPresenter(std::string& refusal) {
     refusal = terminal::RefusalText(setUp, term != nullptr ? term : "");
     return nullptr;
   }
-  return std::make_unique<TerminalPresenter>();
+  return std::make_unique<TerminalPresenter>(terminal::ReadTermCaps());
 }
 
 }  // namespace kova::platform

@@ -6,7 +6,9 @@
 
 namespace kova::platform {
 
-void UserScreenPainter::Reset(const Placement& placement, ColourDepth depth, bool utf8) {
+void UserScreenPainter::Reset(const terminal::TermCaps& caps, const Placement& placement,
+                              ColourDepth depth, bool utf8) {
+  caps_ = caps;
   for (std::size_t i = 0; i < shown_.size(); i += 2) {
     shown_[i] = ' ';
     shown_[i + 1] = 0x07;
@@ -14,9 +16,9 @@ void UserScreenPainter::Reset(const Placement& placement, ColourDepth depth, boo
   placement_ = placement;
   depth_ = depth;
   utf8_ = utf8;
-  scrollsAtLastCell_ = terminal::Flag("am") && !terminal::Flag("xenl");
+  scrollsAtLastCell_ = caps_.am && !caps_.xenl;
   lineDrawing_.fill(0);
-  if (const char* acsc = terminal::Cap("acsc"); acsc && terminal::Cap("smacs")) {
+  if (const char* acsc = caps_.acsc; acsc && caps_.smacs) {
     for (; acsc[0] && acsc[1]; acsc += 2) {
       auto key = static_cast<unsigned char>(acsc[0]);
       if (key < lineDrawing_.size()) lineDrawing_[key] = acsc[1];
@@ -45,7 +47,7 @@ void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std
       if (video[off] == shown_[off] && video[off + 1] == shown_[off + 1]) continue;
       if (row == rows && c == cols && scrollsAtLastCell_) continue;
       if (out.size() == start && placement_.cursorRow == 0) {
-        terminal::Append(out, terminal::Cap("sc"));
+        terminal::Append(out, caps_.sc);
       }
       if (row != atRow || c != atCol) MoveTo(row, c, out);
       SetAttribute(video[off + 1], out);
@@ -59,7 +61,7 @@ void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std
   }
   if (out.size() == start) return;
   LineDrawing(false, out);
-  terminal::Append(out, terminal::Cap("sgr0"));
+  terminal::Append(out, caps_.sgr0);
   PutCursorBack(out);
 }
 
@@ -78,7 +80,7 @@ bool UserScreenPainter::RowPainted(int row) const {
 
 void UserScreenPainter::PutCursorBack(std::string& out) const {
   if (placement_.cursorRow == 0) {
-    terminal::Append(out, terminal::Cap("rc"));
+    terminal::Append(out, caps_.rc);
   } else if (RowPainted(placement_.cursorRow - placement_.rowOffset)) {
     MoveTo(placement_.cursorRow + 1, 1, out);
   } else {
@@ -103,12 +105,12 @@ void UserScreenPainter::PaintAtTop(int cols, std::string& out) {
     ++at;
   }
   LineDrawing(false, out);
-  terminal::Append(out, terminal::Cap("sgr0"));
+  terminal::Append(out, caps_.sgr0);
   MoveTo(at, 1, out);
 }
 
-void UserScreenPainter::MoveTo(int row, int col, std::string& out) {
-  terminal::Append(out, terminal::Param(terminal::Cap("cup"), row - 1, col - 1));
+void UserScreenPainter::MoveTo(int row, int col, std::string& out) const {
+  terminal::Append(out, terminal::Param(caps_.cup, row - 1, col - 1));
 }
 
 void UserScreenPainter::SetAttribute(std::uint8_t attr, std::string& out) {
@@ -116,23 +118,23 @@ void UserScreenPainter::SetAttribute(std::uint8_t attr, std::string& out) {
   attr_ = attr;
   // sgr0 may also leave the line-drawing set.
   LineDrawing(false, out);
-  terminal::Append(out, terminal::Cap("sgr0"));
+  terminal::Append(out, caps_.sgr0);
   const TerminalColours tc = MapAttribute(attr, depth_);
-  if (tc.bold) terminal::Append(out, terminal::Cap("bold"));
-  if (tc.blink) terminal::Append(out, terminal::Cap("blink"));
-  if (tc.reverse) terminal::Append(out, terminal::Cap("rev"));
-  if (tc.dim) terminal::Append(out, terminal::Cap("dim"));
-  if (tc.underline) terminal::Append(out, terminal::Cap("smul"));
+  if (tc.bold) terminal::Append(out, caps_.bold);
+  if (tc.blink) terminal::Append(out, caps_.blink);
+  if (tc.reverse) terminal::Append(out, caps_.rev);
+  if (tc.dim) terminal::Append(out, caps_.dim);
+  if (tc.underline) terminal::Append(out, caps_.smul);
   if (depth_ != ColourDepth::None) {
-    terminal::Append(out, terminal::Param(terminal::Cap("setaf"), tc.foreground));
-    terminal::Append(out, terminal::Param(terminal::Cap("setab"), tc.background));
+    terminal::Append(out, terminal::Param(caps_.setaf, tc.foreground));
+    terminal::Append(out, terminal::Param(caps_.setab, tc.background));
   }
 }
 
 void UserScreenPainter::LineDrawing(bool on, std::string& out) {
   if (on == lineDrawingOn_) return;
   lineDrawingOn_ = on;
-  terminal::Append(out, terminal::Cap(on ? "smacs" : "rmacs"));
+  terminal::Append(out, on ? caps_.smacs : caps_.rmacs);
 }
 
 void UserScreenPainter::PutGlyph(std::uint8_t b, std::string& out) {

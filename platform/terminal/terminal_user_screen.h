@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/terminal/colour_map.h"
+#include "platform/terminal/terminal_caps.h"
 #include "platform/video.h"
 
 namespace kova::platform {
@@ -19,9 +20,10 @@ class UserScreenPainter {
     int cursorCol = 0;  // 0 when unknown: then it is saved and restored instead
   };
 
-  // Forgets what was drawn: the screen counts as blanks in light grey. Reads the
-  // terminal's capabilities, so the terminal description must be loaded.
-  void Reset(const Placement& placement, ColourDepth depth, bool utf8);
+  // Forgets what was drawn: the screen counts as blanks in light grey. Paints with `caps`,
+  // whose strings must stay valid while it paints.
+  void Reset(const terminal::TermCaps& caps, const Placement& placement, ColourDepth depth,
+             bool utf8);
 
   // Appends to `out` what brings the terminal's `rows` x `cols` screen in line with
   // `video`, followed by the attributes reset and the cursor put back; nothing when no
@@ -44,12 +46,13 @@ class UserScreenPainter {
   bool RowPainted(int row) const;
   // The last column of text row `row` that is painted; 0 when none is.
   int LastPainted(int row, int cols) const;
-  static void MoveTo(int row, int col, std::string& out);
+  void MoveTo(int row, int col, std::string& out) const;
   void SetAttribute(std::uint8_t attr, std::string& out);
   void PutGlyph(std::uint8_t b, std::string& out);
   void LineDrawing(bool on, std::string& out);
 
   std::array<std::uint8_t, ScreenImageBytes> shown_{};
+  terminal::TermCaps caps_;
   Placement placement_;
   ColourDepth depth_ = ColourDepth::None;
   bool utf8_ = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -96,10 +97,12 @@ struct Results {
   std::vector<std::string> atOnce, afterDelay;
 };
 
-// The pieces fed one after another at time 0: what comes at once, then what the delay
-// resolves. Checks that the delay empties what is held.
-Results DecodeAll(const std::vector<KeyCap>& caps, const std::vector<std::string_view>& pieces) {
+// The pieces fed one after another at time 0 to a decoder for a screen of `screenRows`: what
+// comes at once, then what the delay resolves. Checks that the delay empties what is held.
+Results DecodeAll(const std::vector<KeyCap>& caps, const std::vector<std::string_view>& pieces,
+                  int screenRows = TextRows) {
   KeyDecoder decoder(caps);
+  decoder.SetScreenRows(screenRows);
   for (std::string_view piece : pieces) decoder.Feed(piece, 0);
   Results r;
   DecodedInput d;
@@ -129,26 +132,22 @@ class Decoding : public ::testing::TestWithParam<DecodeCase> {};
 // The bytes whole, cut in two at every point, and one at a time all decode alike.
 TEST_P(Decoding, WholeOrSplitAlike) {
   const DecodeCase& c = GetParam();
-  SetScreenRows(c.screenRows);
-  struct Restore {
-    ~Restore() { SetScreenRows(TextRows); }
-  } restore;
   const std::vector<std::string> atOnce = Describe(c.atOnce);
   const std::vector<std::string> afterDelay = Describe(c.afterDelay);
 
-  Results whole = DecodeAll(c.caps, {c.bytes});
+  Results whole = DecodeAll(c.caps, {c.bytes}, c.screenRows);
   EXPECT_EQ(whole.atOnce, atOnce);
   EXPECT_EQ(whole.afterDelay, afterDelay);
 
   for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
-    Results split = DecodeAll(c.caps, {c.bytes.substr(0, cut), c.bytes.substr(cut)});
+    Results split = DecodeAll(c.caps, {c.bytes.substr(0, cut), c.bytes.substr(cut)}, c.screenRows);
     EXPECT_EQ(split.atOnce, atOnce) << "cut after byte " << cut;
     EXPECT_EQ(split.afterDelay, afterDelay) << "cut after byte " << cut;
   }
 
   std::vector<std::string_view> bytes;
   for (std::size_t i = 0; i < c.bytes.size(); ++i) bytes.push_back(c.bytes.substr(i, 1));
-  Results single = DecodeAll(c.caps, bytes);
+  Results single = DecodeAll(c.caps, bytes, c.screenRows);
   EXPECT_EQ(single.atOnce, atOnce) << "one byte at a time";
   EXPECT_EQ(single.afterDelay, afterDelay) << "one byte at a time";
 }
@@ -236,6 +235,9 @@ const DecodeCase MouseCases[] = {
      {}, {}, MaxScreenRows},
     {"SgrRowsOfATallScreen", "\x1b[<0;3;300M\x1b[<0;3;301M\x1b[<0;3;301m",
      {Press(1, 3, 300), Release(1, 3, 301)}, {}, {}, 300},
+    // The height the decoder is given, not the video memory's.
+    {"SgrRowsOfALowScreen", "\x1b[<0;3;12M\x1b[<0;3;13M\x1b[<0;3;13m",
+     {Press(1, 3, 12), Release(1, 3, 13)}, {}, {}, MinScreenRows},
     {"X10ModifiersIgnored", "\x1b[M0!!\x1b[M;!!", {Press(1, 1, 1), Release(1, 1, 1)}},
     {"X10Wheel", "\x1b[M`!!\x1b[Ma!!", {Scan(scan::Up), Scan(scan::Down)}},
     {"X10MotionDropped", "\x1b[M@!!\x1b[MC!!", {}},
@@ -421,7 +423,8 @@ class KeysUnderTerminalType : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(terminal::SetUp(STDERR_FILENO))
         << "no " << GetParam() << " in the terminal database";
     // The description's strings, as the presenter hands them over.
-    for (const char* name : KeyCapNames) caps_.push_back({name, terminal::Cap(name)});
+    const TermCaps caps = ReadTermCaps();
+    caps_.assign(caps.keys.begin(), caps.keys.end());
   }
   void TearDown() override {
     if (savedTerm_.empty()) {
@@ -470,7 +473,11 @@ TEST_P(KeysUnderTerminalType, DescriptionStringsGiveTheirKeys) {
   // clang-format on
   int found = 0;
   for (const auto& m : Meanings) {
-    const char* sequence = terminal::Cap(m.name);
+    const auto named = std::find_if(caps_.begin(), caps_.end(), [&](const KeyCap& k) {
+      return std::string_view(k.name) == m.name;
+    });
+    ASSERT_NE(named, caps_.end()) << "no key string " << m.name << " in the table";
+    const char* sequence = named->sequence;
     if (sequence == nullptr || *sequence == '\0') continue;
     ++found;
     SCOPED_TRACE(m.name);

@@ -81,7 +81,7 @@ class ScreenWriterTest : public ::testing::Test {
   void SetUp() override {
     ::setenv("TERM", "xterm-256color", 1);
     ASSERT_TRUE(terminal::SetUp(STDERR_FILENO)) << "no xterm-256color in the terminal database";
-    writer.Reset(ColourDepth::TwoFiftySix, true);
+    writer.Reset(ReadTermCaps(), ColourDepth::TwoFiftySix, true);
     for (std::size_t i = 0; i < ScreenImageBytes; i += 2) {
       video[i] = ' ';
       video[i + 1] = 0x07;
@@ -242,7 +242,7 @@ class ScreenWriterLayout : public ::testing::TestWithParam<LayoutCase> {
   void SetUp() override {
     ::setenv("TERM", "xterm-256color", 1);
     ASSERT_TRUE(terminal::SetUp(STDERR_FILENO));
-    writer.Reset(ColourDepth::TwoFiftySix, true);
+    writer.Reset(ReadTermCaps(), ColourDepth::TwoFiftySix, true);
   }
   // A screen of `rows` rows: row r reads "Row r" and a run of letters, the bottom row is
   // the message line.
@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScreenWriterTest, AScreenGrowingOnTheSameTerminalMovesItsRegion) {
   Emulator tall(50, 80);
   ScreenWriter w;
-  w.Reset(ColourDepth::TwoFiftySix, true);
+  w.Reset(ReadTermCaps(), ColourDepth::TwoFiftySix, true);
   std::string out;
   w.Begin(50, 80, out);
   std::vector<std::uint8_t> screen(50 * RowBytes);
@@ -435,8 +435,9 @@ TEST_P(ScreenWriterLooks, BoxesColoursAndAttributesAsTheLookDrawsThem) {
   const LookCase& c = GetParam();
   ::setenv("TERM", c.term, 1);
   ASSERT_TRUE(terminal::SetUp(STDERR_FILENO)) << c.term;
+  const TermCaps caps = ReadTermCaps();
   ScreenWriter writer;
-  writer.Reset(c.depth, c.utf8);
+  writer.Reset(caps, c.depth, c.utf8);
   Emulator emulator(25, 80);
   std::uint8_t video[ScreenImageBytes];
   // A framed box of every line kind, shades, letters and an accented letter, in every
@@ -470,7 +471,7 @@ TEST_P(ScreenWriterLooks, BoxesColoursAndAttributesAsTheLookDrawsThem) {
       ASSERT_EQ(cell.attrs.bold != 0, look.bold);
       ASSERT_EQ(cell.attrs.reverse != 0, look.reverse);
       // Blink where the terminal can blink.
-      ASSERT_EQ(cell.attrs.blink != 0, look.blink && Cap("blink") != nullptr);
+      ASSERT_EQ(cell.attrs.blink != 0, look.blink && caps.blink != nullptr);
       if (c.depth != ColourDepth::None) {
         ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg));
         ASSERT_EQ(cell.fg.indexed.idx, look.foreground);
@@ -540,8 +541,8 @@ class DirectColourEntries : public ::testing::TestWithParam<DirectCase> {
     ::setenv("TERMINFO", dir_.c_str(), 1);
     ::setenv("TERM", "kova-direct", 1);
     if (!terminal::SetUp(STDERR_FILENO)) return testing::AssertionFailure() << "not loaded";
-    if (Number("colors") != 0x1000000)
-      return testing::AssertionFailure() << "colors#" << Number("colors");
+    if (const int colours = ReadTermCaps().colors; colours != 0x1000000)
+      return testing::AssertionFailure() << "colors#" << colours;
     return testing::AssertionSuccess();
   }
 
@@ -552,9 +553,10 @@ class DirectColourEntries : public ::testing::TestWithParam<DirectCase> {
 TEST_P(DirectColourEntries, EveryAttributeInItsVgaColours) {
   const DirectCase& c = GetParam();
   ASSERT_TRUE(Load());
-  ASSERT_EQ(DepthForColours(Number("colors")), ColourDepth::Direct);
+  const TermCaps caps = ReadTermCaps();
+  ASSERT_EQ(DepthForColours(caps.colors), ColourDepth::Direct);
   ScreenWriter writer;
-  writer.Reset(ColourDepth::Direct, true);
+  writer.Reset(caps, ColourDepth::Direct, true);
   std::uint8_t video[ScreenImageBytes];
   // First the welcome bar's white on blue alone, then every attribute.
   for (std::size_t i = 0; i < ScreenImageBytes; i += 2) {

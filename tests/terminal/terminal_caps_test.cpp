@@ -1,10 +1,14 @@
-// Which terminal description KOVA loads for a TERM, and what it says when there is none.
+// Which terminal description KOVA loads for a TERM, what it says when there is none, and the
+// capabilities it reads from it.
 #include "platform/terminal/terminal_caps.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +102,9 @@ TEST_F(SetUpTerminalTest, LoadsAStandInOrRefusesNamingTheTerminal) {
     const SetUpResult result = SetUpTerminal(STDERR_FILENO);
     EXPECT_EQ(result, c.result);
     if (result == SetUpResult::Loaded) {
-      EXPECT_NE(Cap("cup"), nullptr);
-      EXPECT_EQ(Number("colors"), c.colours);
+      const TermCaps caps = ReadTermCaps();
+      EXPECT_NE(caps.cup, nullptr);
+      EXPECT_EQ(caps.colors, c.colours);
       EXPECT_EQ(RefusalText(result, shown), "");
       continue;
     }
@@ -112,6 +117,124 @@ TEST_F(SetUpTerminalTest, LoadsAStandInOrRefusesNamingTheTerminal) {
       EXPECT_NE(text.find("TERM=" + shown), std::string::npos) << text;
     }
   }
+}
+
+// The string members of the table and the capabilities they must be read from, written here
+// a second time so that a member filled from another name shows.
+// clang-format off
+const struct {
+  const char* name;
+  const char* TermCaps::*member;
+} StringMembers[] = {
+    {"cup", &TermCaps::cup},     {"hpa", &TermCaps::hpa},     {"vpa", &TermCaps::vpa},
+    {"cr", &TermCaps::cr},       {"cud1", &TermCaps::cud1},   {"cuu1", &TermCaps::cuu1},
+    {"sc", &TermCaps::sc},       {"rc", &TermCaps::rc},       {"u7", &TermCaps::u7},
+    {"csr", &TermCaps::csr},     {"ind", &TermCaps::ind},     {"indn", &TermCaps::indn},
+    {"ri", &TermCaps::ri},       {"rin", &TermCaps::rin},     {"clear", &TermCaps::clear},
+    {"ed", &TermCaps::ed},       {"el", &TermCaps::el},       {"ech", &TermCaps::ech},
+    {"sgr0", &TermCaps::sgr0},   {"bold", &TermCaps::bold},   {"blink", &TermCaps::blink},
+    {"rev", &TermCaps::rev},     {"dim", &TermCaps::dim},     {"smul", &TermCaps::smul},
+    {"setaf", &TermCaps::setaf}, {"setab", &TermCaps::setab}, {"acsc", &TermCaps::acsc},
+    {"smacs", &TermCaps::smacs}, {"rmacs", &TermCaps::rmacs}, {"enacs", &TermCaps::enacs},
+    {"civis", &TermCaps::civis}, {"cnorm", &TermCaps::cnorm}, {"cvvis", &TermCaps::cvvis},
+    {"smcup", &TermCaps::smcup}, {"rmcup", &TermCaps::rmcup}, {"smkx", &TermCaps::smkx},
+    {"rmkx", &TermCaps::rmkx},   {"kmous", &TermCaps::kmous}, {"bel", &TermCaps::bel},
+};
+// clang-format on
+
+// What the entries below give a capability: ESC, then its name in angle brackets.
+std::string Spelt(const char* name) { return "\x1b<" + std::string(name) + ">"; }
+
+// An entry compiled into a private database and loaded, on a window of 31 x 97 (the library
+// takes the window's size for lines and cols, from LINES and COLUMNS where they are set);
+// the environment put back after.
+class CompiledEntry : public testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kova-terminfo-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    for (Saved& v : saved_) {
+      if (const char* value = std::getenv(v.name)) v.value = value;
+    }
+  }
+  void TearDown() override {
+    for (const Saved& v : saved_) {
+      if (v.value) {
+        ::setenv(v.name, v.value->c_str(), 1);
+      } else {
+        ::unsetenv(v.name);
+      }
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  // Compiles "kova-caps" with the capabilities `body` (terminfo source) and loads it.
+  testing::AssertionResult Load(const std::string& body) {
+    const std::filesystem::path source = dir_ / "kova-caps.src";
+    std::ofstream(source) << "kova-caps|test entry,\n" << body;
+    const std::string tic =
+        "tic -x -o '" + dir_.string() + "' '" + source.string() + "' >/dev/null 2>&1";
+    if (std::system(tic.c_str()) != 0) return testing::AssertionFailure() << tic;
+    ::setenv("TERMINFO", dir_.c_str(), 1);
+    ::setenv("TERM", "kova-caps", 1);
+    ::setenv("LINES", "31", 1);
+    ::setenv("COLUMNS", "97", 1);
+    if (!terminal::SetUp(STDERR_FILENO)) return testing::AssertionFailure() << "not loaded";
+    return testing::AssertionSuccess();
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::filesystem::path dir_;
+  Saved saved_[4] = {{"TERM", {}}, {"TERMINFO", {}}, {"LINES", {}}, {"COLUMNS", {}}};
+};
+
+// Each member holds the capability it is named after: every string of the entry spells its
+// own name, and its numbers and flags each tell which one was read.
+TEST_F(CompiledEntry, EveryMemberIsReadFromItsOwnCapability) {
+  std::string body = "\tam, bce, colors#8,\n";
+  auto spell = [&](const char* name) {
+    body += "\t" + std::string(name) + "=\\E<" + name + ">,\n";
+  };
+  for (const auto& s : StringMembers) spell(s.name);
+  for (const char* name : KeyCapNames) spell(name);
+  ASSERT_TRUE(Load(body));
+  const TermCaps caps = ReadTermCaps();
+  for (const auto& s : StringMembers) {
+    const char* value = caps.*s.member;
+    EXPECT_EQ(value != nullptr ? value : "(null)", Spelt(s.name)) << s.name;
+  }
+  for (std::size_t i = 0; i < caps.keys.size(); ++i) {
+    SCOPED_TRACE(KeyCapNames[i]);
+    EXPECT_STREQ(caps.keys[i].name, KeyCapNames[i]);
+    const char* sequence = caps.keys[i].sequence;
+    EXPECT_EQ(sequence != nullptr ? sequence : "(null)", Spelt(KeyCapNames[i]));
+  }
+  EXPECT_EQ(caps.colors, 8);
+  EXPECT_EQ(caps.lines, 31);
+  EXPECT_EQ(caps.cols, 97);
+  EXPECT_TRUE(caps.am);
+  EXPECT_TRUE(caps.bce);
+  EXPECT_FALSE(caps.xenl);
+}
+
+// What the entry lacks: null strings, -1 numbers, false flags (lines and cols are the
+// window's, whatever the entry says).
+TEST_F(CompiledEntry, WhatTheEntryLacksIsNullOrMinusOne) {
+  ASSERT_TRUE(Load("\txenl, bce, cup=\\E<cup>,\n"));
+  const TermCaps caps = ReadTermCaps();
+  for (const auto& s : StringMembers) {
+    if (std::string_view(s.name) == "cup") continue;
+    EXPECT_EQ(caps.*s.member, nullptr) << s.name;
+  }
+  for (const KeyCap& key : caps.keys) EXPECT_EQ(key.sequence, nullptr) << key.name;
+  EXPECT_EQ(caps.colors, -1);
+  EXPECT_FALSE(caps.am);
+  EXPECT_TRUE(caps.xenl);
+  EXPECT_TRUE(caps.bce);
 }
 
 }  // namespace
