@@ -260,6 +260,11 @@ class TerminalPresenter final : public Presenter {
   // The cursor query went unanswered; an answer may still come in and must not be
   // taken for keys.
   bool lateCursorReport_ = false;
+  // Until when the answer to the attributes query may still come (0: it came, or was never
+  // asked for). The start no longer waits for it; an end before it came waits, so that the
+  // answer is not echoed onto the user's screen and typed into the shell.
+  long attributesDue_ = 0;
+  void AwaitLateAttributes();
   std::string out_;
 
   // For EmergencyRestore.
@@ -371,7 +376,34 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
   }
   // Only a terminal that gave no answer at all may still send one.
   lateCursorReport_ = !found && !ended;
+  attributesDue_ = ended ? 0 : deadline;
   return found;
+}
+
+// The longest an end waits for an attributes answer still due: it comes within
+// milliseconds of the cursor answer from any terminal that gives one.
+constexpr long LateAttributesWaitMs = 200;
+
+void TerminalPresenter::AwaitLateAttributes() {
+  if (attributesDue_ == 0) return;
+  const long deadline = std::min(attributesDue_, NowMs() + LateAttributesWaitMs);
+  attributesDue_ = 0;
+  std::string seen;
+  for (;;) {
+    const int wait = Remaining(deadline);
+    if (wait == 0) return;
+    pollfd pfd{InputFd, POLLIN, 0};
+    const int r = poll(&pfd, 1, wait);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || !(pfd.revents & POLLIN)) return;
+    char buf[256];
+    const ssize_t n = read(InputFd, buf, sizeof buf);
+    if (n <= 0) return;
+    // What else came is the user's typing to a program that is ending: dropped with it.
+    seen.append(buf, static_cast<std::size_t>(n));
+    if (terminal::FindDeviceAttributes(seen)) return;
+    if (seen.size() > 4096) seen.erase(0, seen.size() - 64);
+  }
 }
 
 void TerminalPresenter::PrepareRestoreBytes(int rows) {
@@ -547,7 +579,9 @@ bool TerminalPresenter::ReadInput() {
   const ssize_t n = read(InputFd, buf, sizeof buf);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
   if (n < 0) return false;
-  decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), NowMs());
+  const std::string_view bytes(buf, static_cast<std::size_t>(n));
+  if (attributesDue_ != 0 && terminal::FindDeviceAttributes(bytes)) attributesDue_ = 0;
+  decoder_.Feed(bytes, NowMs());
   return true;
 }
 
@@ -653,6 +687,7 @@ void TerminalPresenter::Shutdown() {
   if (state_ == State::Down) return;
   if (state_ == State::TextScreen) EndTextScreen();
   if (state_ != State::Idle) resetModes_.Write();
+  AwaitLateAttributes();
   if (haveSavedModes_) tcsetattr(InputFd, TCSADRAIN, &savedModes_);
   state_ = State::Down;
   DisarmJobControl();

@@ -5,6 +5,8 @@
 // the cursor query. On each the start must not sit out a wait, during which whatever is
 // typed is read and dropped: an Escape typed once the terminal has answered ends the
 // program at the menu.
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 
@@ -70,6 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
         AnswersCase{"Vt100EntryCursorUnanswered", "vt100", false, true, 1}),
     CaseName());
 // clang-format on
+
+// The start no longer waits for the attributes answer, so a program that ends at once
+// (here: no index, exit 5) may end before it comes. Its end waits for it: otherwise the
+// answer arrives after the terminal's echo is back, is echoed onto the user's screen, and
+// is read by the shell as typed input. The shell around kova keeps the line open after it.
+TEST(StartAnswersLateTest, AnAttributesAnswerAfterAQuickEndIsNotEchoed) {
+  IssueDir issue;  // no KOVA.DAT
+  PtyTerminal term;
+  term.LeaveUnanswered(Query::DeviceAttributes);
+  term.SetArguments({"-c", "\"$0\"; e=$?; sleep 0.5; exit $e", KOVA_BINARY});
+  term.Start(issue.Path(), "/bin/sh");
+  ASSERT_TRUE(term.WaitFor([&] { return term.Transcript().find("\x1b[c") != std::string::npos; },
+                           "the queries"));
+  // The answer comes a little late, as from a terminal over a slow link.
+  usleep(50 * 1000);
+  term.Send("\x1b[?62;22c");
+  ExitStatus status;
+  ASSERT_TRUE(term.WaitExit(status));
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 5) << "the shell ends with kova's exit code";
+  for (int row = 1; row <= term.Rows(); ++row)
+    EXPECT_EQ(term.RowText(row).find("62;22c"), std::string::npos)
+        << "row " << row << " shows the echoed answer\n"
+        << term.Dump();
+}
 
 }  // namespace
 }  // namespace kova::e2e
