@@ -59,23 +59,13 @@ struct LookUp {
   std::string path;  // the name opened, when found
 };
 
-bool HasParentStep(std::string_view name) {
-  for (std::size_t start = 0; start <= name.size();) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Where the reader's look-up of `name` ends, and, when it fails, why.
 LookUp LookUpName(std::string_view name) {
   if (const std::optional<std::string> path = platform::ResolveIssueFile(name)) {
     return {*path == name ? Found::Exact : Found::OtherCase, *path};
   }
   if (name.empty() || name.find('\0') != std::string_view::npos) return {Found::Missing, {}};
-  if (name.front() == '/' || HasParentStep(name)) return {Found::Outside, {}};
+  if (platform::LeavesDirectory(name)) return {Found::Outside, {}};
   // The reader refused it; the file system, following links anywhere, tells why.
   struct stat st;
   const std::string path(name);

@@ -16,18 +16,6 @@ namespace kova::platform {
 
 namespace {
 
-bool LeavesDirectory(std::string_view name) {
-  if (name.front() == '/') return true;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 bool useKernelBeneath = true;
 bool kernelLacksOpenat2 = false;
 
@@ -161,6 +149,17 @@ std::optional<std::string> CaseInsensitiveMatch(const std::string& name) {
 }
 
 }  // namespace
+
+bool LeavesDirectory(std::string_view name) {
+  if (!name.empty() && name.front() == '/') return true;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 std::optional<std::string> ResolveIssueFile(std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;

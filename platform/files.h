@@ -8,6 +8,11 @@
 
 namespace kova::platform {
 
+// The name rule of an issue: true when `name` leads out of the issue's directory by how it is
+// spelt, being absolute or holding a ".." step anywhere (even one that would come back in).
+// Where its links lead is for the look-up to judge.
+bool LeavesDirectory(std::string_view name);
+
 // The path to open for `name`: the exact name when it exists, else the one entry of the
 // current directory that matches it ignoring case. Nothing for an empty name, an absolute
 // one, one with a ".." component, one whose symbolic links lead out of the current

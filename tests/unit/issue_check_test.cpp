@@ -13,6 +13,7 @@
 #include <string>
 
 #include "authoring/issue_check.h"
+#include "tests/unit/name_rule_cases.h"
 
 namespace kova {
 namespace {
@@ -239,6 +240,23 @@ TEST_F(IssueCheckFixtureTest, ExitCodeAndOutput) {
   std::ifstream in("../out", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
             "KOVA.DAT:6: article file \"B.TXT\" is not there" + NotFound);
+}
+
+// The name rule's table as the title image's name: the checker says the image leads out of
+// the issue exactly for the names the rule refuses.
+TEST_F(IssueCheckFixtureTest, TheNameRule) {
+  for (const auto& [name, bytes] : CleanIssue()) Write(name, bytes);
+  kova::testing::MakeNameRuleFiles(fs::current_path(), Image);
+  for (const kova::testing::NameRuleCase& c : kova::testing::NameRuleCases) {
+    const std::string name = kova::testing::NameInIssue(c, fs::current_path());
+    Write("KOVA.DAT", "10,5\r\n" + name + "\r\nContents\r\nWelcome\r\nA.TXT;A\r\n");
+    EXPECT_EQ(authoring::IssueFindings(),
+              c.leaves ? "KOVA.DAT:2: title image \"" + name +
+                             "\" leads out of the issue (a path or a symbolic link outside it): "
+                             "the menu is shown without it\n"
+                       : "")
+        << c.what;
+  }
 }
 
 std::size_t ResidentBytes() {

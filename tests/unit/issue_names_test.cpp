@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "tests/unit/name_rule_cases.h"
 
 namespace pf = kova::platform;
 namespace fs = std::filesystem;
@@ -154,5 +155,43 @@ INSTANTIATE_TEST_SUITE_P(
         label += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return label;
     });
+
+// The name rule itself, and the look-up that follows it: a name the rule refuses is not
+// opened, though it leads to a file of the issue; every other one is.
+class NameRuleTest : public ::testing::TestWithParam<Lookup> {
+ protected:
+  void SetUp() override {
+    previousDir_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "kova-rule-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    issue_ = pattern;
+    kova::testing::MakeNameRuleFiles(issue_, "inside");
+    fs::current_path(issue_);
+    pf::SetKernelBeneathLookup(GetParam() == Lookup::Kernel);
+  }
+  void TearDown() override {
+    pf::SetKernelBeneathLookup(true);
+    fs::current_path(previousDir_);
+    fs::remove_all(issue_);
+  }
+  fs::path issue_, previousDir_;
+};
+
+TEST_P(NameRuleTest, OneRuleForEveryName) {
+  EXPECT_FALSE(pf::LeavesDirectory("")) << "an empty name";
+  for (const kova::testing::NameRuleCase& c : kova::testing::NameRuleCases) {
+    const std::string name = kova::testing::NameInIssue(c, issue_);
+    EXPECT_EQ(pf::LeavesDirectory(name), c.leaves) << c.what;
+    const int fd = pf::OpenIssueFile(name);
+    EXPECT_EQ(fd < 0, c.leaves) << c.what;
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, NameRuleTest, ::testing::Values(Lookup::Kernel, Lookup::Walk),
+                         [](const ::testing::TestParamInfo<Lookup>& testParam) {
+                           return std::string(testParam.param == Lookup::Kernel ? "Kernel"
+                                                                                : "Walk");
+                         });
 
 }  // namespace
