@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "authoring/coded_line.h"
 #include "authoring/issue_bytes.h"
 #include "index/article_menu.h"
 #include "index/index_file.h"
-#include "platform/files.h"
+#include "platform/issue_source.h"
 #include "platform/strings.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
@@ -52,28 +51,8 @@ std::string_view Word(std::size_t n, std::string_view line, std::string_view sep
   return platform::TrimBlanks(platform::NthWord(n, line, separators));
 }
 
-enum class Found { Exact, OtherCase, Missing, Outside, NotRegular };
-
-struct LookUp {
-  Found found;
-  std::string path;  // the name opened, when found
-};
-
-// Where the reader's look-up of `name` ends, and, when it fails, why.
-LookUp LookUpName(std::string_view name) {
-  if (const std::optional<std::string> path = platform::ResolveIssueFile(name)) {
-    return {*path == name ? Found::Exact : Found::OtherCase, *path};
-  }
-  if (name.empty() || name.find('\0') != std::string_view::npos) return {Found::Missing, {}};
-  if (platform::LeavesDirectory(name)) return {Found::Outside, {}};
-  // The reader refused it; the file system, following links anywhere, tells why.
-  struct stat st;
-  const std::string path(name);
-  if (::stat(path.c_str(), &st) == 0) {
-    return {S_ISREG(st.st_mode) ? Found::Outside : Found::NotRegular, {}};
-  }
-  return {Found::Missing, {}};
-}
+using platform::Found;
+using platform::LookUp;
 
 // The reason a look-up failed, as it ends a message.
 std::string WhyNotFound(Found found) {
@@ -86,8 +65,9 @@ std::string WhyNotFound(Found found) {
 
 // Opens an issue file the look-up found for reading line by line, as the reader does; a
 // finding when it cannot be opened.
-bool OpenIssueText(const std::string& path, platform::TextFile& file, Findings& findings) {
-  const int fd = platform::OpenIssueFile(path);
+bool OpenIssueText(const platform::IssueSource& issue, const std::string& path,
+                   platform::TextFile& file, Findings& findings) {
+  const int fd = issue.Open(path);
   if (fd < 0) {
     findings.Add(path, 0, std::string("cannot be read: ") + std::strerror(errno));
     return false;
@@ -113,9 +93,9 @@ std::size_t VisibleLength(std::string_view line) {
 }
 
 // The article's lines as the viewer loads them: their length, their codes, their number.
-void CheckArticle(const std::string& path, Findings& findings) {
+void CheckArticle(const platform::IssueSource& issue, const std::string& path, Findings& findings) {
   platform::TextFile file;
-  if (!OpenIssueText(path, file, findings)) return;
+  if (!OpenIssueText(issue, path, file, findings)) return;
   long n = 0;
   do {
     ++n;
@@ -145,9 +125,10 @@ void CheckArticle(const std::string& path, Findings& findings) {
   file.Close();
 }
 
-void CheckTitleImage(std::string_view name, Findings& findings) {
+void CheckTitleImage(const platform::IssueSource& issue, std::string_view name,
+                     Findings& findings) {
   if (name.empty()) return;
-  const LookUp image = LookUpName(name);
+  const LookUp image = issue.Look(name);
   if (image.found != Found::Exact && image.found != Found::OtherCase) {
     findings.Add(index::IndexFileName, 2,
                  "title image " + Quoted(name) + " " + WhyNotFound(image.found) +
@@ -156,25 +137,21 @@ void CheckTitleImage(std::string_view name, Findings& findings) {
   }
   if (image.found == Found::OtherCase) {
     findings.Add(index::IndexFileName, 2,
-                 "title image " + Quoted(name) + " is there only as " + Quoted(image.path) +
+                 "title image " + Quoted(name) + " is there only as " + Quoted(image.name) +
                      ", in another case");
   }
-  const int fd = platform::OpenIssueFile(image.path);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    findings.Add(image.path, 0, std::string("cannot be read: ") + std::strerror(errno));
-    if (fd >= 0) ::close(fd);
+  const long long size = issue.Size(image.name);
+  if (size < 0) {
+    findings.Add(image.name, 0, std::string("cannot be read: ") + std::strerror(errno));
     return;
   }
-  ::close(fd);
-  const auto size = static_cast<long long>(st.st_size);
   const auto wanted = static_cast<long long>(platform::ScreenImageBytes);
   if (size < wanted) {
-    findings.Add(image.path, 0,
+    findings.Add(image.name, 0,
                  "title image of " + std::to_string(size) +
                      " bytes, not 4000: KOVA ends with run-time error 100");
   } else if (size > wanted) {
-    findings.Add(image.path, 0,
+    findings.Add(image.name, 0,
                  "title image of " + std::to_string(size) +
                      " bytes, not 4000: only the first 4000 are shown");
   }
@@ -255,9 +232,9 @@ void CheckWelcomeText(std::string_view line, Findings& findings) {
 
 }  // namespace
 
-std::string IssueFindings() {
+std::string IssueFindings(const platform::IssueSource& issue) {
   Findings findings;
-  const LookUp index = LookUpName(index::IndexFileName);
+  const LookUp index = issue.Look(index::IndexFileName);
   if (index.found != Found::Exact && index.found != Found::OtherCase) {
     findings.Add(index::IndexFileName, 0,
                  WhyNotFound(index.found) +
@@ -266,11 +243,11 @@ std::string IssueFindings() {
   }
   if (index.found == Found::OtherCase) {
     findings.Add(index::IndexFileName, 0,
-                 "there only as " + Quoted(index.path) + ", in another case");
+                 "there only as " + Quoted(index.name) + ", in another case");
   }
   // The loader's reading, step by step, without its globals or its ways of ending.
   platform::TextFile file;
-  if (!OpenIssueText(index.path, file, findings)) return findings.Text();
+  if (!OpenIssueText(issue, index.name, file, findings)) return findings.Text();
   long linesRead = 0;
   auto next = [&]() {
     const bool present = !file.AtEnd();
@@ -292,13 +269,13 @@ std::string IssueFindings() {
     if (file.AtEnd() || articles.size() == static_cast<std::size_t>(index::MaxArticles)) break;
   }
   const bool moreArticles = !file.AtEnd();
-  if (ReadFailed(index.path, file, findings)) return findings.Text();
+  if (ReadFailed(index.name, file, findings)) return findings.Text();
   file.Close();
 
   const std::int16_t left = MenuNumber(Word(1, place, CommaSemicolonSet), "column", findings);
   const std::int16_t top = MenuNumber(Word(2, place, CommaSemicolonSet), "row", findings);
   CheckMenuWindow(left, top, static_cast<int>(articles.size()), findings);
-  CheckTitleImage(imageName, findings);
+  CheckTitleImage(issue, imageName, findings);
   if (header.size() > MenuInterior) {
     findings.Add(index::IndexFileName, 3,
                  "menu header of " + std::to_string(header.size()) +
@@ -341,7 +318,7 @@ std::string IssueFindings() {
                    "file name " + Quoted(rawName) +
                        " is longer than 12 characters: KOVA looks for " + Quoted(name));
     }
-    const LookUp found = LookUpName(name);
+    const LookUp found = issue.Look(name);
     if (found.found != Found::Exact && found.found != Found::OtherCase) {
       findings.Add(index::IndexFileName, article.line,
                    "article file " + Quoted(name) + " " + WhyNotFound(found.found) +
@@ -350,10 +327,10 @@ std::string IssueFindings() {
     }
     if (found.found == Found::OtherCase) {
       findings.Add(index::IndexFileName, article.line,
-                   "article file " + Quoted(name) + " is there only as " + Quoted(found.path) +
+                   "article file " + Quoted(name) + " is there only as " + Quoted(found.name) +
                        ", in another case");
     }
-    if (checked.insert(found.path).second) CheckArticle(found.path, findings);
+    if (checked.insert(found.name).second) CheckArticle(issue, found.name, findings);
   }
   if (moreArticles) {
     findings.Add(index::IndexFileName, 4 + index::MaxArticles + 1,
@@ -362,8 +339,8 @@ std::string IssueFindings() {
   return findings.Text();
 }
 
-int CheckIssue(int outFd, int errFd) {
-  const std::string findings = IssueFindings();
+int CheckIssue(const platform::IssueSource& issue, int outFd, int errFd) {
+  const std::string findings = IssueFindings(issue);
   if (!WriteAll(outFd, findings)) {
     WriteAll(errFd, std::string("kova: standard output: ") + std::strerror(errno) + "\n");
     return ExitIoError;

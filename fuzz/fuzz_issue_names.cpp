@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/files.h"
+#include "platform/issue_source.h"
 
 using kova::fuzz::Require;
 namespace fs = std::filesystem;
@@ -92,14 +92,17 @@ bool HasDotDot(std::string_view path) {
 
 // Resolves `name` by every entry point; the file it opens, or {0, 0} for none.
 Identity Resolve(std::string_view name) {
-  const auto path = pf::ResolveIssueFile(name);
-  Require(pf::FileExists(name) == path.has_value(), "FileExists disagrees with ResolveIssueFile");
-  if (path)
-    Require(!path->empty() && path->front() != '/' && !HasDotDot(*path),
-            "a resolved path is absolute or climbs with ..");
+  const pf::DirectorySource issue;
+  const pf::LookUp found = issue.Look(name);
+  if (found.There())
+    Require(!found.name.empty() && found.name.front() != '/' && !HasDotDot(found.name),
+            "a name found is absolute or climbs with ..");
+  else
+    Require(found.name.empty(), "a look-up that finds nothing gives a name");
+  Require(found.There() == (issue.Size(name) >= 0), "Size disagrees with Look");
   errno = 0;
-  const int fd = pf::OpenIssueFile(name);
-  Require((fd >= 0) == path.has_value(), "OpenIssueFile disagrees with ResolveIssueFile");
+  const int fd = issue.Open(name);
+  Require((fd >= 0) == found.There(), "Open disagrees with Look");
   if (fd < 0) {
     Require(errno == ENOENT, "a name that does not resolve fails without ENOENT");
     return {0, 0};

@@ -16,8 +16,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "index/index_file.h"
-#include "platform/files.h"
 #include "platform/heap.h"
+#include "platform/issue_source.h"
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
@@ -28,6 +28,8 @@ namespace idx = kova::index;
 namespace pf = kova::platform;
 
 namespace {
+
+const pf::DirectorySource issue;
 
 // Files the index may name as its title image: the right size, one byte more, too short,
 // empty, a directory and a FIFO (which must not be opened, or the load would hang).
@@ -116,13 +118,13 @@ void CheckLoaded(std::string_view bytes) {
   Require(kova::shell::WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
 
   if (kova::shell::TitleImage == nullptr) {
-    Require(!pf::FileExists(idx::TitleImageName), "an existing title image was not loaded");
+    Require(!issue.Look(idx::TitleImageName).There(), "an existing title image was not loaded");
     Require(pf::HeapFreeTotal() == pf::HeapBudget, "heap taken without a title image");
     return;
   }
-  auto path = pf::ResolveIssueFile(idx::TitleImageName);
-  Require(path.has_value(), "a title image was loaded for a name that does not resolve");
-  std::string file = FileBytes(*path);
+  const pf::LookUp image = issue.Look(idx::TitleImageName);
+  Require(image.There(), "a title image was loaded for a name that does not resolve");
+  std::string file = FileBytes(image.name);
   Require(file.size() >= pf::ScreenImageBytes &&
               std::memcmp(kova::shell::TitleImage, file.data(), pf::ScreenImageBytes) == 0,
           "the title image is not the first 4000 bytes of its file");
@@ -144,13 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kova::fuzz::InIssueDir here;
   kova::fuzz::WriteFile(idx::IndexFileName, bytes);
   try {
-    idx::LoadIndex();
+    idx::LoadIndex(issue);
     CheckLoaded(bytes);
   } catch (const kova::fuzz::ProcessEnded& end) {
     // The one defined end an index in an existing file can lead to: a short title image.
     Require(end.code == 100, "LoadIndex ended the process with a code other than 100");
-    auto path = pf::ResolveIssueFile(idx::TitleImageName);
-    Require(path.has_value() && FileBytes(*path).size() < pf::ScreenImageBytes,
+    const pf::LookUp image = issue.Look(idx::TitleImageName);
+    Require(image.There() && FileBytes(image.name).size() < pf::ScreenImageBytes,
             "exit 100 without a short title image");
     CloseIssueDescriptors();
   }

@@ -1,15 +1,10 @@
 #include "index/index_file.h"
 
-#include <cerrno>
-#include <unistd.h>
-
-#include "platform/files.h"
-#include "platform/heap.h"
 #include "platform/process_end.h"
 #include "platform/strings.h"
 #include "platform/text_file.h"
-#include "platform/video.h"
 #include "shell/globals.h"
+#include "shell/screen_images.h"
 
 namespace kova::index {
 
@@ -46,18 +41,8 @@ std::int16_t NumberField(std::string_view word) {
   platform::EndProcess(5);
 }
 
-void LoadTitleImage() {
-  int fd = platform::OpenIssueFile(TitleImageName);
-  if (fd < 0) platform::RunTimeError(errno, "LoadIndex (opening the title image)");
-  shell::TitleImage =
-      static_cast<shell::ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
-  const long got = platform::ReadFull(fd, shell::TitleImage, platform::ScreenImageBytes);
-  if (got < 0) platform::RunTimeError(errno, "LoadIndex (reading the title image)");
-  if (got < static_cast<long>(platform::ScreenImageBytes)) {
-    platform::RunTimeError(100, "LoadIndex (title image shorter than 4000 bytes)");
-  }
-  if (::close(fd) != 0) platform::RunTimeError(errno, "LoadIndex (closing the title image)");
-}
+// The one the program loaded the issue from; none before.
+const platform::IssueSource* loadedFrom = nullptr;
 
 }  // namespace
 
@@ -68,18 +53,25 @@ void ResetIndex() {
   MenuHeader.clear();
   for (ArticleEntry& entry : ArticleTable) entry = {};
   ArticleCount = 0;
+  loadedFrom = nullptr;
 }
 
-void LoadIndex() {
+const platform::IssueSource& IssueFiles() {
+  static const platform::DirectorySource currentDirectory;
+  return loadedFrom != nullptr ? *loadedFrom : currentDirectory;
+}
+
+void LoadIndex(const platform::IssueSource& issue) {
+  loadedFrom = &issue;
   platform::TextFile file;
-  if (!file.Open(IndexFileName)) MissingIndex();
+  if (!file.Open(issue, IndexFileName)) MissingIndex();
 
   platform::Text line = file.ReadLine();
   MenuLeft = NumberField(Word(1, line, CommaSemicolonSet));
   MenuTop = NumberField(Word(2, line, CommaSemicolonSet));
 
   TitleImageName = Word(1, file.ReadLine(), CommaSemicolonSet);
-  if (platform::FileExists(TitleImageName)) LoadTitleImage();
+  if (issue.Look(TitleImageName).There()) shell::LoadTitleImage(issue, TitleImageName);
 
   MenuHeader = Word(1, file.ReadLine(), CommaSemicolonSet);
   shell::WelcomeText = Word(1, file.ReadLine(), SemicolonSet);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/issue_source.h"
 #include "platform/text.h"
 
 namespace kova::index {
@@ -26,12 +27,18 @@ extern std::uint16_t ArticleCount;
 
 inline constexpr const char* IndexFileName = "KOVA.DAT";
 
-// Reads the index file of the current directory once: menu place, title image, header,
-// welcome text and the articles. A missing index ends the process with its message and
-// exit code 5; a title image shorter than 4000 bytes with run-time error 100.
-void LoadIndex();
+// Reads the index file of `issue` once: menu place, title image, header, welcome text and
+// the articles. A missing index ends the process with its message and exit code 5; a title
+// image shorter than 4000 bytes with run-time error 100. `issue` is kept for the articles'
+// loads, so it must outlive the run.
+void LoadIndex(const platform::IssueSource& issue);
+void LoadIndex(const platform::IssueSource&& issue) = delete;
 
-// Empties the table and the menu's settings, as before LoadIndex.
+// The source LoadIndex was given, until the issue is handed down to the viewer that loads
+// its articles; before LoadIndex, the current directory.
+const platform::IssueSource& IssueFiles();
+
+// Empties the table and the menu's settings and forgets the source, as before LoadIndex.
 void ResetIndex();
 
 }  // namespace kova::index

@@ -11,6 +11,8 @@
 
 namespace kova::platform {
 
+class IssueSource;
+
 class TextFile {
  public:
   TextFile() = default;
@@ -18,8 +20,8 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
 
-  // Opens an issue file by name (see files.h); false with errno set on failure.
-  bool Open(std::string_view name);
+  // Opens the issue's file `name` from `issue`; false with errno set on failure.
+  bool Open(const IssueSource& issue, std::string_view name);
   // Reads from a descriptor the caller opened; the file takes it over.
   void Adopt(int fd);
   // A read error then ends the text instead of ending the process, for a reader that

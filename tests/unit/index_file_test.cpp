@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/heap.h"
+#include "platform/issue_source.h"
 #include "platform/process_end.h"
 #include "shell/globals.h"
 #include "tests/unit/headless.h"
@@ -31,7 +32,7 @@ class IndexTest : public IssueDirTest {
     // A run ends before a second load; the tests load again, so the last image goes back.
     platform::HeapGive(shell::TitleImage, platform::ScreenBlockBytes);
     shell::TitleImage = nullptr;
-    index::LoadIndex();
+    index::LoadIndex(issue);
   }
   std::vector<std::pair<std::string, std::string>> Entries() const {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -39,6 +40,7 @@ class IndexTest : public IssueDirTest {
       entries.emplace_back(ArticleTable[n].FileName, ArticleTable[n].Title);
     return entries;
   }
+  const platform::DirectorySource issue;
 };
 
 using Entries = std::vector<std::pair<std::string, std::string>>;

@@ -92,7 +92,7 @@ TEST_P(IssueCheckTest, ReportsWhatAReaderTripsOn) {
   }
   // Outside the issue, for the links that lead there.
   Write("../OUTSIDE.TXT", "outside\r\n");
-  EXPECT_EQ(authoring::IssueFindings(), c.findings);
+  EXPECT_EQ(authoring::IssueFindings(platform::DirectorySource()), c.findings);
 }
 
 const std::string NotFound = ": choosing it ends KOVA with \"I cannot find the file\"\n";
@@ -219,7 +219,7 @@ TEST_F(IssueCheckFixtureTest, LinksAndDirectories) {
   Write("KOVA.DAT",
         "10,5\r\nOUT.LNK\r\nC\r\nW\r\n"
         "OUT.LNK;Out\r\nIN.LNK;In\r\nsub;Dir\r\n/etc/hosts;Abs\r\n");
-  EXPECT_EQ(authoring::IssueFindings(),
+  EXPECT_EQ(authoring::IssueFindings(platform::DirectorySource()),
             "KOVA.DAT:2: title image \"OUT.LNK\" leads out of the issue (a path or a symbolic "
             "link outside it): the menu is shown without it\n"
             "KOVA.DAT:5: article file \"OUT.LNK\" leads out of the issue (a path or a symbolic "
@@ -233,9 +233,9 @@ TEST_F(IssueCheckFixtureTest, LinksAndDirectories) {
 TEST_F(IssueCheckFixtureTest, ExitCodeAndOutput) {
   for (const auto& [name, bytes] : CleanIssue()) Write(name, bytes);
   const int out = ::open("../out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(authoring::CheckIssue(out, STDERR_FILENO), 0);
+  EXPECT_EQ(authoring::CheckIssue(platform::DirectorySource(), out, STDERR_FILENO), 0);
   fs::remove("B.TXT");
-  EXPECT_EQ(authoring::CheckIssue(out, STDERR_FILENO), 1);
+  EXPECT_EQ(authoring::CheckIssue(platform::DirectorySource(), out, STDERR_FILENO), 1);
   ::close(out);
   std::ifstream in("../out", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
@@ -250,7 +250,7 @@ TEST_F(IssueCheckFixtureTest, TheNameRule) {
   for (const kova::testing::NameRuleCase& c : kova::testing::NameRuleCases) {
     const std::string name = kova::testing::NameInIssue(c, fs::current_path());
     Write("KOVA.DAT", "10,5\r\n" + name + "\r\nContents\r\nWelcome\r\nA.TXT;A\r\n");
-    EXPECT_EQ(authoring::IssueFindings(),
+    EXPECT_EQ(authoring::IssueFindings(platform::DirectorySource()),
               c.leaves ? "KOVA.DAT:2: title image \"" + name +
                              "\" leads out of the issue (a path or a symbolic link outside it): "
                              "the menu is shown without it\n"
@@ -280,7 +280,8 @@ TEST_F(IssueCheckFixtureTest, AHugeArticleIsNotHeldWhole) {
   const std::size_t before = ResidentBytes();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(authoring::IssueFindings() == expected ? 0 : 1);
+  if (child == 0)
+    ::_exit(authoring::IssueFindings(platform::DirectorySource()) == expected ? 0 : 1);
   int status = 0;
   struct rusage usage {};
   ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
@@ -293,7 +294,7 @@ TEST_F(IssueCheckFixtureTest, AHugeArticleIsNotHeldWhole) {
 // The bundled sample reads cleanly but for one title that the menu cuts.
 TEST_F(IssueCheckFixtureTest, TheSampleIssue) {
   fs::current_path(KOVA_SAMPLE_DIR);
-  EXPECT_EQ(authoring::IssueFindings(),
+  EXPECT_EQ(authoring::IssueFindings(platform::DirectorySource()),
             "KOVA.DAT:9: title of 59 characters: the menu shows its first 56\n");
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/issue_source.h"
 #include "tests/unit/name_rule_cases.h"
 
 namespace pf = kova::platform;
@@ -127,11 +128,11 @@ class IssueNamesTest : public ::testing::TestWithParam<std::tuple<Lookup, NameCa
 TEST_P(IssueNamesTest, ResolvesBeneathTheIssue) {
   const NameCase& c = std::get<NameCase>(GetParam());
   const bool there = c.content != nullptr;
-  EXPECT_EQ(pf::FileExists(c.name), there);
-  EXPECT_EQ(pf::ResolveIssueFile(c.name).has_value(), there);
+  const pf::DirectorySource issue;
+  EXPECT_EQ(issue.Look(c.name).There(), there);
 
   errno = 0;
-  const int fd = pf::OpenIssueFile(c.name);
+  const int fd = issue.Open(c.name);
   if (!there) {
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(errno, ENOENT);
@@ -182,7 +183,7 @@ TEST_P(NameRuleTest, OneRuleForEveryName) {
   for (const kova::testing::NameRuleCase& c : kova::testing::NameRuleCases) {
     const std::string name = kova::testing::NameInIssue(c, issue_);
     EXPECT_EQ(pf::LeavesDirectory(name), c.leaves) << c.what;
-    const int fd = pf::OpenIssueFile(name);
+    const int fd = pf::DirectorySource().Open(name);
     EXPECT_EQ(fd < 0, c.leaves) << c.what;
     if (fd >= 0) ::close(fd);
   }
