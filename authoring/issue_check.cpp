@@ -26,12 +26,12 @@ using platform::CommaSemicolonSet;
 using platform::SemicolonSet;
 
 constexpr int ExitIoError = 74;
-// The menu window as the menu asks for it: 61 columns, and up to 9 item rows in a frame.
-constexpr int MenuWidth = 61, MenuItemRows = 9;
-// An item's text fills the 59 columns between the frame's sides; so does the header.
-constexpr std::size_t MenuInterior = 59;
-// The screen the checker measures against.
-constexpr int Columns = 80, Rows = 25;
+using index::MenuItemRows;
+using index::MenuWidth;
+// An item's text fills the columns between the frame's sides; so does the header.
+constexpr std::size_t MenuInterior = MenuWidth - 2;
+// The screen the checker measures against, whatever height this process's screen has.
+constexpr int Columns = platform::ScreenColumns, Rows = platform::TextRows;
 
 class Findings {
  public:

@@ -13,8 +13,6 @@
 namespace kova::index {
 
 namespace {
-// The window asked of the list: 61 columns, and up to 9 items between the borders.
-constexpr int MenuWidth = 61, MenuItemRows = 9;
 // The last row a window may take. On the 25-row screen it may stand over the message line,
 // as an index could always place it there; on any other height it stays above it.
 int LastWindowRow(int rows) { return rows == platform::TextRows ? rows : rows - 1; }

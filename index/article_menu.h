@@ -12,6 +12,10 @@ namespace kova::index {
 // colours of marked items, which the menu never uses.
 inline constexpr platform::PickColours MenuColours = {0x07, 0x0F, 0x0F, 0x1F, 0x07, 0x0F};
 
+// The window the menu asks of the list: 61 columns, and up to 9 item rows between the
+// borders.
+inline constexpr int MenuWidth = 61, MenuItemRows = 9;
+
 // The cells a window takes: columns left to right, rows top to bottom, all from 1.
 struct WindowPlace {
   int left, top, right, bottom;
