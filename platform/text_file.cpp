@@ -45,7 +45,10 @@ void TextFile::Close() {
   if (fd_ >= 0) {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) RunTimeError(errno, "TextFile::Close");
+    if (::close(fd) != 0) {
+      if (!keepReadErrors_) RunTimeError(errno, "TextFile::Close");
+      readError_ = errno;
+    }
   }
   memory_ = false;
   pos_ = len_ = 0;
