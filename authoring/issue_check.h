@@ -2,7 +2,9 @@
 // reader would trip on.
 #pragma once
 
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/issue_source.h"
 
@@ -13,7 +15,17 @@ namespace kova::authoring {
 // findings cannot be written.
 int CheckIssue(const platform::IssueSource& issue, int outFd, int errFd);
 
-// The findings CheckIssue writes, each line ended by LF.
+// The findings CheckIssue writes, each line ended by LF: the index reader's problems, and
+// after those of each article's line what the viewer finds when it opens the article.
 std::string IssueFindings(const platform::IssueSource& issue);
+
+// The pieces of IssueFindings.
+// One finding, "FILE:LINE: message", the issue's bytes in it shown as their glyphs.
+std::string FindingLine(std::string_view file, long line, std::string_view message);
+// The findings on the article file `name` of index line `line`: its look-up as the viewer
+// does it, then, the first time its file comes up (`checked` holds the files seen), its
+// lines as the viewer loads them. None for an empty name, which the reader reports.
+std::string ArticleFindings(const platform::IssueSource& issue, std::string_view name, long line,
+                            std::set<std::string>& checked);
 
 }  // namespace kova::authoring

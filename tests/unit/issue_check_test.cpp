@@ -13,6 +13,7 @@
 #include <string>
 
 #include "authoring/issue_check.h"
+#include "tests/unit/memory_issue.h"
 #include "tests/unit/name_rule_cases.h"
 
 namespace kova {
@@ -257,6 +258,49 @@ TEST_F(IssueCheckFixtureTest, TheNameRule) {
                        : "")
         << c.what;
   }
+}
+
+// The checker on an issue held in memory, for what a directory cannot be made to do: files
+// that are there but cannot be opened or read.
+TEST(IssueCheckFromMemory, FilesThatCannotBeRead) {
+  const struct {
+    const char* what;
+    void (*change)(testing::MemoryIssue&);
+    std::string findings;
+  } cases[] = {
+      {"index not opened", [](testing::MemoryIssue& i) { i.PutUnopenable("KOVA.DAT", EACCES); },
+       "KOVA.DAT:0: cannot be read: Permission denied\n"},
+      {"index not read", [](testing::MemoryIssue& i) { i.PutUnreadable("KOVA.DAT"); },
+       "KOVA.DAT:0: cannot be read: Is a directory\n"},
+      {"image not opened", [](testing::MemoryIssue& i) { i.PutUnopenable("TITLE.BIN", EACCES); },
+       "TITLE.BIN:0: cannot be read: Permission denied\n"},
+      {"article not opened", [](testing::MemoryIssue& i) { i.PutUnopenable("B.TXT", EIO); },
+       "B.TXT:0: cannot be read: Input/output error\n"},
+      {"article not read", [](testing::MemoryIssue& i) { i.PutUnreadable("A.TXT"); },
+       "A.TXT:0: cannot be read: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    testing::MemoryIssue issue;
+    for (const auto& [name, bytes] : CleanIssue()) issue.Put(name, bytes);
+    c.change(issue);
+    EXPECT_EQ(authoring::IssueFindings(issue), c.findings) << c.what;
+  }
+}
+
+// An article's findings on their own: its look-up on its index line, and its lines only the
+// first time its file comes up.
+TEST(IssueCheckFromMemory, ArticleFindingsAlone) {
+  testing::MemoryIssue issue;
+  issue.Put("art.txt", std::string(81, 'x') + "\r\n");
+  std::set<std::string> checked;
+  const std::string wide = "art.txt:1: line of 81 characters: the screen shows its first 80\n";
+  EXPECT_EQ(authoring::ArticleFindings(issue, "art.txt", 7, checked), wide);
+  EXPECT_EQ(authoring::ArticleFindings(issue, "ART.TXT", 9, checked),
+            "KOVA.DAT:9: article file \"ART.TXT\" is there only as \"art.txt\", in another case\n")
+      << "the file was checked already";
+  EXPECT_EQ(authoring::ArticleFindings(issue, "GONE.TXT", 12, checked),
+            "KOVA.DAT:12: article file \"GONE.TXT\" is not there" + NotFound);
+  EXPECT_EQ(authoring::ArticleFindings(issue, "", 13, checked), "");
 }
 
 std::size_t ResidentBytes() {
