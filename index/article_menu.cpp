@@ -68,7 +68,7 @@ void ShowArticleMenu() {
   // The list shrinks its window to the items, so the window is placed at the height it will
   // be drawn: a short menu may stand lower than a full one. Placed, every number fits the
   // bytes the list takes.
-  const int height = std::min<int>(ArticleCount, MenuItemRows) + 2;
+  const int height = MenuWindowHeight(ArticleCount);
   auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
   std::uint16_t choice = 1;
   bool opened = false;

@@ -145,7 +145,7 @@ void ReadMenuPlace(std::string_view line, Issue& issue, std::vector<Problem>& pr
 void CheckMenuWindow(const Issue& issue, std::size_t articles, std::vector<Problem>& problems) {
   constexpr int Columns = platform::ScreenColumns, Rows = platform::TextRows;
   const int left = issue.MenuLeft, top = issue.MenuTop;
-  const int height = std::min(static_cast<int>(articles), MenuItemRows) + 2;
+  const int height = MenuWindowHeight(static_cast<int>(articles));
   const int right = left + MenuWidth - 1, bottom = top + height - 1;
   const std::string size = std::to_string(MenuWidth) + " x " + std::to_string(height);
   if (left < 1 || top < 1 || right > Columns || bottom > Rows) {
