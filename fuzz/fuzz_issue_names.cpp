@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/files.h"
 #include "platform/issue_source.h"
 
 using kova::fuzz::Require;
@@ -80,22 +81,12 @@ void MakeIssue() {
   Require(::fchdir(startFd) == 0, "leave issue/");
 }
 
-bool HasDotDot(std::string_view path) {
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Resolves `name` by every entry point; the file it opens, or {0, 0} for none.
 Identity Resolve(std::string_view name) {
   const pf::DirectorySource issue;
   const pf::LookUp found = issue.Look(name);
   if (found.There())
-    Require(!found.name.empty() && found.name.front() != '/' && !HasDotDot(found.name),
+    Require(!found.name.empty() && !pf::LeavesDirectory(found.name),
             "a name found is absolute or climbs with ..");
   else
     Require(found.name.empty(), "a look-up that finds nothing gives a name");

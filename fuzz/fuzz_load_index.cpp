@@ -1,4 +1,5 @@
-// Arbitrary bytes as the index file of a private issue directory, read by LoadIndex.
+// Arbitrary bytes as the index file of a private issue directory, read by LoadIndex: the
+// globals it fills are what ReadIndex reads, and the reader never ends the process.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,6 +105,21 @@ void ResetGlobals() {
   idx::ArticleCount = 0;
 }
 
+// The globals LoadIndex filled hold the Issue the reader reads.
+void CheckSameAsRead(const idx::Issue& read) {
+  Require(idx::MenuLeft == read.MenuLeft && idx::MenuTop == read.MenuTop,
+          "the menu's place is not the one read");
+  Require(idx::TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
+              kova::shell::WelcomeText == read.WelcomeText,
+          "a setting is not the one read");
+  Require(idx::ArticleCount == read.ArticleCount, "ArticleCount is not the one read");
+  for (std::size_t n = 1; n <= read.ArticleCount; ++n) {
+    Require(idx::ArticleTable[n].FileName == read.ArticleTable[n].FileName &&
+                idx::ArticleTable[n].Title == read.ArticleTable[n].Title,
+            "an entry is not the one read");
+  }
+}
+
 void CheckLoaded(std::string_view bytes) {
   Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles,
           "ArticleCount outside 1..50");
@@ -145,9 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetGlobals();
   kova::fuzz::InIssueDir here;
   kova::fuzz::WriteFile(idx::IndexFileName, bytes);
+  idx::IssueRead read;
+  try {
+    read = idx::ReadIndex(issue);
+  } catch (const kova::fuzz::ProcessEnded&) {
+    Require(false, "ReadIndex ended the process");
+  }
   try {
     idx::LoadIndex(issue);
     CheckLoaded(bytes);
+    CheckSameAsRead(read.issue);
   } catch (const kova::fuzz::ProcessEnded& end) {
     // The one defined end an index in an existing file can lead to: a short title image.
     Require(end.code == 100, "LoadIndex ended the process with a code other than 100");
