@@ -25,8 +25,8 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/output_checks.h"
 #include "index/index_file.h"
-#include "platform/files.h"
 #include "platform/heap.h"
+#include "platform/issue_source.h"
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
@@ -52,6 +52,7 @@ constexpr std::string_view NoArticleLine = "the menu shows one empty item";
 constexpr std::string_view ImageEndsKova = "KOVA ends with run-time error 100";
 int outFd = -1;
 int errFd = -1;
+const pf::DirectorySource issue;
 
 std::string ImageBytes(std::size_t size) {
   std::string bytes(size, '\0');
@@ -175,7 +176,7 @@ KOVA_FUZZ_CHECKER std::vector<Finding> ParseFindings(const std::string& out) {
                     std::atol(std::string(line.substr(colon + 1, digits - colon - 1)).c_str()),
                     std::string(line.substr(digits + 2))};
     if (finding.file != idx::IndexFileName || finding.line != 0) {
-      Require(pf::FileExists(finding.file), "a finding names a file that is not the issue's");
+      Require(issue.Look(finding.file).There(), "a finding names a file that is not the issue's");
       Require(finding.line <= LineCount(FileBytes(finding.file)),
               "a finding names a line past the end of its file");
     }
@@ -205,7 +206,7 @@ KOVA_FUZZ_CHECKER std::size_t Count(const std::vector<Finding>& findings, std::s
 KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings) {
   int ended = -1;
   try {
-    idx::LoadIndex();
+    idx::LoadIndex(issue);
   } catch (const kova::fuzz::ProcessEnded& end) {
     ended = end.code;
     CloseIssueDescriptors();
@@ -239,7 +240,7 @@ KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
     Require(missing == saysMissing,
             "the checker and the viewer disagree on whether an article can be opened");
     if (missing) continue;
-    const std::string path = *pf::ResolveIssueFile(idx::ArticleTable[n].FileName);
+    const std::string path = issue.Look(idx::ArticleTable[n].FileName).name;
     const std::string shown = kova::authoring::Shown(path);
     const bool longCut =
         state.CutNotice == vw::LongLinesCutText || state.CutNotice == vw::LinesAndLongLinesCutText;
@@ -283,8 +284,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int code = -1;
   std::string again;
   try {
-    code = kova::authoring::CheckIssue(outFd, errFd);
-    again = kova::authoring::IssueFindings();
+    code = kova::authoring::CheckIssue(issue, outFd, errFd);
+    again = kova::authoring::IssueFindings(issue);
   } catch (const kova::fuzz::ProcessEnded&) {
     Require(false, "the checker ended the process");
   }

@@ -16,6 +16,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
+#include "platform/issue_source.h"
 
 using kova::fuzz::Require;
 namespace fs = std::filesystem;
@@ -80,26 +81,19 @@ void MakeIssue() {
   Require(::fchdir(startFd) == 0, "leave issue/");
 }
 
-bool HasDotDot(std::string_view path) {
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Resolves `name` by every entry point; the file it opens, or {0, 0} for none.
 Identity Resolve(std::string_view name) {
-  const auto path = pf::ResolveIssueFile(name);
-  Require(pf::FileExists(name) == path.has_value(), "FileExists disagrees with ResolveIssueFile");
-  if (path)
-    Require(!path->empty() && path->front() != '/' && !HasDotDot(*path),
-            "a resolved path is absolute or climbs with ..");
+  const pf::DirectorySource issue;
+  const pf::LookUp found = issue.Look(name);
+  if (found.There())
+    Require(!found.name.empty() && !pf::LeavesDirectory(found.name),
+            "a name found is absolute or climbs with ..");
+  else
+    Require(found.name.empty(), "a look-up that finds nothing gives a name");
+  Require(found.There() == (issue.Size(name) >= 0), "Size disagrees with Look");
   errno = 0;
-  const int fd = pf::OpenIssueFile(name);
-  Require((fd >= 0) == path.has_value(), "OpenIssueFile disagrees with ResolveIssueFile");
+  const int fd = issue.Open(name);
+  Require((fd >= 0) == found.There(), "Open disagrees with Look");
   if (fd < 0) {
     Require(errno == ENOENT, "a name that does not resolve fails without ENOENT");
     return {0, 0};

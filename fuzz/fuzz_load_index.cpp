@@ -1,4 +1,5 @@
-// Arbitrary bytes as the index file of a private issue directory, read by LoadIndex.
+// Arbitrary bytes as the index file of a private issue directory, read by LoadIndex: the
+// globals it fills are what ReadIndex reads, and the reader never ends the process.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,8 +17,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "index/index_file.h"
-#include "platform/files.h"
 #include "platform/heap.h"
+#include "platform/issue_source.h"
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
@@ -28,6 +29,8 @@ namespace idx = kova::index;
 namespace pf = kova::platform;
 
 namespace {
+
+const pf::DirectorySource issue;
 
 // Files the index may name as its title image: the right size, one byte more, too short,
 // empty, a directory and a FIFO (which must not be opened, or the load would hang).
@@ -102,6 +105,21 @@ void ResetGlobals() {
   idx::ArticleCount = 0;
 }
 
+// The globals LoadIndex filled hold the Issue the reader reads.
+void CheckSameAsRead(const idx::Issue& read) {
+  Require(idx::MenuLeft == read.MenuLeft && idx::MenuTop == read.MenuTop,
+          "the menu's place is not the one read");
+  Require(idx::TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
+              kova::shell::WelcomeText == read.WelcomeText,
+          "a setting is not the one read");
+  Require(idx::ArticleCount == read.ArticleCount, "ArticleCount is not the one read");
+  for (std::size_t n = 1; n <= read.ArticleCount; ++n) {
+    Require(idx::ArticleTable[n].FileName == read.ArticleTable[n].FileName &&
+                idx::ArticleTable[n].Title == read.ArticleTable[n].Title,
+            "an entry is not the one read");
+  }
+}
+
 void CheckLoaded(std::string_view bytes) {
   Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles,
           "ArticleCount outside 1..50");
@@ -116,13 +134,13 @@ void CheckLoaded(std::string_view bytes) {
   Require(kova::shell::WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
 
   if (kova::shell::TitleImage == nullptr) {
-    Require(!pf::FileExists(idx::TitleImageName), "an existing title image was not loaded");
+    Require(!issue.Look(idx::TitleImageName).There(), "an existing title image was not loaded");
     Require(pf::HeapFreeTotal() == pf::HeapBudget, "heap taken without a title image");
     return;
   }
-  auto path = pf::ResolveIssueFile(idx::TitleImageName);
-  Require(path.has_value(), "a title image was loaded for a name that does not resolve");
-  std::string file = FileBytes(*path);
+  const pf::LookUp image = issue.Look(idx::TitleImageName);
+  Require(image.There(), "a title image was loaded for a name that does not resolve");
+  std::string file = FileBytes(image.name);
   Require(file.size() >= pf::ScreenImageBytes &&
               std::memcmp(kova::shell::TitleImage, file.data(), pf::ScreenImageBytes) == 0,
           "the title image is not the first 4000 bytes of its file");
@@ -143,14 +161,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetGlobals();
   kova::fuzz::InIssueDir here;
   kova::fuzz::WriteFile(idx::IndexFileName, bytes);
+  idx::IssueRead read;
   try {
-    idx::LoadIndex();
+    read = idx::ReadIndex(issue);
+  } catch (const kova::fuzz::ProcessEnded&) {
+    Require(false, "ReadIndex ended the process");
+  }
+  try {
+    idx::LoadIndex(issue);
     CheckLoaded(bytes);
+    CheckSameAsRead(read.issue);
   } catch (const kova::fuzz::ProcessEnded& end) {
     // The one defined end an index in an existing file can lead to: a short title image.
     Require(end.code == 100, "LoadIndex ended the process with a code other than 100");
-    auto path = pf::ResolveIssueFile(idx::TitleImageName);
-    Require(path.has_value() && FileBytes(*path).size() < pf::ScreenImageBytes,
+    const pf::LookUp image = issue.Look(idx::TitleImageName);
+    Require(image.There() && FileBytes(image.name).size() < pf::ScreenImageBytes,
             "exit 100 without a short title image");
     CloseIssueDescriptors();
   }

@@ -13,8 +13,6 @@
 namespace kova::index {
 
 namespace {
-// The window asked of the list: 61 columns, and up to 9 items between the borders.
-constexpr int MenuWidth = 61, MenuItemRows = 9;
 // The last row a window may take. On the 25-row screen it may stand over the message line,
 // as an index could always place it there; on any other height it stays above it.
 int LastWindowRow(int rows) { return rows == platform::TextRows ? rows : rows - 1; }
@@ -62,7 +60,7 @@ void ShowArticleMenu() {
   // The list shrinks its window to the items, so the window is placed at the height it will
   // be drawn: a short menu may stand lower than a full one. Placed, every number fits the
   // bytes the list takes.
-  const int height = std::min<int>(ArticleCount, MenuItemRows) + 2;
+  const int height = MenuWindowHeight(ArticleCount);
   auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
   platform::PickRequest request{.itemText = ArticleItemText,
                                 .count = ArticleCount,

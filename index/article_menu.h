@@ -1,6 +1,7 @@
 // The menu of the articles.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/pick_list.h"
@@ -11,6 +12,12 @@ namespace kova::index {
 // Interior and items, frame and scroll marks, header and typed text, bar, and the two
 // colours of marked items, which the menu never uses.
 inline constexpr platform::PickColours MenuColours = {0x07, 0x0F, 0x0F, 0x1F, 0x07, 0x0F};
+
+// The window the menu asks of the list: 61 columns, and up to 9 item rows between the
+// borders.
+inline constexpr int MenuWidth = 61, MenuItemRows = 9;
+// The window's height for `articles` items: the list shrinks it to them.
+constexpr int MenuWindowHeight(int articles) { return std::min(articles, MenuItemRows) + 2; }
 
 // The cells a window takes: columns left to right, rows top to bottom, all from 1.
 struct WindowPlace {

@@ -1,15 +1,17 @@
 #include "index/index_file.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <unistd.h>
+#include <cstring>
+#include <optional>
 
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "index/article_menu.h"
 #include "platform/process_end.h"
 #include "platform/strings.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
 #include "shell/globals.h"
+#include "shell/screen_images.h"
 
 namespace kova::index {
 
@@ -22,20 +24,254 @@ std::uint16_t ArticleCount = 0;
 
 namespace {
 
+using Code = Problem::Code;
 using platform::CommaSemicolonSet;
+using platform::Found;
 using platform::SemicolonSet;
 
-platform::Text Word(std::size_t n, std::string_view line, std::string_view separators,
-                    std::size_t bound = platform::MaxTextLength) {
-  return platform::CutText(platform::TrimBlanks(platform::NthWord(n, line, separators)), bound);
+// The menu's items and its header fill the columns between the frame's sides.
+constexpr std::size_t MenuInterior = MenuWidth - 2;
+
+// The one LoadIndex was given; none before.
+const platform::IssueSource* loadedFrom = nullptr;
+
+std::string Quoted(std::string_view bytes) { return "\"" + std::string(bytes) + "\""; }
+
+// A word of an index line, trimmed, before its field's bound cuts it.
+std::string_view Word(std::size_t n, std::string_view line, std::string_view separators) {
+  return platform::TrimBlanks(platform::NthWord(n, line, separators));
 }
 
-// The low 16 bits of the number, or the position where reading it failed.
-std::int16_t NumberField(std::string_view word) {
+// A problem on `line` of the index.
+void Add(std::vector<Problem>& problems, Code code, long line, std::string text,
+         std::size_t column = 0) {
+  problems.push_back({code, IndexFileName, line, column, 0, std::move(text)});
+}
+
+// A problem of a whole file, named as the issue holds it, and the error that caused it.
+void AddForFile(std::vector<Problem>& problems, Code code, const std::string& file,
+                std::string text, int error = 0) {
+  problems.push_back({code, file, 0, 0, error, std::move(text)});
+}
+
+std::string CannotRead(int error) { return std::string("cannot be read: ") + std::strerror(error); }
+
+// The index's lines as the reader takes them: the settings, empty where the file lacks
+// them, and the article lines, at least one and at most 50.
+struct IndexLines {
+  platform::Text settings[SettingLines];
+  std::vector<platform::Text> articles;
+  long linesRead = 0;           // lines the file has, up to the last one taken
+  bool noArticleLines = false;  // the file ends before the first article line
+  bool moreArticles = false;    // lines follow the 50th article's
+};
+
+// Looks the index up and reads its lines; nothing, with its problem, when it is not there
+// or cannot be read.
+std::optional<IndexLines> ReadLines(const platform::IssueSource& issue,
+                                    std::vector<Problem>& problems) {
+  const platform::LookUp index = issue.Look(IndexFileName);
+  if (!index.There()) {
+    Add(problems, Code::IndexNotThere, 0,
+        WhyNotThere(index.found) +
+            ": KOVA says the required data file could not be found and ends");
+    return std::nullopt;
+  }
+  if (index.found == Found::OtherCase) {
+    Add(problems, Code::IndexInOtherCase, 0,
+        "there only as " + Quoted(index.name) + ", in another case");
+  }
+  platform::TextFile file;
+  file.KeepReadErrors();
+  if (!file.Open(issue, index.name)) {
+    AddForFile(problems, Code::IndexCannotOpen, index.name, CannotRead(errno), errno);
+    return std::nullopt;
+  }
+  IndexLines lines;
+  // Reading past the end gives an empty line, which the file does not have.
+  auto next = [&] {
+    if (!file.AtEnd()) ++lines.linesRead;
+    return file.ReadLine();
+  };
+  for (platform::Text& setting : lines.settings) setting = next();
+  // An entry is stored before the end test, so there is always at least one.
+  lines.noArticleLines = file.AtEnd();
+  do {
+    lines.articles.push_back(next());
+  } while (!file.AtEnd() && lines.articles.size() < static_cast<std::size_t>(MaxArticles));
+  lines.moreArticles = !file.AtEnd();
+  if (file.ReadError() != 0) {
+    AddForFile(problems, Code::IndexReadFailed, index.name, CannotRead(file.ReadError()),
+               file.ReadError());
+    return std::nullopt;
+  }
+  file.Close();
+  if (file.ReadError() != 0) {
+    AddForFile(problems, Code::IndexCloseFailed, index.name, CannotRead(file.ReadError()),
+               file.ReadError());
+    return std::nullopt;
+  }
+  return lines;
+}
+
+// A number of line 1: the low 16 bits of its value, or the position where reading it failed.
+std::int16_t MenuNumber(std::string_view word, const char* what, std::vector<Problem>& problems) {
   std::int32_t value = 0;
-  std::size_t failedAt = platform::ParseNumber(word, value);
-  if (failedAt != 0) return static_cast<std::int16_t>(failedAt);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+  const std::size_t failedAt = platform::ParseNumber(word, value);
+  if (failedAt != 0) {
+    Add(problems, Code::MenuNumberNotANumber, 1,
+        std::string("the menu's ") + what +
+            (word.empty() ? std::string(" is missing") : " " + Quoted(word) + " is not a number") +
+            ": KOVA takes " + std::to_string(failedAt));
+    return static_cast<std::int16_t>(failedAt);
+  }
+  const auto kept =
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+  if (kept != value) {
+    Add(problems, Code::MenuNumberPast16Bits, 1,
+        std::string("the menu's ") + what + " " + std::to_string(value) +
+            " does not fit 16 bits: KOVA takes " + std::to_string(kept));
+  }
+  return kept;
+}
+
+void ReadMenuPlace(std::string_view line, Issue& issue, std::vector<Problem>& problems) {
+  issue.MenuLeft = MenuNumber(Word(1, line, CommaSemicolonSet), "column", problems);
+  issue.MenuTop = MenuNumber(Word(2, line, CommaSemicolonSet), "row", problems);
+}
+
+// Where the menu's window, of as many items as there are articles, lands on the 80 x 25
+// screen, whatever height this process's screen has.
+void CheckMenuWindow(const Issue& issue, std::size_t articles, std::vector<Problem>& problems) {
+  constexpr int Columns = platform::ScreenColumns, Rows = platform::TextRows;
+  const int left = issue.MenuLeft, top = issue.MenuTop;
+  const int height = MenuWindowHeight(static_cast<int>(articles));
+  const int right = left + MenuWidth - 1, bottom = top + height - 1;
+  const std::string size = std::to_string(MenuWidth) + " x " + std::to_string(height);
+  if (left < 1 || top < 1 || right > Columns || bottom > Rows) {
+    const WindowPlace place = PlaceWindow(left, top, MenuWidth, height, Rows);
+    Add(problems, Code::MenuOffScreen, 1,
+        "the menu window (" + size + " at column " + std::to_string(left) + ", row " +
+            std::to_string(top) + ") does not fit the 80 x 25 screen: it is moved to " + "column " +
+            std::to_string(place.left) + ", row " + std::to_string(place.top));
+  } else if (bottom == Rows) {
+    Add(problems, Code::MenuOverMessageLine, 1,
+        "the menu window (" + size + " at row " + std::to_string(top) +
+            ") covers row 25, the message line with the welcome text");
+  }
+}
+
+// The title image's name, and what the load will find under it.
+void ReadTitleImage(const platform::IssueSource& source, std::string_view line, Issue& issue,
+                    std::vector<Problem>& problems) {
+  issue.TitleImageName = platform::CutText(Word(1, line, CommaSemicolonSet));
+  const std::string_view name = issue.TitleImageName;
+  if (name.empty()) return;
+  const platform::LookUp image = source.Look(name);
+  if (!image.There()) {
+    Add(problems, Code::TitleImageNotThere, 2,
+        "title image " + Quoted(name) + " " + WhyNotThere(image.found) +
+            ": the menu is shown without it");
+    return;
+  }
+  if (image.found == Found::OtherCase) {
+    Add(problems, Code::TitleImageInOtherCase, 2,
+        "title image " + Quoted(name) + " is there only as " + Quoted(image.name) +
+            ", in another case");
+  }
+  const long long size = source.Size(image.name);
+  if (size < 0) {
+    AddForFile(problems, Code::TitleImageCannotRead, image.name, CannotRead(errno), errno);
+    return;
+  }
+  const auto wanted = static_cast<long long>(platform::ScreenImageBytes);
+  if (size < wanted) {
+    AddForFile(problems, Code::TitleImageShort, image.name,
+               "title image of " + std::to_string(size) +
+                   " bytes, not 4000: KOVA ends with run-time error 100");
+  } else if (size > wanted) {
+    AddForFile(problems, Code::TitleImageLong, image.name,
+               "title image of " + std::to_string(size) +
+                   " bytes, not 4000: only the first 4000 are shown");
+  }
+}
+
+void ReadHeader(std::string_view line, Issue& issue, std::vector<Problem>& problems) {
+  issue.MenuHeader = platform::CutText(Word(1, line, CommaSemicolonSet));
+  if (issue.MenuHeader.size() > MenuInterior) {
+    Add(problems, Code::HeaderCut, 3,
+        "menu header of " + std::to_string(issue.MenuHeader.size()) +
+            " characters: the menu shows its first " + std::to_string(MenuInterior));
+  }
+}
+
+// The welcome text, and its markers walked as the message line paints them: a byte above
+// 128 but the shade blocks 176 to 178 is not shown, and takes the character after it to
+// show in black on blue; "~" takes the character after it too, which is then no marker.
+void ReadWelcome(std::string_view line, Issue& issue, std::vector<Problem>& problems) {
+  const std::string_view text = Word(1, line, SemicolonSet);
+  issue.WelcomeText = platform::CutText(text);
+  const std::size_t start = static_cast<std::size_t>(text.data() - line.data());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '~') {
+      ++i;
+    } else if (c > 128 && (c < 176 || c > 178)) {
+      const std::size_t column = start + i + 1;
+      const std::string marker = "the welcome text's byte " + std::to_string(c) + " (" +
+                                 Quoted(text.substr(i, 1)) + ") at column " +
+                                 std::to_string(column) + " is a marker: it is not shown";
+      if (i + 1 == text.size()) {
+        Add(problems, Code::WelcomeMarker, 4, marker + ", and there is nothing after it to mark",
+            column);
+      } else {
+        Add(problems, Code::WelcomeMarker, 4,
+            marker + ", and " + Quoted(text.substr(i + 1, 1)) + " after it is black on blue",
+            column);
+        ++i;
+      }
+    }
+  }
+}
+
+void ReadArticles(const IndexLines& lines, Issue& issue, std::vector<Problem>& problems) {
+  if (lines.noArticleLines) {
+    Add(problems, Code::NoArticleLines, lines.linesRead,
+        lines.linesRead == 0 ? std::string("the file is empty: the menu shows one empty item")
+                             : "the file ends after line " + std::to_string(lines.linesRead) +
+                                   ", before any article line: the menu shows one empty item");
+  }
+  for (std::size_t i = 0; i < lines.articles.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    const std::string_view name = Word(1, lines.articles[i], SemicolonSet);
+    const std::string_view title = Word(2, lines.articles[i], SemicolonSet);
+    ArticleEntry& entry = issue.ArticleTable[static_cast<std::size_t>(n)];
+    entry.FileName = platform::CutText(name, FileNameBound);
+    entry.Title = platform::CutText(title, TitleBound);
+    // The item is "n. " and the title.
+    const std::size_t itemRoom = MenuInterior - std::to_string(n).size() - 2;
+    if (title.size() > itemRoom) {
+      Add(problems, Code::TitleCut, ArticleLine(n),
+          "title of " + std::to_string(title.size()) + " characters: the menu shows its first " +
+              std::to_string(std::min(itemRoom, entry.Title.size())));
+    }
+    // The one entry of a file without article lines is no line of it.
+    if (lines.noArticleLines) continue;
+    if (name.empty()) {
+      Add(problems, Code::NoFileName, ArticleLine(n),
+          "article " + std::to_string(n) + " has no file name: " + std::string(ChoosingEndsKova));
+    } else if (name.size() > FileNameBound) {
+      Add(problems, Code::FileNameCut, ArticleLine(n),
+          "file name " + Quoted(name) + " is longer than " + std::to_string(FileNameBound) +
+              " characters: KOVA looks for " + Quoted(entry.FileName));
+    }
+  }
+  issue.ArticleCount = static_cast<std::uint16_t>(lines.articles.size());
+  if (lines.moreArticles) {
+    Add(problems, Code::TooManyArticles, ArticleLine(MaxArticles + 1),
+        "more than " + std::to_string(MaxArticles) +
+            " articles: the lines from here on are not read");
+  }
 }
 
 [[noreturn]] void MissingIndex() {
@@ -46,20 +282,59 @@ std::int16_t NumberField(std::string_view word) {
   platform::EndProcess(5);
 }
 
-void LoadTitleImage() {
-  int fd = platform::OpenIssueFile(TitleImageName);
-  if (fd < 0) platform::RunTimeError(errno, "LoadIndex (opening the title image)");
-  shell::TitleImage =
-      static_cast<shell::ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
-  const long got = platform::ReadFull(fd, shell::TitleImage, platform::ScreenImageBytes);
-  if (got < 0) platform::RunTimeError(errno, "LoadIndex (reading the title image)");
-  if (got < static_cast<long>(platform::ScreenImageBytes)) {
-    platform::RunTimeError(100, "LoadIndex (title image shorter than 4000 bytes)");
-  }
-  if (::close(fd) != 0) platform::RunTimeError(errno, "LoadIndex (closing the title image)");
+// For now the menu, the viewer and the message line read the issue from the globals, and
+// the article loader its source: this copy goes once the Issue is handed down to them.
+void UseAsGlobals(const Issue& issue, const platform::IssueSource& source) {
+  MenuLeft = issue.MenuLeft;
+  MenuTop = issue.MenuTop;
+  TitleImageName = issue.TitleImageName;
+  MenuHeader = issue.MenuHeader;
+  shell::WelcomeText = issue.WelcomeText;
+  std::copy(issue.ArticleTable.begin(), issue.ArticleTable.end(), ArticleTable);
+  ArticleCount = issue.ArticleCount;
+  loadedFrom = &source;
 }
 
 }  // namespace
+
+std::string WhyNotThere(Found found) {
+  switch (found) {
+    case Found::Outside: return "leads out of the issue (a path or a symbolic link outside it)";
+    case Found::NotRegular: return "is not a regular file";
+    default: return "is not there";
+  }
+}
+
+IssueRead ReadIndex(const platform::IssueSource& issue) {
+  IssueRead read;
+  const std::optional<IndexLines> lines = ReadLines(issue, read.problems);
+  if (!lines) return read;
+  ReadMenuPlace(lines->settings[0], read.issue, read.problems);
+  CheckMenuWindow(read.issue, lines->articles.size(), read.problems);
+  ReadTitleImage(issue, lines->settings[1], read.issue, read.problems);
+  ReadHeader(lines->settings[2], read.issue, read.problems);
+  ReadWelcome(lines->settings[3], read.issue, read.problems);
+  ReadArticles(*lines, read.issue, read.problems);
+  return read;
+}
+
+void LoadIndex(const platform::IssueSource& issue) {
+  const IssueRead read = ReadIndex(issue);
+  bool imageThere = !read.issue.TitleImageName.empty();
+  for (const Problem& problem : read.problems) {
+    switch (problem.code) {
+      case Code::IndexNotThere:
+      case Code::IndexCannotOpen: MissingIndex();
+      case Code::IndexReadFailed: platform::RunTimeError(problem.error, "TextFile::ReadLine");
+      case Code::IndexCloseFailed: platform::RunTimeError(problem.error, "TextFile::Close");
+      case Code::TitleImageNotThere: imageThere = false; break;
+      // The rest only say what the menu and the viewer will show.
+      default: break;
+    }
+  }
+  UseAsGlobals(read.issue, issue);
+  if (imageThere) shell::LoadTitleImage(issue, read.issue.TitleImageName);
+}
 
 void ResetIndex() {
   MenuLeft = 0;
@@ -68,32 +343,12 @@ void ResetIndex() {
   MenuHeader.clear();
   for (ArticleEntry& entry : ArticleTable) entry = {};
   ArticleCount = 0;
+  loadedFrom = nullptr;
 }
 
-void LoadIndex() {
-  platform::TextFile file;
-  if (!file.Open(IndexFileName)) MissingIndex();
-
-  platform::Text line = file.ReadLine();
-  MenuLeft = NumberField(Word(1, line, CommaSemicolonSet));
-  MenuTop = NumberField(Word(2, line, CommaSemicolonSet));
-
-  TitleImageName = Word(1, file.ReadLine(), CommaSemicolonSet);
-  if (platform::FileExists(TitleImageName)) LoadTitleImage();
-
-  MenuHeader = Word(1, file.ReadLine(), CommaSemicolonSet);
-  shell::WelcomeText = Word(1, file.ReadLine(), SemicolonSet);
-
-  // An entry is stored before the end test, so there is always at least one.
-  for (;;) {
-    ++ArticleCount;
-    line = file.ReadLine();
-    ArticleEntry& entry = ArticleTable[ArticleCount];
-    entry.FileName = Word(1, line, SemicolonSet, FileNameBound);
-    entry.Title = Word(2, line, SemicolonSet, TitleBound);
-    if (file.AtEnd() || ArticleCount == MaxArticles) break;
-  }
-  file.Close();
+const platform::IssueSource& IssueFiles() {
+  static const platform::DirectorySource currentDirectory;
+  return loadedFrom != nullptr ? *loadedFrom : currentDirectory;
 }
 
 }  // namespace kova::index

@@ -1,8 +1,14 @@
-// The issue's index file and the article table it yields.
+// The issue's index file: the one reader of it, the Issue it yields and the problems it
+// finds, and the load that acts on them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/issue_source.h"
 #include "platform/text.h"
 
 namespace kova::index {
@@ -11,11 +17,96 @@ constexpr int MaxArticles = 50;
 constexpr std::size_t FileNameBound = 12;
 constexpr std::size_t TitleBound = 60;
 
+inline constexpr const char* IndexFileName = "KOVA.DAT";
+
+// The index's lines before the articles: the menu's place, the title image, the menu's
+// header and the welcome text. Article n stands on line ArticleLine(n).
+constexpr long SettingLines = 4;
+constexpr long ArticleLine(int n) { return SettingLines + n; }
+
 struct ArticleEntry {
   platform::Text FileName;  // at most 12 characters
   platform::Text Title;     // at most 60 characters
 };
 
+// What an index says.
+struct Issue {
+  std::int16_t MenuLeft = 0;
+  std::int16_t MenuTop = 0;
+  platform::Text TitleImageName;
+  platform::Text MenuHeader;
+  platform::Text WelcomeText;
+  // Entries 1..ArticleCount; entry 0 is unused so that article n is ArticleTable[n].
+  std::array<ArticleEntry, MaxArticles + 1> ArticleTable{};
+  std::uint16_t ArticleCount = 0;
+};
+
+// Something of an index that a reader of the issue trips on: what it is, where, and the
+// checker's words for it. None of them stops the reading but the index's own absence or
+// failure; the rest say what the reader then shows.
+struct Problem {
+  enum class Code {
+    IndexNotThere,          // the index is missing, outside the issue or no regular file
+    IndexInOtherCase,       // found only under another case
+    IndexCannotOpen,        // found, but the open failed
+    IndexReadFailed,        // a read failed
+    IndexCloseFailed,       // the close failed
+    MenuNumberNotANumber,   // a word of line 1 is missing or no number
+    MenuNumberPast16Bits,   // a number of line 1 is cut to its low 16 bits
+    MenuOffScreen,          // the window is moved onto the 80 x 25 screen
+    MenuOverMessageLine,    // the window covers row 25
+    TitleImageNotThere,     // named, but missing, outside the issue or no regular file
+    TitleImageInOtherCase,  // found only under another case
+    TitleImageCannotRead,   // found, but its size cannot be had
+    TitleImageShort,        // fewer than 4000 bytes: the load ends the process
+    TitleImageLong,         // more than 4000 bytes: the rest is not shown
+    HeaderCut,              // wider than the menu's frame
+    WelcomeMarker,          // a byte of the welcome text marks the next one
+    NoArticleLines,         // the file ends before line 5
+    TitleCut,               // wider than the menu's item
+    NoFileName,             // an article line without a file name
+    FileNameCut,            // a file name longer than 12 characters
+    TooManyArticles,        // lines past the 50th article's
+  };
+  Code code;
+  // The file it is in, under the name the issue holds it by, and its line there (from 1; 0
+  // for the file as a whole); the column within the line where it matters (from 1, else 0).
+  std::string file;
+  long line = 0;
+  std::size_t column = 0;
+  // The errno of a failed file operation; 0 for the others.
+  int error = 0;
+  // The checker's words, with the issue's bytes as they are: a screen shows them as they
+  // stand, the checker as their glyphs.
+  std::string text;
+};
+
+struct IssueRead {
+  Issue issue;
+  std::vector<Problem> problems;  // in the order the index is read
+};
+
+// Reads the index of `issue`, as the reader reads it, and looks at the title image it names.
+// Every line and field has a value, down to an empty or missing file: a missing index gives
+// the empty Issue with its problem.
+IssueRead ReadIndex(const platform::IssueSource& issue);
+
+// How the words of a problem end for an article that cannot be opened.
+inline constexpr std::string_view ChoosingEndsKova =
+    "choosing it ends KOVA with \"I cannot find the file\"";
+
+// The reason a look-up found nothing, as it ends a message.
+std::string WhyNotThere(platform::Found found);
+
+// Reads the index of `issue`, then acts on what it found: a missing index ends the process
+// with its message and exit code 5, a failed read or close with its run-time error; a title
+// image that is there is loaded (one shorter than 4000 bytes ends with run-time error 100).
+// `issue` is kept for the articles' loads, so it must outlive the run.
+void LoadIndex(const platform::IssueSource& issue);
+void LoadIndex(const platform::IssueSource&& issue) = delete;
+
+// Until the Issue is handed down to the menu, the viewer and the message line, they read it
+// from these, which LoadIndex fills.
 extern std::int16_t MenuLeft;
 extern std::int16_t MenuTop;
 extern platform::Text TitleImageName;
@@ -24,14 +115,11 @@ extern platform::Text MenuHeader;
 extern ArticleEntry ArticleTable[MaxArticles + 1];
 extern std::uint16_t ArticleCount;
 
-inline constexpr const char* IndexFileName = "KOVA.DAT";
+// The source LoadIndex was given, until the issue is handed down to the viewer that loads
+// its articles; before LoadIndex, the current directory.
+const platform::IssueSource& IssueFiles();
 
-// Reads the index file of the current directory once: menu place, title image, header,
-// welcome text and the articles. A missing index ends the process with its message and
-// exit code 5; a title image shorter than 4000 bytes with run-time error 100.
-void LoadIndex();
-
-// Empties the table and the menu's settings, as before LoadIndex.
+// Empties the table and the menu's settings and forgets the source, as before LoadIndex.
 void ResetIndex();
 
 }  // namespace kova::index

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/issue_source.h"
 #include "platform/process_end.h"
 
 namespace kova::platform {
@@ -18,8 +18,8 @@ TextFile::~TextFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool TextFile::Open(std::string_view name) {
-  int fd = OpenIssueFile(name);
+bool TextFile::Open(const IssueSource& issue, std::string_view name) {
+  int fd = issue.Open(name);
   if (fd < 0) return false;
   Adopt(fd);
   return true;
@@ -45,7 +45,10 @@ void TextFile::Close() {
   if (fd_ >= 0) {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) RunTimeError(errno, "TextFile::Close");
+    if (::close(fd) != 0) {
+      if (!keepReadErrors_) RunTimeError(errno, "TextFile::Close");
+      readError_ = errno;
+    }
   }
   memory_ = false;
   pos_ = len_ = 0;

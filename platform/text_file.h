@@ -11,6 +11,8 @@
 
 namespace kova::platform {
 
+class IssueSource;
+
 class TextFile {
  public:
   TextFile() = default;
@@ -18,12 +20,13 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
 
-  // Opens an issue file by name (see files.h); false with errno set on failure.
-  bool Open(std::string_view name);
+  // Opens the issue's file `name` from `issue`; false with errno set on failure.
+  bool Open(const IssueSource& issue, std::string_view name);
   // Reads from a descriptor the caller opened; the file takes it over.
   void Adopt(int fd);
-  // A read error then ends the text instead of ending the process, for a reader that
-  // reports it itself: ReadError() gives its errno, 0 while there was none.
+  // A read error then ends the text instead of ending the process, and a failed close is
+  // kept the same way, for a reader that reports them itself: ReadError() gives the errno,
+  // 0 while there was none.
   void KeepReadErrors() { keepReadErrors_ = true; }
   int ReadError() const { return readError_; }
   // True while characters read from the descriptor are still held: the next line can come
@@ -31,7 +34,7 @@ class TextFile {
   bool Buffered() const { return pos_ < len_; }
   // Reads from bytes in memory (tests, fuzzing); the bytes must outlive the file.
   void OpenBytes(std::string_view bytes);
-  // Closes; a failed close is a run-time error.
+  // Closes; a failed close is a run-time error (but see KeepReadErrors).
   void Close();
 
   // The next line, without its line end; empty once the file is at its end. A read error

@@ -11,6 +11,7 @@
 
 #include "authoring/issue_check.h"
 #include "authoring/text_export.h"
+#include "platform/issue_source.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "platform/terminal/terminal_presenter.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     }
     case RunMode::Check:
       if (!EnterIssue(command.issueDir)) return CannotOpenInput;
-      return kova::authoring::CheckIssue(STDOUT_FILENO, STDERR_FILENO);
+      return kova::authoring::CheckIssue(kova::platform::DirectorySource(), STDOUT_FILENO,
+                                         STDERR_FILENO);
     case RunMode::Read: break;
   }
 

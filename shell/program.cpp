@@ -2,6 +2,7 @@
 
 #include "index/article_menu.h"
 #include "index/index_file.h"
+#include "platform/issue_source.h"
 #include "platform/mouse.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
@@ -15,7 +16,7 @@ namespace kova::shell {
 
 namespace {
 
-void StartUp() {
+void StartUp(const platform::IssueSource& issue) {
   SetMessageLine(Banner);
   const int cursorRow = platform::CursorRow();
   MessageRow = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
@@ -23,7 +24,7 @@ void StartUp() {
   // Taken after the banner, so the screen put back at the end shows it.
   SaveScreen(SavedScreen);
   platform::HideCursor();
-  index::LoadIndex();
+  index::LoadIndex(issue);
 }
 
 void MainLoop() {
@@ -55,7 +56,10 @@ void ResetProgramState() {
 }
 
 void RunKova() {
-  StartUp();
+  // The issue is the current directory, which the command line entered; the run never
+  // returns, so the source lives as long as the index holds on to it.
+  const platform::DirectorySource issue;
+  StartUp(issue);
   MainLoop();
   ShutDown();
 }

@@ -1,11 +1,16 @@
 #include "shell/screen_images.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/platform.h"
+#include "platform/process_end.h"
 #include "platform/video.h"
 
 namespace kova::shell {
@@ -75,6 +80,18 @@ void ReleaseScreen(ScreenImage& image) {
 void ResetScreenImages() {
   userScreenCopy = nullptr;
   held.clear();
+}
+
+void LoadTitleImage(const platform::IssueSource& issue, std::string_view name) {
+  const int fd = issue.Open(name);
+  if (fd < 0) platform::RunTimeError(errno, "LoadIndex (opening the title image)");
+  TitleImage = static_cast<ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
+  const long got = platform::ReadFull(fd, TitleImage, platform::ScreenImageBytes);
+  if (got < 0) platform::RunTimeError(errno, "LoadIndex (reading the title image)");
+  if (got < static_cast<long>(platform::ScreenImageBytes)) {
+    platform::RunTimeError(100, "LoadIndex (title image shorter than 4000 bytes)");
+  }
+  if (::close(fd) != 0) platform::RunTimeError(errno, "LoadIndex (closing the title image)");
 }
 
 void ShowTitleImage() {

@@ -1,6 +1,9 @@
 // Full-screen copies of the text screen.
 #pragma once
 
+#include <string_view>
+
+#include "platform/issue_source.h"
 #include "shell/globals.h"
 
 namespace kova::shell {
@@ -16,6 +19,10 @@ void SaveScreen(ScreenImage& image);
 void RestoreScreen(ScreenImage& image);
 // Gives back the block of a copy SaveScreen took, without showing it; none is nothing.
 void ReleaseScreen(ScreenImage& image);
+// Loads the title image `name` of `issue` into TitleImage: a 4000-byte block with the first
+// 4000 bytes of the file. A file shorter than that ends the process with run-time error 100,
+// a failed open, read or close with its error number.
+void LoadTitleImage(const platform::IssueSource& issue, std::string_view name);
 // Copies TitleImage, when there is one, onto rows 1 to 25; rows below it are blanks in
 // light grey on black.
 void ShowTitleImage();

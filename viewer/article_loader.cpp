@@ -28,7 +28,7 @@ void LoadArticle(ViewerState& state) {
   const platform::Text& name = index::ArticleTable[shell::ChosenArticle].FileName;
   // An empty name counts as a file that cannot be opened: the standard input is the
   // terminal, and reading an article from it would hang the viewer.
-  if (name.empty() || !state.ArticleFile.Open(name)) ArticleMissing(name);
+  if (name.empty() || !state.ArticleFile.Open(index::IssueFiles(), name)) ArticleMissing(name);
 
   state.LineCount = 0;
   state.CutNotice.clear();

@@ -10,6 +10,7 @@
 #include "platform/process_end.h"
 #include "platform/video.h"
 #include "shell/message_line.h"
+#include "tests/unit/name_rule_cases.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/line_store.h"
 
@@ -284,6 +285,23 @@ TEST_F(ArticleLoader, AFileThatCannotBeOpenedEndsWithExit5AndItsName) {
               "I cannot find the file: " + c.shownName +
                   "\nPlease make sure it resides in the same directory as this\nEXE file.\n")
         << c.name;
+  }
+}
+
+// The name rule's table as the chosen article's name: the names the rule refuses end the
+// process as a missing file would, every other one loads.
+TEST_F(ArticleLoader, TheNameRule) {
+  testing::MakeNameRuleFiles(dir, "inside\r\n");
+  for (const testing::NameRuleCase& c : testing::NameRuleCases) {
+    Choose(testing::NameInIssue(c, dir));
+    viewer::ViewerState state;
+    if (c.leaves) {
+      EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 5) << c.what;
+      continue;
+    }
+    viewer::LoadArticle(state);
+    EXPECT_EQ(LineText(1), "inside") << c.what;
+    viewer::ReleaseLines(state.LineCount);
   }
 }
 

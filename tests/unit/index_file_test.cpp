@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/heap.h"
+#include "platform/issue_source.h"
 #include "platform/process_end.h"
 #include "shell/globals.h"
+#include "shell/program.h"
 #include "tests/unit/headless.h"
+#include "tests/unit/memory_issue.h"
 
 namespace kova {
 namespace {
@@ -31,7 +36,7 @@ class IndexTest : public IssueDirTest {
     // A run ends before a second load; the tests load again, so the last image goes back.
     platform::HeapGive(shell::TitleImage, platform::ScreenBlockBytes);
     shell::TitleImage = nullptr;
-    index::LoadIndex();
+    index::LoadIndex(issue);
   }
   std::vector<std::pair<std::string, std::string>> Entries() const {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -39,6 +44,7 @@ class IndexTest : public IssueDirTest {
       entries.emplace_back(ArticleTable[n].FileName, ArticleTable[n].Title);
     return entries;
   }
+  const platform::DirectorySource issue;
 };
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -71,6 +77,18 @@ class IndexEntries : public IndexTest, public ::testing::WithParamInterface<Inde
 TEST_P(IndexEntries, LoadsTheArticleTable) {
   Load(GetParam().bytes);
   EXPECT_EQ(Entries(), GetParam().entries);
+}
+
+// The reader alone, on an issue in memory: it needs no directory, and reads what the load
+// does.
+TEST_P(IndexEntries, ReadFromMemory) {
+  testing::MemoryIssue memory;
+  memory.Put("KOVA.DAT", GetParam().bytes);
+  const index::Issue read = index::ReadIndex(memory).issue;
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (std::size_t n = 1; n <= read.ArticleCount; ++n)
+    entries.emplace_back(read.ArticleTable[n].FileName, read.ArticleTable[n].Title);
+  EXPECT_EQ(entries, GetParam().entries);
 }
 
 const Entries Three = {{"A1.TXT", "Title 1"}, {"A2.TXT", "Title 2"}, {"A3.TXT", "Title 3"}};
@@ -236,6 +254,180 @@ TEST_F(IndexTest, TitleImageNamesThatAreNotIssueFilesCountAsAbsent) {
   }
   Load(Lines({"1,1", "sub/OUT.BIN"}));
   EXPECT_NE(shell::TitleImage, nullptr) << "a name inside the issue directory is fine";
+}
+
+// The reader's problems: what, in which file, on which line and, for the welcome text's
+// markers, in which column.
+struct ProblemAt {
+  index::Problem::Code code;
+  std::string file;
+  long line;
+  std::size_t column = 0;
+  bool operator==(const ProblemAt&) const = default;
+};
+
+void PrintTo(const ProblemAt& p, std::ostream* os) {
+  *os << "{code " << static_cast<int>(p.code) << ", " << p.file << ":" << p.line << ":" << p.column
+      << "}";
+}
+
+std::vector<ProblemAt> Places(const std::vector<index::Problem>& problems) {
+  std::vector<ProblemAt> places;
+  for (const index::Problem& p : problems) places.push_back({p.code, p.file, p.line, p.column});
+  return places;
+}
+
+std::string IndexOf(const std::string& articleLines, const std::string& place = "10,5",
+                    const std::string& welcome = "Welcome") {
+  return place + "\r\nTITLE.BIN\r\nContents\r\n" + welcome + "\r\n" + articleLines;
+}
+
+struct ReadCase {
+  const char* name;
+  // Changes to a clean issue of one article and a 4000-byte title image.
+  std::function<void(testing::MemoryIssue&)> change;
+  std::vector<ProblemAt> problems;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderProblems : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReaderProblems, FoundWhereTheyStand) {
+  testing::MemoryIssue issue;
+  issue.Put("KOVA.DAT", IndexOf("A.TXT;First\r\n"));
+  issue.Put("TITLE.BIN", std::string(4000, '\x07'));
+  GetParam().change(issue);
+  EXPECT_EQ(Places(index::ReadIndex(issue).problems), GetParam().problems);
+}
+
+using C = index::Problem::Code;
+using platform::Found;
+using testing::MemoryIssue;
+const std::string Titles12 = [] {
+  std::string lines;
+  for (int n = 1; n <= 12; ++n) lines += "A.TXT;A\r\n";
+  return lines;
+}();
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Kinds, ReaderProblems, ::testing::Values(
+    ReadCase{"Clean", [](MemoryIssue&) {}, {}},
+    ReadCase{"NoIndex", [](MemoryIssue& i) { i = MemoryIssue(); },
+             {{C::IndexNotThere, "KOVA.DAT", 0}}},
+    ReadCase{"IndexOutside", [](MemoryIssue& i) { i.Refuse("KOVA.DAT", Found::Outside); },
+             {{C::IndexNotThere, "KOVA.DAT", 0}}},
+    ReadCase{"IndexInOtherCase",
+             [](MemoryIssue& i) {
+               MemoryIssue lower;
+               lower.Put("kova.dat", IndexOf("A.TXT;First\r\n"));
+               lower.Put("TITLE.BIN", std::string(4000, '\x07'));
+               i = lower;
+             },
+             {{C::IndexInOtherCase, "KOVA.DAT", 0}}},
+    ReadCase{"IndexCannotOpen", [](MemoryIssue& i) { i.PutUnopenable("KOVA.DAT", EACCES); },
+             {{C::IndexCannotOpen, "KOVA.DAT", 0}}},
+    ReadCase{"IndexReadFails", [](MemoryIssue& i) { i.PutUnreadable("KOVA.DAT"); },
+             {{C::IndexReadFailed, "KOVA.DAT", 0}}},
+    ReadCase{"EmptyIndex", [](MemoryIssue& i) { i.Put("KOVA.DAT", ""); },
+             {{C::MenuNumberNotANumber, "KOVA.DAT", 1}, {C::MenuNumberNotANumber, "KOVA.DAT", 1},
+              {C::NoArticleLines, "KOVA.DAT", 0}}},
+    ReadCase{"EndsAfterLine2", [](MemoryIssue& i) { i.Put("KOVA.DAT", "10,5\r\nTITLE.BIN\r\n"); },
+             {{C::NoArticleLines, "KOVA.DAT", 2}}},
+    ReadCase{"ColumnNotANumber", [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n", "x,5")); },
+             {{C::MenuNumberNotANumber, "KOVA.DAT", 1}}},
+    ReadCase{"RowMissing", [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n", "12")); },
+             {{C::MenuNumberNotANumber, "KOVA.DAT", 1}}},
+    ReadCase{"PastSixteenBits", [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n", "70000,$5")); },
+             {{C::MenuNumberPast16Bits, "KOVA.DAT", 1}, {C::MenuOffScreen, "KOVA.DAT", 1}}},
+    ReadCase{"MenuOverTheMessageLine", [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf(Titles12, "20,15")); },
+             {{C::MenuOverMessageLine, "KOVA.DAT", 1}}},
+    ReadCase{"TitleImageMissing", [](MemoryIssue& i) { i.Refuse("TITLE.BIN", Found::Missing); },
+             {{C::TitleImageNotThere, "KOVA.DAT", 2}}},
+    ReadCase{"TitleImageNotRegular", [](MemoryIssue& i) { i.Refuse("TITLE.BIN", Found::NotRegular); },
+             {{C::TitleImageNotThere, "KOVA.DAT", 2}}},
+    ReadCase{"TitleImageShortInOtherCase",
+             [](MemoryIssue& i) {
+               i = MemoryIssue();
+               i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n"));
+               i.Put("Title.Bin", std::string(3999, '\x07'));
+             },
+             {{C::TitleImageInOtherCase, "KOVA.DAT", 2}, {C::TitleImageShort, "Title.Bin", 0}}},
+    ReadCase{"TitleImageLong", [](MemoryIssue& i) { i.Put("TITLE.BIN", std::string(4001, '\x07')); },
+             {{C::TitleImageLong, "TITLE.BIN", 0}}},
+    ReadCase{"TitleImageCannotOpen", [](MemoryIssue& i) { i.PutUnopenable("TITLE.BIN", EACCES); },
+             {{C::TitleImageCannotRead, "TITLE.BIN", 0}}},
+    ReadCase{"HeaderCut",
+             [](MemoryIssue& i) {
+               i.Put("KOVA.DAT", "10,5\r\nTITLE.BIN\r\n" + std::string(60, 'h') + "\r\nW\r\nA.TXT;A\r\n");
+             },
+             {{C::HeaderCut, "KOVA.DAT", 3}}},
+    ReadCase{"WelcomeMarkers",
+             [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n", "10,5", "  \x81\x81\x81x\xFE")); },
+             {{C::WelcomeMarker, "KOVA.DAT", 4, 3}, {C::WelcomeMarker, "KOVA.DAT", 4, 5},
+              {C::WelcomeMarker, "KOVA.DAT", 4, 7}}},
+    ReadCase{"ArticleProblemsOnTheirLines",
+             [](MemoryIssue& i) {
+               i.Put("KOVA.DAT", IndexOf("A.TXT;" + std::string(57, 't') + "\r\n\r\nLONGERNAME.TXT;L\r\n"));
+             },
+             {{C::TitleCut, "KOVA.DAT", 5}, {C::NoFileName, "KOVA.DAT", 6},
+              {C::FileNameCut, "KOVA.DAT", 7}}},
+    ReadCase{"MoreThanFiftyArticles",
+             [](MemoryIssue& i) {
+               std::string lines;
+               for (int n = 1; n <= 51; ++n) lines += "A.TXT;A\r\n";
+               i.Put("KOVA.DAT", IndexOf(lines));
+             },
+             {{C::TooManyArticles, "KOVA.DAT", 55}}}
+), [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
+// clang-format on
+
+// The load acts on what the reader found, whatever holds the issue.
+class LoadFromMemory : public testing::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    issue.Put("KOVA.DAT", "3,4\r\nTITLE.BIN\r\nHead\r\nHi\r\nA.TXT;First\r\nB.TXT;Second\r\n");
+    issue.Put("TITLE.BIN", ImageBytes(4000));
+  }
+  testing::MemoryIssue issue;
+};
+
+TEST_F(LoadFromMemory, CopiesTheIssueAndLoadsTheImage) {
+  index::LoadIndex(issue);
+  const index::Issue read = index::ReadIndex(issue).issue;
+  EXPECT_EQ(index::MenuLeft, 3);
+  EXPECT_EQ(index::MenuTop, 4);
+  EXPECT_EQ(index::MenuHeader, read.MenuHeader);
+  EXPECT_EQ(index::TitleImageName, "TITLE.BIN");
+  EXPECT_EQ(shell::WelcomeText, "Hi");
+  ASSERT_EQ(ArticleCount, 2);
+  EXPECT_EQ(ArticleTable[2].FileName, "B.TXT");
+  EXPECT_EQ(ArticleTable[2].Title, "Second");
+  ASSERT_NE(shell::TitleImage, nullptr);
+  EXPECT_EQ(std::memcmp(shell::TitleImage, ImageBytes(4000).data(), 4000), 0);
+  EXPECT_EQ(&index::IssueFiles(), &issue) << "the articles are loaded from where the index was";
+}
+
+TEST_F(LoadFromMemory, AnIndexThatCannotBeOpenedIsMissing) {
+  issue.PutUnopenable("KOVA.DAT", EACCES);
+  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue); }), 5);
+  EXPECT_EQ(platform::HeldConsoleText().rfind("The required data file, KOVA.DAT,", 0), 0u);
+}
+
+TEST_F(LoadFromMemory, AReadErrorIsARunTimeError) {
+  issue.PutUnreadable("KOVA.DAT");
+  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue); }), EISDIR);
+  EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 021 at TextFile::ReadLine.\n");
+}
+
+TEST_F(LoadFromMemory, AShortImageIsRunTimeError100AndAMissingOneNone) {
+  issue.Put("TITLE.BIN", ImageBytes(3999));
+  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue); }), 100);
+  shell::ResetProgramState();
+  issue.Refuse("TITLE.BIN", platform::Found::Outside);
+  index::LoadIndex(issue);
+  EXPECT_EQ(shell::TitleImage, nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "authoring/issue_check.h"
+#include "tests/unit/memory_issue.h"
+#include "tests/unit/name_rule_cases.h"
 
 namespace kova {
 namespace {
@@ -91,7 +93,7 @@ TEST_P(IssueCheckTest, ReportsWhatAReaderTripsOn) {
   }
   // Outside the issue, for the links that lead there.
   Write("../OUTSIDE.TXT", "outside\r\n");
-  EXPECT_EQ(authoring::IssueFindings(), c.findings);
+  EXPECT_EQ(authoring::IssueFindings(platform::DirectorySource()), c.findings);
 }
 
 const std::string NotFound = ": choosing it ends KOVA with \"I cannot find the file\"\n";
@@ -218,7 +220,7 @@ TEST_F(IssueCheckFixtureTest, LinksAndDirectories) {
   Write("KOVA.DAT",
         "10,5\r\nOUT.LNK\r\nC\r\nW\r\n"
         "OUT.LNK;Out\r\nIN.LNK;In\r\nsub;Dir\r\n/etc/hosts;Abs\r\n");
-  EXPECT_EQ(authoring::IssueFindings(),
+  EXPECT_EQ(authoring::IssueFindings(platform::DirectorySource()),
             "KOVA.DAT:2: title image \"OUT.LNK\" leads out of the issue (a path or a symbolic "
             "link outside it): the menu is shown without it\n"
             "KOVA.DAT:5: article file \"OUT.LNK\" leads out of the issue (a path or a symbolic "
@@ -232,13 +234,73 @@ TEST_F(IssueCheckFixtureTest, LinksAndDirectories) {
 TEST_F(IssueCheckFixtureTest, ExitCodeAndOutput) {
   for (const auto& [name, bytes] : CleanIssue()) Write(name, bytes);
   const int out = ::open("../out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(authoring::CheckIssue(out, STDERR_FILENO), 0);
+  EXPECT_EQ(authoring::CheckIssue(platform::DirectorySource(), out, STDERR_FILENO), 0);
   fs::remove("B.TXT");
-  EXPECT_EQ(authoring::CheckIssue(out, STDERR_FILENO), 1);
+  EXPECT_EQ(authoring::CheckIssue(platform::DirectorySource(), out, STDERR_FILENO), 1);
   ::close(out);
   std::ifstream in("../out", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
             "KOVA.DAT:6: article file \"B.TXT\" is not there" + NotFound);
+}
+
+// The name rule's table as the title image's name: the checker says the image leads out of
+// the issue exactly for the names the rule refuses.
+TEST_F(IssueCheckFixtureTest, TheNameRule) {
+  for (const auto& [name, bytes] : CleanIssue()) Write(name, bytes);
+  kova::testing::MakeNameRuleFiles(fs::current_path(), Image);
+  for (const kova::testing::NameRuleCase& c : kova::testing::NameRuleCases) {
+    const std::string name = kova::testing::NameInIssue(c, fs::current_path());
+    Write("KOVA.DAT", "10,5\r\n" + name + "\r\nContents\r\nWelcome\r\nA.TXT;A\r\n");
+    EXPECT_EQ(authoring::IssueFindings(platform::DirectorySource()),
+              c.leaves ? "KOVA.DAT:2: title image \"" + name +
+                             "\" leads out of the issue (a path or a symbolic link outside it): "
+                             "the menu is shown without it\n"
+                       : "")
+        << c.what;
+  }
+}
+
+// The checker on an issue held in memory, for what a directory cannot be made to do: files
+// that are there but cannot be opened or read.
+TEST(IssueCheckFromMemory, FilesThatCannotBeRead) {
+  const struct {
+    const char* what;
+    void (*change)(testing::MemoryIssue&);
+    std::string findings;
+  } cases[] = {
+      {"index not opened", [](testing::MemoryIssue& i) { i.PutUnopenable("KOVA.DAT", EACCES); },
+       "KOVA.DAT:0: cannot be read: Permission denied\n"},
+      {"index not read", [](testing::MemoryIssue& i) { i.PutUnreadable("KOVA.DAT"); },
+       "KOVA.DAT:0: cannot be read: Is a directory\n"},
+      {"image not opened", [](testing::MemoryIssue& i) { i.PutUnopenable("TITLE.BIN", EACCES); },
+       "TITLE.BIN:0: cannot be read: Permission denied\n"},
+      {"article not opened", [](testing::MemoryIssue& i) { i.PutUnopenable("B.TXT", EIO); },
+       "B.TXT:0: cannot be read: Input/output error\n"},
+      {"article not read", [](testing::MemoryIssue& i) { i.PutUnreadable("A.TXT"); },
+       "A.TXT:0: cannot be read: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    testing::MemoryIssue issue;
+    for (const auto& [name, bytes] : CleanIssue()) issue.Put(name, bytes);
+    c.change(issue);
+    EXPECT_EQ(authoring::IssueFindings(issue), c.findings) << c.what;
+  }
+}
+
+// An article's findings on their own: its look-up on its index line, and its lines only the
+// first time its file comes up.
+TEST(IssueCheckFromMemory, ArticleFindingsAlone) {
+  testing::MemoryIssue issue;
+  issue.Put("art.txt", std::string(81, 'x') + "\r\n");
+  std::set<std::string> checked;
+  const std::string wide = "art.txt:1: line of 81 characters: the screen shows its first 80\n";
+  EXPECT_EQ(authoring::ArticleFindings(issue, "art.txt", 7, checked), wide);
+  EXPECT_EQ(authoring::ArticleFindings(issue, "ART.TXT", 9, checked),
+            "KOVA.DAT:9: article file \"ART.TXT\" is there only as \"art.txt\", in another case\n")
+      << "the file was checked already";
+  EXPECT_EQ(authoring::ArticleFindings(issue, "GONE.TXT", 12, checked),
+            "KOVA.DAT:12: article file \"GONE.TXT\" is not there" + NotFound);
+  EXPECT_EQ(authoring::ArticleFindings(issue, "", 13, checked), "");
 }
 
 std::size_t ResidentBytes() {
@@ -262,7 +324,8 @@ TEST_F(IssueCheckFixtureTest, AHugeArticleIsNotHeldWhole) {
   const std::size_t before = ResidentBytes();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(authoring::IssueFindings() == expected ? 0 : 1);
+  if (child == 0)
+    ::_exit(authoring::IssueFindings(platform::DirectorySource()) == expected ? 0 : 1);
   int status = 0;
   struct rusage usage {};
   ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
@@ -275,7 +338,7 @@ TEST_F(IssueCheckFixtureTest, AHugeArticleIsNotHeldWhole) {
 // The bundled sample reads cleanly but for one title that the menu cuts.
 TEST_F(IssueCheckFixtureTest, TheSampleIssue) {
   fs::current_path(KOVA_SAMPLE_DIR);
-  EXPECT_EQ(authoring::IssueFindings(),
+  EXPECT_EQ(authoring::IssueFindings(platform::DirectorySource()),
             "KOVA.DAT:9: title of 59 characters: the menu shows its first 56\n");
 }
 

@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/issue_source.h"
+#include "tests/unit/name_rule_cases.h"
 
 namespace pf = kova::platform;
 namespace fs = std::filesystem;
@@ -126,11 +128,11 @@ class IssueNamesTest : public ::testing::TestWithParam<std::tuple<Lookup, NameCa
 TEST_P(IssueNamesTest, ResolvesBeneathTheIssue) {
   const NameCase& c = std::get<NameCase>(GetParam());
   const bool there = c.content != nullptr;
-  EXPECT_EQ(pf::FileExists(c.name), there);
-  EXPECT_EQ(pf::ResolveIssueFile(c.name).has_value(), there);
+  const pf::DirectorySource issue;
+  EXPECT_EQ(issue.Look(c.name).There(), there);
 
   errno = 0;
-  const int fd = pf::OpenIssueFile(c.name);
+  const int fd = issue.Open(c.name);
   if (!there) {
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(errno, ENOENT);
@@ -154,5 +156,43 @@ INSTANTIATE_TEST_SUITE_P(
         label += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return label;
     });
+
+// The name rule itself, and the look-up that follows it: a name the rule refuses is not
+// opened, though it leads to a file of the issue; every other one is.
+class NameRuleTest : public ::testing::TestWithParam<Lookup> {
+ protected:
+  void SetUp() override {
+    previousDir_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "kova-rule-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    issue_ = pattern;
+    kova::testing::MakeNameRuleFiles(issue_, "inside");
+    fs::current_path(issue_);
+    pf::SetKernelBeneathLookup(GetParam() == Lookup::Kernel);
+  }
+  void TearDown() override {
+    pf::SetKernelBeneathLookup(true);
+    fs::current_path(previousDir_);
+    fs::remove_all(issue_);
+  }
+  fs::path issue_, previousDir_;
+};
+
+TEST_P(NameRuleTest, OneRuleForEveryName) {
+  EXPECT_FALSE(pf::LeavesDirectory("")) << "an empty name";
+  for (const kova::testing::NameRuleCase& c : kova::testing::NameRuleCases) {
+    const std::string name = kova::testing::NameInIssue(c, issue_);
+    EXPECT_EQ(pf::LeavesDirectory(name), c.leaves) << c.what;
+    const int fd = pf::DirectorySource().Open(name);
+    EXPECT_EQ(fd < 0, c.leaves) << c.what;
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, NameRuleTest, ::testing::Values(Lookup::Kernel, Lookup::Walk),
+                         [](const ::testing::TestParamInfo<Lookup>& testParam) {
+                           return std::string(testParam.param == Lookup::Kernel ? "Kernel"
+                                                                                : "Walk");
+                         });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/issue_source.h"
 #include "platform/process_end.h"
 #include "tests/unit/headless.h"
 
@@ -95,11 +96,11 @@ TEST_F(IssueDirTest, LineEndsAcrossTheReadBuffer) {
   bytes += std::string(20000, 'y') + "\r\n" + "end";  // a long line skipped across buffers
   WriteFile("LINES.TXT", bytes);
   platform::TextFile file;
-  ASSERT_TRUE(file.Open("LINES.TXT"));
+  ASSERT_TRUE(file.Open(platform::DirectorySource(), "LINES.TXT"));
   const std::vector<std::string> lines{std::string(255, 'x'), std::string(255, 'y'), "end"};
   EXPECT_EQ(ReadAll(file), lines);
   file.Close();
-  ASSERT_TRUE(file.Open("LINES.TXT"));
+  ASSERT_TRUE(file.Open(platform::DirectorySource(), "LINES.TXT"));
   EXPECT_EQ(ReadAllInto(file), lines);
   file.Close();
 }
@@ -123,7 +124,7 @@ TEST_F(IssueDirTest, ReadIntoAcrossTheReadBuffer) {
       std::vector<std::string> lines{std::string(255, 'a')};
       lines.insert(lines.end(), sweep.restLines.begin(), sweep.restLines.end());
       platform::TextFile file;
-      ASSERT_TRUE(file.Open("EDGE.TXT"));
+      ASSERT_TRUE(file.Open(platform::DirectorySource(), "EDGE.TXT"));
       EXPECT_EQ(ReadAllInto(file), lines) << padding;
       file.Close();
     }

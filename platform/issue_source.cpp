@@ -1,0 +1,228 @@
+#include "platform/issue_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <optional>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace kova::platform {
+
+namespace {
+
+bool useKernelBeneath = true;
+bool kernelLacksOpenat2 = false;
+
+// Follows at most this many links in one look-up, as the kernel does.
+constexpr int MaxLinks = 40;
+
+// Opens `path` with openat2 so that the kernel refuses (EXDEV) any step out of the current
+// directory, through ".." or a link, absolute links included, and any magic /proc link.
+int OpenBeneathByKernel(const char* path, int flags) {
+  open_how how{};
+  how.flags = static_cast<decltype(how.flags)>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  // EAGAIN: a rename raced the walk, and the kernel asks for another try.
+  do {
+    fd = ::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
+  } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+  return static_cast<int>(fd);
+}
+
+// Splits `path` into the steps of a walk; a trailing slash becomes a "." step, so that it
+// asks for a directory as it does in the kernel.
+void PushSteps(std::string_view path, std::vector<std::string>& pending) {
+  std::vector<std::string> steps;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) steps.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!path.empty() && path.back() == '/') steps.emplace_back(".");
+  pending.insert(pending.end(), steps.rbegin(), steps.rend());
+}
+
+// The walk the kernel does for RESOLVE_BENEATH, done with lstat and readlink: the path
+// `name` leads to with no link left in it, or nothing with errno set when a step leaves
+// the current directory (an absolute link, a ".." above it), dangles or loops.
+std::optional<std::string> WalkBeneath(std::string_view name) {
+  std::vector<std::string> pending;  // steps still to take, the next one last
+  std::vector<std::string> done;     // the link-free path reached so far
+  bool atDirectory = true;
+  int links = 0;
+  PushSteps(name, pending);
+  while (!pending.empty()) {
+    std::string step = std::move(pending.back());
+    pending.pop_back();
+    if (!atDirectory) {
+      errno = ENOTDIR;
+      return std::nullopt;
+    }
+    if (step == ".") continue;
+    if (step == "..") {
+      if (done.empty()) {
+        errno = EXDEV;
+        return std::nullopt;
+      }
+      done.pop_back();
+      continue;
+    }
+    std::string path;
+    for (const std::string& d : done) path += d + "/";
+    path += step;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > MaxLinks) {
+        errno = ELOOP;
+        return std::nullopt;
+      }
+      std::string target(PATH_MAX, '\0');
+      const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+      if (n < 0) return std::nullopt;
+      target.resize(static_cast<std::size_t>(n));
+      if (target.empty() || target.front() == '/') {
+        errno = EXDEV;
+        return std::nullopt;
+      }
+      PushSteps(target, pending);
+      continue;
+    }
+    atDirectory = S_ISDIR(st.st_mode);
+    done.push_back(std::move(step));
+  }
+  std::string path = ".";
+  for (const std::string& d : done) path += "/" + d;
+  return path;
+}
+
+// Opens `path` beneath the current directory: by the kernel where it can, else by the walk
+// above, opening the link-free path it gives without following a link swapped in since.
+int OpenBeneath(const std::string& path, int flags) {
+  if (useKernelBeneath && !kernelLacksOpenat2) {
+    const int fd = OpenBeneathByKernel(path.c_str(), flags);
+    if (fd >= 0 || errno != ENOSYS) return fd;
+    kernelLacksOpenat2 = true;
+  }
+  const std::optional<std::string> walked = WalkBeneath(path);
+  if (!walked) return -1;
+  return ::open(walked->c_str(), flags | O_NOFOLLOW);
+}
+
+enum class Entry { Missing, Regular, Other };
+
+// What `path` names beneath the current directory; a name that leaves it is missing.
+// O_PATH looks without opening, so a FIFO or a device is never opened here.
+Entry EntryBeneath(const std::string& path) {
+  const int fd = OpenBeneath(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return Entry::Missing;
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!known) return Entry::Missing;
+  return S_ISREG(st.st_mode) ? Entry::Regular : Entry::Other;
+}
+
+// The regular files of the current directory whose names match `name` ignoring case,
+// first in byte order so the choice does not depend on the directory's order.
+std::optional<std::string> CaseInsensitiveMatch(const std::string& name) {
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0) matches.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(matches.begin(), matches.end());
+  for (const std::string& m : matches)
+    if (EntryBeneath(m) == Entry::Regular) return m;
+  return std::nullopt;
+}
+
+// The path to open for `name`: the exact name when it is a regular file beneath the current
+// directory, else the first in byte order of its entries that matches it ignoring case and
+// is one. Nothing for a name the rule refuses or that holds a NUL.
+std::optional<std::string> Resolve(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+  if (LeavesDirectory(name)) return std::nullopt;
+  std::string path(name);
+  switch (EntryBeneath(path)) {
+    case Entry::Regular: return path;
+    case Entry::Other: return std::nullopt;
+    case Entry::Missing: break;
+  }
+  if (path.find('/') != std::string::npos) return std::nullopt;
+  return CaseInsensitiveMatch(path);
+}
+
+}  // namespace
+
+LookUp DirectorySource::Look(std::string_view name) const {
+  if (std::optional<std::string> path = Resolve(name)) {
+    const Found found = *path == name ? Found::Exact : Found::OtherCase;
+    return {found, std::move(*path)};
+  }
+  if (name.empty() || name.find('\0') != std::string_view::npos) return {Found::Missing, {}};
+  if (LeavesDirectory(name)) return {Found::Outside, {}};
+  // Refused beneath the directory: the file system, following links anywhere, tells why.
+  struct stat st;
+  const std::string path(name);
+  if (::stat(path.c_str(), &st) == 0) {
+    return {S_ISREG(st.st_mode) ? Found::Outside : Found::NotRegular, {}};
+  }
+  return {Found::Missing, {}};
+}
+
+int DirectorySource::Open(std::string_view name) const {
+  std::optional<std::string> path = Resolve(name);
+  if (!path) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Non-blocking, so a FIFO swapped in after the look-up cannot hang the open.
+  int fd = OpenBeneath(*path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    // A link changed since the look-up to lead out of the directory: still not there.
+    if (errno == EXDEV || errno == ELOOP) errno = ENOENT;
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+long long DirectorySource::Size(std::string_view name) const {
+  const int fd = Open(name);
+  if (fd < 0) return -1;
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!known) {
+    errno = error;
+    return -1;
+  }
+  return static_cast<long long>(st.st_size);
+}
+
+void SetKernelBeneathLookup(bool useKernel) { useKernelBeneath = useKernel; }
+
+}  // namespace kova::platform
