@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing KOVA needs on Debian 12; --run only what building the
 # program needs (no test libraries), --fuzz adds clang and its fuzzing runtime, --bench
-# Google Benchmark and less, --format clang-format, --deb what building and linting the
-# Debian package needs. The tests lint the manual pages with mandoc and run the program
-# under GNU screen. Does nothing when everything is already there.
+# Google Benchmark and less, --format clang-format, --tidy clang-tidy, --deb what building
+# and linting the Debian package needs. The tests lint the manual pages with mandoc and
+# run the program under GNU screen. Does nothing when everything is already there.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev)
@@ -14,8 +14,9 @@ for arg in "$@"; do
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev less) ;;
     --format) packages+=(clang-format) ;;
+    --tidy) packages+=(clang-tidy) ;;
     --deb) packages+=(dpkg-dev file lintian) ;;
-    *) echo "usage: $0 [--run] [--fuzz] [--bench] [--format] [--deb]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--run] [--fuzz] [--bench] [--format] [--tidy] [--deb]" >&2; exit 2 ;;
   esac
 done
 packages+=("${tests[@]}")
