@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require((result == term::SetUpResult::NoTerm) == t.empty(),
           "an empty TERM and only that is refused as not set");
   if (result == term::SetUpResult::Loaded)
-    Require(term::Cap("cup") != nullptr, "a loaded description cannot place the cursor");
+    Require(term::ReadTermCaps().cup != nullptr, "a loaded description cannot place the cursor");
   Require(term::SetUpTerminal(deviceFd) == result,
           "loading the same TERM again gave another result");
   CheckRefusal(result, t);
