@@ -260,6 +260,46 @@ TEST_F(LineStoreTest, ALineIsChargedAsABlockWouldBe) {
   }
 }
 
+// Whatever a store still holds when it goes is given back: nothing left over from an
+// explicit release, lines above the count released, a whole article never released.
+TEST_F(LineStoreTest, AStoreGivesBackWhatItStillHoldsAsItGoes) {
+  const struct {
+    std::uint16_t stored, released;
+  } cases[] = {{0, 0}, {1, 0}, {1, 1}, {600, 100}, {600, 600}, {viewer::MaxLines, 0}};
+  for (const auto& c : cases) {
+    const std::size_t before = platform::HeapFreeTotal();
+    {
+      viewer::LineStore lines;
+      for (std::uint16_t n = 1; n <= c.stored; ++n) lines.StoreLine(n, Pattern(n, 200));
+      lines.ReleaseLines(c.released);
+      EXPECT_EQ(before - platform::HeapFreeTotal(), (c.stored - c.released) * 256u) << c.stored;
+    }
+    EXPECT_EQ(platform::HeapFreeTotal(), before)
+        << c.stored << " stored, " << c.released << " released";
+  }
+}
+
+// Two stores at once, as two viewers' states would hold them: neither sees nor releases
+// the other's lines, and the heap is charged for both.
+TEST_F(LineStoreTest, TwoStoresKeepTheirOwnLines) {
+  viewer::LineStore other;
+  store.StoreLine(1, "mine 1");
+  other.StoreLine(1, "other 1");
+  other.StoreLine(2, "other 2");
+  EXPECT_EQ(store.LineText(1), "mine 1");
+  EXPECT_EQ(store.LineText(2), "");
+  EXPECT_EQ(other.LineText(1), "other 1");
+  EXPECT_EQ(store.LinesHeld(), 1);
+  EXPECT_EQ(other.LinesHeld(), 2);
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 3u * 256);
+
+  store.ReleaseLines(viewer::MaxLines);
+  EXPECT_EQ(store.ChunksHeld(), 0u);
+  EXPECT_EQ(other.ChunksHeld(), 1u);
+  EXPECT_EQ(other.LineText(2), "other 2");
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 2u * 256);
+}
+
 TEST_F(ArticleLoader, AFileThatCannotBeOpenedEndsWithExit5AndItsName) {
   std::filesystem::create_directory(dir / "SUBDIR");
   const struct {
