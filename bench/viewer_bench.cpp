@@ -105,11 +105,11 @@ void BM_LoadArticle(benchmark::State& st) {
   for (auto _ : st) {
     viewer::ViewerState state;
     viewer::LoadArticle(state);
-    benchmark::DoNotOptimize(viewer::LineText(state.LineCount).data());
+    benchmark::DoNotOptimize(state.Article.LineText(state.LineCount).data());
     st.PauseTiming();
     if (state.LineCount != viewer::MaxLines) st.SkipWithError("the article did not load in full");
-    storeBytes = viewer::ChunksHeld() * viewer::ChunkBytes;
-    viewer::ReleaseLines(state.LineCount);
+    storeBytes = state.Article.ChunksHeld() * viewer::ChunkBytes;
+    state.Article.ReleaseLines(state.LineCount);
     st.ResumeTiming();
   }
   st.SetItemsProcessed(st.iterations() * viewer::MaxLines);
@@ -151,14 +151,13 @@ void BM_PaintPage(benchmark::State& st) {
   constexpr std::uint16_t Lines = 30;
   viewer::ViewerState state;
   for (std::uint16_t n = 1; n <= Lines; ++n)
-    viewer::StoreLine(n, coded ? CodedRow(n) : PlainLine(70));
+    state.Article.StoreLine(n, coded ? CodedRow(n) : PlainLine(70));
   state.LineCount = Lines;
   state.TopLine = 0;
   for (auto _ : st) {
     viewer::PaintPage(state);
     benchmark::ClobberMemory();
   }
-  viewer::ReleaseLines(Lines);
   st.SetItemsProcessed(st.iterations() * 24);
   st.SetLabel(coded ? "24 rows of @X codes" : "24 plain rows");
 }

@@ -34,7 +34,6 @@
 #include "shell/message_line.h"
 #include "shell/program.h"
 #include "viewer/article_loader.h"
-#include "viewer/line_store.h"
 #include "viewer/viewer_state.h"
 
 using kova::fuzz::Require;
@@ -247,7 +246,6 @@ KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
     Require(longCut == Holds(findings, shown, -1,
                              "line longer than 255 characters: the rest of it is not read"),
             "the checker and the viewer disagree on whether a long line was cut");
-    vw::ReleaseLines(state.LineCount);
   }
 }
 

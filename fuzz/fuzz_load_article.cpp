@@ -194,10 +194,11 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   Require(state.LineCount >= 1 && state.LineCount <= vw::MaxLines, "LineCount outside 1..10000");
   Require(state.LineCount == lines.count, "LineCount is not the number of lines of the file");
   for (std::uint16_t n = 1; n <= state.LineCount; ++n)
-    Require(Same(vw::LineText(n), lines.line[n - 1]), "a stored line differs from the file's line");
+    Require(Same(state.Article.LineText(n), lines.line[n - 1]),
+            "a stored line differs from the file's line");
   Require(pf::HeapFreeTotal() == freeBefore - std::size_t{state.LineCount} * pf::LineBlockBytes,
           "the load did not take one 256-byte block per line");
-  Require(vw::LinesHeld() == state.LineCount, "the store holds another number of lines");
+  Require(state.Article.LinesHeld() == state.LineCount, "the store holds another number of lines");
   Require(kova::shell::MessageLine == vw::LoadingText,
           "the loading text is not left on the message line");
   std::uint8_t loaded[pf::ScreenImageBytes];
@@ -234,9 +235,10 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
     }
   }
 
-  vw::ReleaseLines(state.LineCount);
+  state.Article.ReleaseLines(state.LineCount);
   Require(pf::HeapFreeTotal() == freeBefore, "ReleaseLines did not give the heap back exactly");
-  Require(vw::LinesHeld() == 0 && vw::ChunksHeld() == 0, "ReleaseLines kept lines or chunks");
+  Require(state.Article.LinesHeld() == 0 && state.Article.ChunksHeld() == 0,
+          "ReleaseLines kept lines or chunks");
 }
 
 }  // namespace

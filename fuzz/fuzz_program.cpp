@@ -41,7 +41,6 @@
 #include "platform/video.h"
 #include "shell/globals.h"
 #include "shell/program.h"
-#include "viewer/line_store.h"
 
 using kova::fuzz::Require;
 namespace pf = kova::platform;
@@ -344,8 +343,6 @@ KOVA_FUZZ_CHECKER void CheckEnd(int code, const FuzzPresenter& device) {
   Require(pf::CurrentCursorShape() != pf::CursorShape::Hidden, "the cursor was left hidden");
   Require(pf::ConsoleAttribute() == 0x07, "the console colours were left changed");
   Require(!pf::MouseVisible(), "the mouse pointer was left shown");
-  Require(kova::viewer::LinesHeld() == 0 && kova::viewer::ChunksHeld() == 0,
-          "the line store holds lines after the end");
   const std::size_t kept = sh::TitleImage != nullptr ? pf::ScreenBlockBytes : 0;
   Require(pf::HeapFreeTotal() == pf::HeapBudget - kept,
           "the heap was not given back but for the title image");

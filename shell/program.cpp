@@ -10,7 +10,6 @@
 #include "shell/message_line.h"
 #include "shell/screen_images.h"
 #include "viewer/article_viewer.h"
-#include "viewer/line_store.h"
 
 namespace kova::shell {
 
@@ -50,7 +49,6 @@ void MainLoop() {
 }  // namespace
 
 void ResetProgramState() {
-  viewer::ReleaseAllLines();
   index::ResetIndex();
   ResetShell();
 }

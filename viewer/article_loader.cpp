@@ -37,7 +37,8 @@ void LoadArticle(ViewerState& state) {
   do {
     ++state.LineCount;
     // Charged before it is read, so a full heap ends the load before this line.
-    CloseLine(state.ArticleFile.ReadLineInto(OpenLine(state.LineCount)));
+    state.Article.CloseLine(
+        state.ArticleFile.ReadLineInto(state.Article.OpenLine(state.LineCount)));
     longLineCut = longLineCut || state.ArticleFile.LastLineCut();
     // Only the figure changes from one line to the next.
     if (state.LineCount == 1) {

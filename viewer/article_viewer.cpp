@@ -6,7 +6,6 @@
 #include "platform/video.h"
 #include "shell/message_line.h"
 #include "viewer/article_loader.h"
-#include "viewer/line_store.h"
 #include "viewer/page_display.h"
 #include "viewer/print.h"
 #include "viewer/scroll_rules.h"
@@ -142,7 +141,7 @@ void ViewArticle() {
     }
     PaintPage(state);
   } while (state.LastKey != platform::KeyEscape);
-  ReleaseLines(state.LineCount);
+  state.Article.ReleaseLines(state.LineCount);
 }
 
 }  // namespace kova::viewer

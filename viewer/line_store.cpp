@@ -1,98 +1,73 @@
 #include "viewer/line_store.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "platform/heap.h"
 #include "platform/process_end.h"
 
 namespace kova::viewer {
 
-namespace {
-
 static_assert(MaxLineLength + 1 == platform::LineBlockBytes,
               "a line is charged what a length byte and 255 characters take");
 static_assert(MaxLineLength <= UINT8_MAX, "the length is kept in one byte");
 
-// Line n starts at lineAt[n]: its length byte, then its characters. Null: not held.
-unsigned char* lineAt[MaxLines + 1];
-std::uint16_t linesHeld = 0;
-
-// Chunks are only ever appended to, so a line's bytes stay where they were written.
-std::vector<unsigned char*> chunks;
-unsigned char* tail = nullptr;  // the next free byte of the last chunk
-unsigned char* chunkEnd = nullptr;
-
-// The line OpenLine stored last, for CloseLine.
-unsigned char* openLine = nullptr;
+LineStore::~LineStore() { ReleaseLines(MaxLines); }
 
 // Room for a whole line at the tail, in a new chunk when the last one is too full.
-void MakeRoom() {
-  if (chunkEnd - tail >= static_cast<std::ptrdiff_t>(platform::LineBlockBytes)) return;
-  auto* chunk = static_cast<unsigned char*>(std::malloc(ChunkBytes));
+void LineStore::MakeRoom() {
+  if (chunkEnd_ - tail_ >= static_cast<std::ptrdiff_t>(platform::LineBlockBytes)) return;
+  std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[ChunkBytes]);
   if (chunk == nullptr) platform::RunTimeError(203, "LineStore (no memory)");
-  chunks.push_back(chunk);
-  tail = chunk;
-  chunkEnd = chunk + ChunkBytes;
+  tail_ = chunk.get();
+  chunkEnd_ = tail_ + ChunkBytes;
+  chunks_.push_back(std::move(chunk));
 }
 
-void FreeChunks() {
-  for (unsigned char* chunk : chunks) std::free(chunk);
-  chunks.clear();
-  tail = chunkEnd = openLine = nullptr;
-}
-
-}  // namespace
-
-std::span<char, MaxLineLength> OpenLine(std::uint16_t n) {
+std::span<char, MaxLineLength> LineStore::OpenLine(std::uint16_t n) {
   platform::HeapCharge(platform::LineBlockBytes);
+  if (lineAt_ == nullptr) {
+    lineAt_.reset(new (std::nothrow) unsigned char*[MaxLines + 1]());
+    if (lineAt_ == nullptr) platform::RunTimeError(203, "LineStore (no memory)");
+  }
   MakeRoom();
-  if (lineAt[n] != nullptr) {
+  if (lineAt_[n] != nullptr) {
     platform::HeapRefund(platform::LineBlockBytes);
   } else {
-    ++linesHeld;
+    ++linesHeld_;
   }
-  openLine = lineAt[n] = tail;
-  *tail++ = 0;
-  return std::span<char, MaxLineLength>(reinterpret_cast<char*>(tail), MaxLineLength);
+  openLine_ = lineAt_[n] = tail_;
+  *tail_++ = 0;
+  return std::span<char, MaxLineLength>(reinterpret_cast<char*>(tail_), MaxLineLength);
 }
 
-void CloseLine(std::size_t length) {
-  if (openLine == nullptr) return;
+void LineStore::CloseLine(std::size_t length) {
+  if (openLine_ == nullptr) return;
   if (length > MaxLineLength) length = MaxLineLength;
-  *openLine = static_cast<unsigned char>(length);
-  tail += length;
-  openLine = nullptr;
+  *openLine_ = static_cast<unsigned char>(length);
+  tail_ += length;
+  openLine_ = nullptr;
 }
 
-void StoreLine(std::uint16_t n, std::string_view text) {
+void LineStore::StoreLine(std::uint16_t n, std::string_view text) {
   const std::span<char, MaxLineLength> room = OpenLine(n);
   const std::size_t length = text.size() < MaxLineLength ? text.size() : MaxLineLength;
   std::memcpy(room.data(), text.data(), length);
   CloseLine(length);
 }
 
-std::string_view LineText(std::uint16_t n) {
-  const unsigned char* at = lineAt[n];
-  if (at == nullptr) return {};
-  return {reinterpret_cast<const char*>(at + 1), *at};
-}
-
-void ReleaseLines(std::uint16_t count) {
+void LineStore::ReleaseLines(std::uint16_t count) {
+  if (linesHeld_ == 0) return;
   if (count > MaxLines) count = MaxLines;
   for (std::uint16_t n = 1; n <= count; ++n) {
-    if (lineAt[n] == nullptr) continue;
+    if (lineAt_[n] == nullptr) continue;
     platform::HeapRefund(platform::LineBlockBytes);
-    lineAt[n] = nullptr;
-    --linesHeld;
+    lineAt_[n] = nullptr;
+    --linesHeld_;
   }
-  if (linesHeld == 0) FreeChunks();
+  if (linesHeld_ != 0) return;
+  chunks_.clear();
+  tail_ = chunkEnd_ = openLine_ = nullptr;
 }
-
-void ReleaseAllLines() { ReleaseLines(MaxLines); }
-
-std::uint16_t LinesHeld() { return linesHeld; }
-std::size_t ChunksHeld() { return chunks.size(); }
 
 }  // namespace kova::viewer

@@ -1,13 +1,16 @@
-// The open article. Each line is charged 256 bytes against the heap, as a block of its own
-// would be, so the free figure and the full-heap rule do not depend on how lines are kept;
-// the bytes themselves are packed, a length byte and the characters, into large chunks
-// that never move, so a 10000-line article costs about what its text does.
+// The lines of one open article. Each line is charged 256 bytes against the heap, as a
+// block of its own would be, so the free figure and the full-heap rule do not depend on
+// how lines are kept; the bytes themselves are packed, a length byte and the characters,
+// into large chunks that never move, so a 10000-line article costs about what its text
+// does.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace kova::viewer {
 
@@ -16,30 +19,55 @@ constexpr std::size_t MaxLineLength = 255;
 // A new chunk is started when the one being filled has no room for a line of 255.
 constexpr std::size_t ChunkBytes = 64 * 1024;
 
-// Stores line `n` (1 .. MaxLines) as the first 255 characters of `text`, codes and control
-// characters included. The charge comes first: a full heap ends the process (error 203)
-// before anything of line n is stored. A line stored again is charged anew and its old
-// charge given back.
-void StoreLine(std::uint16_t n, std::string_view text);
+// Lines are numbered 1 .. MaxLines. A store owns its lines and their charges: what it
+// still holds when it goes is given back, however the viewer that held it ended.
+class LineStore {
+ public:
+  LineStore() = default;
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
+  ~LineStore();
 
-// The same for a reader that writes the characters in place: charges and stores line `n`
-// empty, and gives the room its characters go into. CloseLine then sets how many were
-// written. The room is valid until the next store.
-std::span<char, MaxLineLength> OpenLine(std::uint16_t n);
-void CloseLine(std::size_t length);
+  // Stores line `n` as the first 255 characters of `text`, codes and control characters
+  // included. The charge comes first: a full heap ends the process (error 203) before
+  // anything of line n is stored. A line stored again is charged anew and its old charge
+  // given back.
+  void StoreLine(std::uint16_t n, std::string_view text);
 
-// Line n as stored; empty for a line that is not held. The view stays valid until the
-// store next holds no line.
-std::string_view LineText(std::uint16_t n);
+  // The same for a reader that writes the characters in place: charges and stores line
+  // `n` empty, and gives the room its characters go into. CloseLine then sets how many
+  // were written. The room is valid until the next store.
+  std::span<char, MaxLineLength> OpenLine(std::uint16_t n);
+  void CloseLine(std::size_t length);
 
-// Gives back the charges of lines 1 .. `count`; once no line is held, the chunks too.
-void ReleaseLines(std::uint16_t count);
-// Gives back every line still held: a fresh start for a process that runs the viewer
-// again after it ended another way than Escape (the tests).
-void ReleaseAllLines();
+  // Line n as stored; empty for a line that is not held. The view stays valid until the
+  // store next holds no line.
+  std::string_view LineText(std::uint16_t n) const {
+    const unsigned char* at = lineAt_ ? lineAt_[n] : nullptr;
+    if (at == nullptr) return {};
+    return {reinterpret_cast<const char*>(at + 1), *at};
+  }
 
-// What the store holds, for the tests.
-std::uint16_t LinesHeld();
-std::size_t ChunksHeld();
+  // Gives back the charges of lines 1 .. `count`; once no line is held, the chunks too.
+  void ReleaseLines(std::uint16_t count);
+
+  // What the store holds, for the tests.
+  std::uint16_t LinesHeld() const { return linesHeld_; }
+  std::size_t ChunksHeld() const { return chunks_.size(); }
+
+ private:
+  void MakeRoom();
+
+  // Line n starts at lineAt_[n]: its length byte, then its characters. Null: not held.
+  // The table is made with the first line and kept until the store goes.
+  std::unique_ptr<unsigned char*[]> lineAt_;
+  std::uint16_t linesHeld_ = 0;
+  // Chunks are only ever appended to, so a line's bytes stay where they were written.
+  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+  unsigned char* tail_ = nullptr;  // the next free byte of the last chunk
+  unsigned char* chunkEnd_ = nullptr;
+  // The line OpenLine stored last, for CloseLine.
+  unsigned char* openLine_ = nullptr;
+};
 
 }  // namespace kova::viewer

@@ -7,7 +7,6 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "shell/message_line.h"
-#include "viewer/line_store.h"
 
 namespace kova::viewer {
 
@@ -52,9 +51,9 @@ void PaintPage(const ViewerState& state) {
     if (n < 1 || n > state.LineCount) {
       PaintBlankRow(row);
     } else if (n == state.HitLine) {
-      PaintHitRow(row, LineText(static_cast<std::uint16_t>(n)));
+      PaintHitRow(row, state.Article.LineText(static_cast<std::uint16_t>(n)));
     } else {
-      PaintCodedRow(row, LineText(static_cast<std::uint16_t>(n)));
+      PaintCodedRow(row, state.Article.LineText(static_cast<std::uint16_t>(n)));
     }
   }
   platform::ShowMouse();

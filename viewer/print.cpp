@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "shell/message_line.h"
-#include "viewer/line_store.h"
 
 namespace kova::viewer {
 
@@ -13,7 +12,7 @@ void PrintArticle(ViewerState& state) {
   // Shown before the first write, which may wait on the printer.
   platform::FlushNow();
   for (std::uint16_t n = 1; n <= state.LineCount; ++n)
-    platform::PrintLine(LineText(n), "PrintArticle");
+    platform::PrintLine(state.Article.LineText(n), "PrintArticle");
   // A printer command reports how it did only once its input has ended.
   platform::EndPrintJob("PrintArticle");
 }

@@ -52,12 +52,13 @@ bool AskForText(ViewerState& state) {
   return !answer.escaped;
 }
 
-// The first line after `after` that holds `text`, byte for byte with its codes; 0 for
-// none. The empty text is in no line.
-std::uint16_t FindLine(std::string_view text, std::uint16_t after, std::uint16_t count) {
+// The first line of the article's `count` after `after` that holds `text`, byte for byte
+// with its codes; 0 for none. The empty text is in no line.
+std::uint16_t FindLine(const LineStore& article, std::string_view text, std::uint16_t after,
+                       std::uint16_t count) {
   if (text.empty()) return 0;
   for (std::uint32_t n = after + 1u; n <= count; ++n)
-    if (LineText(static_cast<std::uint16_t>(n)).find(text) != std::string_view::npos)
+    if (article.LineText(static_cast<std::uint16_t>(n)).find(text) != std::string_view::npos)
       return static_cast<std::uint16_t>(n);
   return 0;
 }
@@ -92,7 +93,7 @@ void ReportMiss(ViewerState& state) {
 void SearchArticle(ViewerState& state) {
   if (!state.SearchAgain && !AskForText(state)) return;
   const std::uint16_t after = state.SearchAgain ? state.HitLine : 0;
-  const std::uint16_t hit = FindLine(state.SearchText, after, state.LineCount);
+  const std::uint16_t hit = FindLine(state.Article, state.SearchText, after, state.LineCount);
   if (hit == 0) {
     ReportMiss(state);
     return;

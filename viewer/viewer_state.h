@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "platform/text_file.h"
+#include "viewer/line_store.h"
 
 namespace kova::viewer {
 
@@ -25,10 +26,13 @@ inline constexpr Zone PageUpZone{6, 9}, PageDownZone{11, 14}, SearchZone{17, 22}
 
 struct ViewerState {
   platform::TextFile ArticleFile;  // open only while the article loads
-  bool SearchAgain = false;        // true while Again runs the search
-  bool MouseHit = false;           // a left press was taken during this wait
-  std::uint16_t LineCount = 0;     // lines loaded, 1 to 10000 after the load
-  std::uint16_t HitLine = 0;       // line of the last search hit; 0 for none
+  // The open article's lines, its only copy while the viewer runs: lines 1 .. LineCount
+  // after the load. Whatever it still holds is given back with the state.
+  LineStore Article;
+  bool SearchAgain = false;     // true while Again runs the search
+  bool MouseHit = false;        // a left press was taken during this wait
+  std::uint16_t LineCount = 0;  // lines loaded, 1 to 10000 after the load
+  std::uint16_t HitLine = 0;    // line of the last search hit; 0 for none
   std::uint16_t MousePresses = 0;
   std::uint16_t MouseCol = 0;
   std::uint16_t MouseRow = 0;  // screens run past 255 rows

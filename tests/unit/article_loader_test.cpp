@@ -17,8 +17,6 @@
 namespace kova {
 namespace {
 
-using viewer::LineText;
-
 class ArticleLoader : public testing::ArticleTest {
  protected:
   std::vector<std::string> Load(const std::string& bytes) {
@@ -26,8 +24,8 @@ class ArticleLoader : public testing::ArticleTest {
     viewer::ViewerState state;
     viewer::LoadArticle(state);
     std::vector<std::string> lines;
-    for (std::uint16_t n = 1; n <= state.LineCount; ++n) lines.emplace_back(LineText(n));
-    viewer::ReleaseLines(state.LineCount);
+    for (std::uint16_t n = 1; n <= state.LineCount; ++n)
+      lines.emplace_back(state.Article.LineText(n));
     return lines;
   }
 };
@@ -63,9 +61,8 @@ TEST_F(ArticleLoader, StopsAfter10000LinesWithoutAMessage) {
     viewer::ViewerState state;
     viewer::LoadArticle(state);
     EXPECT_EQ(state.LineCount, 10000) << lines;
-    EXPECT_EQ(LineText(10000), NumberedLine(10000));
+    EXPECT_EQ(state.Article.LineText(10000), NumberedLine(10000));
     EXPECT_EQ(shell::MessageLine, viewer::LoadingText);
-    viewer::ReleaseLines(state.LineCount);
   }
 }
 
@@ -76,12 +73,12 @@ TEST_F(ArticleLoader, ChargesOneBlockPerLineAndPaintsTheFigureAfterTheLast) {
     viewer::ViewerState state;
     viewer::LoadArticle(state);
     EXPECT_EQ(before - platform::HeapFreeTotal(), std::size_t(lines) * 256) << lines;
-    EXPECT_EQ(viewer::LinesHeld(), lines);
+    EXPECT_EQ(state.Article.LinesHeld(), lines);
     const std::string figure = std::to_string(platform::HeapFreeTotal() / 1024) + "k";
     const std::string row = RowText(25);
     EXPECT_EQ(row, "Loading ...... please wait." + std::string(53 - figure.size(), ' ') + figure)
         << lines;
-    viewer::ReleaseLines(state.LineCount);
+    state.Article.ReleaseLines(state.LineCount);
     EXPECT_EQ(platform::HeapFreeTotal(), before) << lines;
   }
 }
@@ -107,30 +104,28 @@ TEST_F(ArticleLoader, AFullHeapIsRunTimeError203AtTheLineThatDoesNotFit) {
     EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 203) << c.linesThatFit;
     EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 203 at HeapTake (heap full).\n");
     EXPECT_EQ(state.LineCount, c.linesThatFit + 1) << "the line that did not fit";
-    EXPECT_EQ(viewer::LinesHeld(), c.linesThatFit);
+    EXPECT_EQ(state.Article.LinesHeld(), c.linesThatFit);
     EXPECT_EQ(platform::HeapFreeTotal(), c.spare);
-    EXPECT_EQ(LineText(std::uint16_t(c.linesThatFit + 1)), "");
+    EXPECT_EQ(state.Article.LineText(std::uint16_t(c.linesThatFit + 1)), "");
 
     platform::CopyScreenTo(loaded.data());
     const std::string loadedRow = RowText(25);
     if (c.linesThatFit == 0) {
       EXPECT_TRUE(loaded == before) << "the screen changed before the first line";
     } else {
-      EXPECT_EQ(LineText(c.linesThatFit), NumberedLine(c.linesThatFit));
+      EXPECT_EQ(state.Article.LineText(c.linesThatFit), NumberedLine(c.linesThatFit));
       shell::PaintMessageLine();
       platform::CopyScreenTo(whole.data());
       EXPECT_TRUE(loaded == whole) << c.linesThatFit << " lines: row 25 reads\n"
                                    << loadedRow << "\ninstead of\n"
                                    << RowText(25);
     }
-    viewer::ReleaseAllLines();
   }
 }
 
 // The store without the loader: lines stored in place of 256-byte blocks, packed.
 class LineStoreTest : public testing::HeadlessTest {
  protected:
-  void TearDown() override { viewer::ReleaseAllLines(); }
   // Line n of a test article: `length` bytes that differ from line to line and run through
   // every byte value, NUL included.
   static std::string Pattern(std::uint16_t n, std::size_t length) {
@@ -138,6 +133,7 @@ class LineStoreTest : public testing::HeadlessTest {
     for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(n * 7 + i);
     return text;
   }
+  viewer::LineStore store;
 };
 
 TEST_F(LineStoreTest, KeepsLinesOfEveryLengthUpTo255) {
@@ -147,31 +143,31 @@ TEST_F(LineStoreTest, KeepsLinesOfEveryLengthUpTo255) {
   std::uint16_t n = 0;
   for (const auto& c : cases) {
     ++n;
-    viewer::StoreLine(n, Pattern(n, c.given));
+    store.StoreLine(n, Pattern(n, c.given));
   }
   n = 0;
   for (const auto& c : cases) {
     ++n;
-    EXPECT_EQ(LineText(n), Pattern(n, c.kept)) << c.given;
+    EXPECT_EQ(store.LineText(n), Pattern(n, c.kept)) << c.given;
   }
-  EXPECT_EQ(LineText(n + 1), "") << "a line never stored";
+  EXPECT_EQ(store.LineText(n + 1), "") << "a line never stored";
 }
 
 // 256 lines of 255 fill a chunk exactly; the next starts a new one, and the lines on both
 // sides of the edge keep their bytes.
 TEST_F(LineStoreTest, FullLinesFillAChunkExactly) {
   constexpr std::uint16_t PerChunk = viewer::ChunkBytes / platform::LineBlockBytes;
-  for (std::uint16_t n = 1; n <= PerChunk; ++n) viewer::StoreLine(n, Pattern(n, 255));
-  EXPECT_EQ(viewer::ChunksHeld(), 1u);
+  for (std::uint16_t n = 1; n <= PerChunk; ++n) store.StoreLine(n, Pattern(n, 255));
+  EXPECT_EQ(store.ChunksHeld(), 1u);
   // The room a line is read into is a whole line's, whatever it then holds.
-  viewer::StoreLine(PerChunk + 1, "");
-  EXPECT_EQ(viewer::ChunksHeld(), 2u);
-  viewer::StoreLine(PerChunk + 2, Pattern(PerChunk + 2, 255));
-  EXPECT_EQ(viewer::ChunksHeld(), 2u);
+  store.StoreLine(PerChunk + 1, "");
+  EXPECT_EQ(store.ChunksHeld(), 2u);
+  store.StoreLine(PerChunk + 2, Pattern(PerChunk + 2, 255));
+  EXPECT_EQ(store.ChunksHeld(), 2u);
   for (std::uint16_t n = PerChunk - 1; n <= PerChunk; ++n)
-    EXPECT_EQ(LineText(n), Pattern(n, 255)) << n;
-  EXPECT_EQ(LineText(PerChunk + 1), "");
-  EXPECT_EQ(LineText(PerChunk + 2), Pattern(PerChunk + 2, 255));
+    EXPECT_EQ(store.LineText(n), Pattern(n, 255)) << n;
+  EXPECT_EQ(store.LineText(PerChunk + 1), "");
+  EXPECT_EQ(store.LineText(PerChunk + 2), Pattern(PerChunk + 2, 255));
 }
 
 // A full article of lines of all lengths: every line reads back, the views taken as the
@@ -182,48 +178,48 @@ TEST_F(LineStoreTest, TenThousandLinesArePackedAndNeverMove) {
   std::size_t packedBytes = 0;
   for (std::uint16_t n = 1; n <= viewer::MaxLines; ++n) {
     const std::size_t length = (n * 37u) % 256;
-    viewer::StoreLine(n, Pattern(n, length));
-    views.push_back(LineText(n));
+    store.StoreLine(n, Pattern(n, length));
+    views.push_back(store.LineText(n));
     packedBytes += length + 1;
   }
-  EXPECT_EQ(viewer::LinesHeld(), viewer::MaxLines);
+  EXPECT_EQ(store.LinesHeld(), viewer::MaxLines);
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 10000u * 256);
   for (std::uint16_t n = 1; n <= viewer::MaxLines; ++n) {
-    ASSERT_EQ(LineText(n), Pattern(n, (n * 37u) % 256)) << n;
-    ASSERT_EQ(LineText(n).data(), views[n - 1u].data()) << n << " moved";
+    ASSERT_EQ(store.LineText(n), Pattern(n, (n * 37u) % 256)) << n;
+    ASSERT_EQ(store.LineText(n).data(), views[n - 1u].data()) << n << " moved";
   }
   // A chunk is given up only when a whole line no longer fits in it.
   const std::size_t leastUsed = viewer::ChunkBytes - platform::LineBlockBytes + 1;
-  EXPECT_LE(viewer::ChunksHeld(), (packedBytes + leastUsed - 1) / leastUsed);
-  EXPECT_GE(viewer::ChunksHeld(), (packedBytes + viewer::ChunkBytes - 1) / viewer::ChunkBytes);
+  EXPECT_LE(store.ChunksHeld(), (packedBytes + leastUsed - 1) / leastUsed);
+  EXPECT_GE(store.ChunksHeld(), (packedBytes + viewer::ChunkBytes - 1) / viewer::ChunkBytes);
 }
 
 TEST_F(LineStoreTest, ReleaseGivesBackChargesAndChunksAndTheStoreIsReused) {
-  for (std::uint16_t n = 1; n <= 600; ++n) viewer::StoreLine(n, Pattern(n, 200));
-  ASSERT_EQ(viewer::ChunksHeld(), 2u);
+  for (std::uint16_t n = 1; n <= 600; ++n) store.StoreLine(n, Pattern(n, 200));
+  ASSERT_EQ(store.ChunksHeld(), 2u);
   // Lines above the count stay, and so do the chunks they are in.
-  viewer::ReleaseLines(100);
-  EXPECT_EQ(viewer::LinesHeld(), 500);
-  EXPECT_EQ(viewer::ChunksHeld(), 2u);
+  store.ReleaseLines(100);
+  EXPECT_EQ(store.LinesHeld(), 500);
+  EXPECT_EQ(store.ChunksHeld(), 2u);
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 500u * 256);
-  EXPECT_EQ(LineText(100), "");
-  EXPECT_EQ(LineText(101), Pattern(101, 200));
-  viewer::ReleaseLines(600);
-  EXPECT_EQ(viewer::LinesHeld(), 0);
-  EXPECT_EQ(viewer::ChunksHeld(), 0u);
+  EXPECT_EQ(store.LineText(100), "");
+  EXPECT_EQ(store.LineText(101), Pattern(101, 200));
+  store.ReleaseLines(600);
+  EXPECT_EQ(store.LinesHeld(), 0);
+  EXPECT_EQ(store.ChunksHeld(), 0u);
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget);
-  viewer::ReleaseLines(600);
+  store.ReleaseLines(600);
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "released twice";
 
-  for (std::uint16_t n = 1; n <= 3; ++n) viewer::StoreLine(n, "again " + std::to_string(n));
-  EXPECT_EQ(LineText(2), "again 2");
-  EXPECT_EQ(LineText(4), "");
-  EXPECT_EQ(viewer::ChunksHeld(), 1u);
+  for (std::uint16_t n = 1; n <= 3; ++n) store.StoreLine(n, "again " + std::to_string(n));
+  EXPECT_EQ(store.LineText(2), "again 2");
+  EXPECT_EQ(store.LineText(4), "");
+  EXPECT_EQ(store.ChunksHeld(), 1u);
   // A line stored again is charged once.
-  viewer::StoreLine(2, "changed");
-  EXPECT_EQ(LineText(2), "changed");
-  EXPECT_EQ(LineText(3), "again 3");
-  EXPECT_EQ(viewer::LinesHeld(), 3);
+  store.StoreLine(2, "changed");
+  EXPECT_EQ(store.LineText(2), "changed");
+  EXPECT_EQ(store.LineText(3), "again 3");
+  EXPECT_EQ(store.LinesHeld(), 3);
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 3u * 256);
 }
 
@@ -245,22 +241,64 @@ TEST_F(LineStoreTest, ALineIsChargedAsABlockWouldBe) {
 
     platform::ResetConsole();
     std::uint16_t stored = 0;
-    const int lineEnd = ExitCodeOf([&] {
-      for (;;) {
-        viewer::StoreLine(static_cast<std::uint16_t>(stored + 1), "x");
-        ++stored;
-        EXPECT_EQ(platform::HeapFreeTotal(), budget - stored * 256u);
-      }
-    });
-    EXPECT_EQ(lineEnd, blockEnd) << budget;
-    EXPECT_EQ(lineEnd, 203);
-    EXPECT_EQ(platform::HeldConsoleText(), blockReport);
-    EXPECT_EQ(stored, blocks.size()) << budget;
-    EXPECT_EQ(viewer::LinesHeld(), stored);
-    EXPECT_EQ(LineText(static_cast<std::uint16_t>(stored + 1)), "");
-    viewer::ReleaseAllLines();
-    EXPECT_EQ(platform::HeapFreeTotal(), budget);
+    {
+      viewer::LineStore lines;
+      const int lineEnd = ExitCodeOf([&] {
+        for (;;) {
+          lines.StoreLine(static_cast<std::uint16_t>(stored + 1), "x");
+          ++stored;
+          EXPECT_EQ(platform::HeapFreeTotal(), budget - stored * 256u);
+        }
+      });
+      EXPECT_EQ(lineEnd, blockEnd) << budget;
+      EXPECT_EQ(lineEnd, 203);
+      EXPECT_EQ(platform::HeldConsoleText(), blockReport);
+      EXPECT_EQ(stored, blocks.size()) << budget;
+      EXPECT_EQ(lines.LinesHeld(), stored);
+      EXPECT_EQ(lines.LineText(static_cast<std::uint16_t>(stored + 1)), "");
+    }
+    EXPECT_EQ(platform::HeapFreeTotal(), budget) << "the lines that fit were not given back";
   }
+}
+
+// Whatever a store still holds when it goes is given back: nothing left over from an
+// explicit release, lines above the count released, a whole article never released.
+TEST_F(LineStoreTest, AStoreGivesBackWhatItStillHoldsAsItGoes) {
+  const struct {
+    std::uint16_t stored, released;
+  } cases[] = {{0, 0}, {1, 0}, {1, 1}, {600, 100}, {600, 600}, {viewer::MaxLines, 0}};
+  for (const auto& c : cases) {
+    const std::size_t before = platform::HeapFreeTotal();
+    {
+      viewer::LineStore lines;
+      for (std::uint16_t n = 1; n <= c.stored; ++n) lines.StoreLine(n, Pattern(n, 200));
+      lines.ReleaseLines(c.released);
+      EXPECT_EQ(before - platform::HeapFreeTotal(), (c.stored - c.released) * 256u) << c.stored;
+    }
+    EXPECT_EQ(platform::HeapFreeTotal(), before)
+        << c.stored << " stored, " << c.released << " released";
+  }
+}
+
+// Two stores at once, as two viewers' states would hold them: neither sees nor releases
+// the other's lines, and the heap is charged for both.
+TEST_F(LineStoreTest, TwoStoresKeepTheirOwnLines) {
+  viewer::LineStore other;
+  store.StoreLine(1, "mine 1");
+  other.StoreLine(1, "other 1");
+  other.StoreLine(2, "other 2");
+  EXPECT_EQ(store.LineText(1), "mine 1");
+  EXPECT_EQ(store.LineText(2), "");
+  EXPECT_EQ(other.LineText(1), "other 1");
+  EXPECT_EQ(store.LinesHeld(), 1);
+  EXPECT_EQ(other.LinesHeld(), 2);
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 3u * 256);
+
+  store.ReleaseLines(viewer::MaxLines);
+  EXPECT_EQ(store.ChunksHeld(), 0u);
+  EXPECT_EQ(other.ChunksHeld(), 1u);
+  EXPECT_EQ(other.LineText(2), "other 2");
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 2u * 256);
 }
 
 TEST_F(ArticleLoader, AFileThatCannotBeOpenedEndsWithExit5AndItsName) {
@@ -310,7 +348,7 @@ TEST_F(ArticleLoader, NamesIgnoreCase) {
   Choose("LOWER.TXT");
   viewer::ViewerState state;
   viewer::LoadArticle(state);
-  EXPECT_EQ(LineText(1), "found");
+  EXPECT_EQ(state.Article.LineText(1), "found");
 }
 
 }  // namespace

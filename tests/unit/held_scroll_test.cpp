@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/article_viewer.h"
-#include "viewer/line_store.h"
 
 namespace kova {
 namespace {
@@ -72,10 +72,11 @@ TEST_F(HeldScroll, AKeyEndsTheScrollAndIsServed) {
       device.PushScan(scan::PageDown);
     }
     LostRelease(c.row, c.idles, c.keys);
+    const std::size_t before = platform::HeapFreeTotal();
     viewer::ViewArticle();
     EXPECT_EQ(TopLineShown(), c.top) << c.name;
     EXPECT_EQ(device.Pending(), 0u) << c.name;
-    EXPECT_EQ(viewer::LinesHeld(), 0) << c.name << ": the viewer did not end";
+    EXPECT_EQ(platform::HeapFreeTotal(), before) << c.name << ": the lines were not given back";
     // The button still counts as held; the next case starts with it let go.
     EXPECT_TRUE(platform::MouseButtonDown()) << c.name;
     device.PushMouse(1, false, 40, c.row);
@@ -119,7 +120,7 @@ TEST_F(HeldScroll, CtrlBreakEndsTheScrollAndTheProcess) {
   EXPECT_EQ(ExitCodeOf([] { viewer::ViewArticle(); }), 255);
   EXPECT_EQ(platform::HeldConsoleText(), "^C\n");
   EXPECT_EQ(TopLineShown(), 1);
-  viewer::ReleaseLines(viewer::LinesHeld());
+  EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "the lines outlived the viewer";
   platform::StartPlatform(device);  // not left on the watcher, which goes now
 }
 

@@ -14,7 +14,6 @@
 #include "shell/globals.h"
 #include "shell/message_line.h"
 #include "tests/unit/headless.h"
-#include "viewer/line_store.h"
 
 namespace kova {
 namespace {
@@ -94,7 +93,9 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   device.PushKey('P');
   EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 152);
   ASSERT_NE(shell::SavedScreen, nullptr);
-  ASSERT_LT(platform::HeapFreeTotal(), platform::HeapBudget);
+  ASSERT_NE(shell::TitleImage, nullptr);
+  // The viewer's lines went with its state as the process ended; the screen images stay.
+  ASSERT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 2 * platform::ScreenBlockBytes);
 
   shell::ResetProgramState();
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "a block was not given back";
@@ -106,8 +107,6 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   EXPECT_EQ(shell::WelcomeText, "Welcome to the KOVA Newsletter");
   EXPECT_EQ(index::ArticleCount, 0);
   EXPECT_EQ(index::ArticleTable[1].FileName, "");
-  EXPECT_EQ(viewer::LinesHeld(), 0);
-  EXPECT_EQ(viewer::ChunksHeld(), 0u) << "the line store kept its memory";
 
   // And the program runs again from the start: the user's screen is taken afresh.
   platform::StartPlatform(device);

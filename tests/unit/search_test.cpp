@@ -13,7 +13,6 @@
 #include "tests/unit/headless.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/article_viewer.h"
-#include "viewer/line_store.h"
 #include "viewer/page_display.h"
 
 namespace kova {

@@ -7,7 +7,6 @@
 #include "index/index_file.h"
 #include "shell/globals.h"
 #include "tests/unit/headless.h"
-#include "viewer/line_store.h"
 #include "viewer/viewer_state.h"
 
 namespace kova::testing {
@@ -37,21 +36,20 @@ class ArticleTest : public IssueDirTest {
   }
 };
 
-// An article put straight into the line store, with the viewer's state around it.
+// An article put straight into the viewer's line store, with the rest of its state around it.
 class StoredArticleTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
     state.CommandBar = viewer::CommandBarText;
   }
-  void TearDown() override { viewer::ReleaseLines(state.LineCount); }
   // Replaces the article; TopLine 0 and no hit, as a fresh viewer has them.
   void Lines(const std::vector<std::string>& lines) {
-    viewer::ReleaseLines(state.LineCount);
+    state.Article.ReleaseLines(state.LineCount);
     state.LineCount = 0;
     state.HitLine = 0;
     state.TopLine = 0;
-    for (const std::string& line : lines) viewer::StoreLine(++state.LineCount, line);
+    for (const std::string& line : lines) state.Article.StoreLine(++state.LineCount, line);
   }
   // "line 1" ... "line N".
   static std::vector<std::string> NumberedLines(int count) {
