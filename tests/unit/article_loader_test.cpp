@@ -338,8 +338,7 @@ TEST_F(ArticleLoader, TheNameRule) {
       continue;
     }
     viewer::LoadArticle(state);
-    EXPECT_EQ(LineText(1), "inside") << c.what;
-    viewer::ReleaseLines(state.LineCount);
+    EXPECT_EQ(state.Article.LineText(1), "inside") << c.what;
   }
 }
 
