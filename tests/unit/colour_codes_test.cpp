@@ -179,6 +179,13 @@ TEST(StripCodes, RemovesEveryCodeAndTheCodesDeletionsForm) {
       {"abc@x1Fdef", "abc@x1Fdef"},
       {"50@ off", "50@ off"},
       {"@X7 abc", "abc"},
+      // The code a deletion forms takes part of the next code, and what is left is read
+      // again: "@X@X34" is left, then "34".
+      {"@@X12X@X34", "34"},
+      {"@@@X12X34X56", ""},
+      {"a@@X1FXb", "a"},
+      // Cut at 255 first: the last code loses its digits and its "X", and the "@" stays.
+      {std::string(254, 'a') + "@X1F", std::string(254, 'a') + "@"},
       {"no codes", "no codes"},
       {"", ""},
   };
