@@ -7,9 +7,10 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
-#include "authoring/coded_line.h"
 #include "authoring/issue_bytes.h"
+#include "colourcodes/coded_line.h"
 #include "index/article_menu.h"
 #include "index/index_file.h"
 #include "platform/files.h"
@@ -116,8 +117,8 @@ bool ReadFailed(const std::string& path, const platform::TextFile& file, Finding
 
 std::size_t VisibleLength(std::string_view line) {
   std::size_t length = 0;
-  for (const CodedPiece& piece : SplitCodedLine(line, viewer::DefaultAttr)) {
-    if (piece.kind == CodedPiece::Kind::Text) length += piece.text.size();
+  for (const colourcodes::CodedPiece& piece : colourcodes::CodedLine(line, viewer::DefaultAttr)) {
+    if (piece.kind == colourcodes::CodedPiece::Kind::Text) length += piece.text.size();
   }
   return length;
 }
@@ -140,8 +141,8 @@ void CheckArticle(const std::string& path, Findings& findings) {
           path, n,
           "line of " + std::to_string(visible) + " characters: the screen shows its first 80");
     }
-    for (const CodedPiece& piece : SplitCodedLine(line, viewer::DefaultAttr)) {
-      if (piece.kind == CodedPiece::Kind::Code && !piece.wellFormed) {
+    for (const colourcodes::CodedPiece& piece : colourcodes::CodedLine(line, viewer::DefaultAttr)) {
+      if (piece.kind == colourcodes::CodedPiece::Kind::Code && !piece.wellFormed) {
         findings.Add(
             path, n,
             "ill-formed colour code " + Quoted(piece.text) + ": what follows it is black on black");
