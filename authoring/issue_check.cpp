@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <set>
+#include <string>
 
-#include "authoring/coded_line.h"
 #include "authoring/issue_bytes.h"
+#include "colourcodes/coded_line.h"
 #include "index/index_file.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
@@ -59,8 +61,8 @@ bool ReadFailed(const std::string& path, const platform::TextFile& file, Finding
 
 std::size_t VisibleLength(std::string_view line) {
   std::size_t length = 0;
-  for (const CodedPiece& piece : SplitCodedLine(line, viewer::DefaultAttr)) {
-    if (piece.kind == CodedPiece::Kind::Text) length += piece.text.size();
+  for (const colourcodes::CodedPiece& piece : colourcodes::CodedLine(line, viewer::DefaultAttr)) {
+    if (piece.kind == colourcodes::CodedPiece::Kind::Text) length += piece.text.size();
   }
   return length;
 }
@@ -83,8 +85,8 @@ void CheckArticle(const platform::IssueSource& issue, const std::string& path, F
           path, n,
           "line of " + std::to_string(visible) + " characters: the screen shows its first 80");
     }
-    for (const CodedPiece& piece : SplitCodedLine(line, viewer::DefaultAttr)) {
-      if (piece.kind == CodedPiece::Kind::Code && !piece.wellFormed) {
+    for (const colourcodes::CodedPiece& piece : colourcodes::CodedLine(line, viewer::DefaultAttr)) {
+      if (piece.kind == colourcodes::CodedPiece::Kind::Code && !piece.wellFormed) {
         findings.Add(
             path, n,
             "ill-formed colour code " + Quoted(piece.text) + ": what follows it is black on black");

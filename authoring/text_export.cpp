@@ -6,8 +6,8 @@
 #include <optional>
 #include <unistd.h>
 
-#include "authoring/coded_line.h"
 #include "authoring/issue_bytes.h"
+#include "colourcodes/coded_line.h"
 #include "platform/cp437.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/text_file.h"
@@ -103,8 +103,8 @@ std::string ExportLine(std::string_view line, ExportStyle style) {
   std::string out;
   AnsiLine ansi(out);
   // Each row of the page starts in the default colours: a code does not carry over.
-  for (const CodedPiece& piece : SplitCodedLine(line, viewer::DefaultAttr)) {
-    if (piece.kind != CodedPiece::Kind::Text) continue;
+  for (const colourcodes::CodedPiece& piece : colourcodes::CodedLine(line, viewer::DefaultAttr)) {
+    if (piece.kind != colourcodes::CodedPiece::Kind::Text) continue;
     for (char c : piece.text) {
       const auto b = static_cast<unsigned char>(c);
       if (style == ExportStyle::Ansi) {

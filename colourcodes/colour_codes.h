@@ -1,5 +1,5 @@
-// "@X" colour codes in article lines: "@X" and two hex digits set the attribute of the
-// text after them.
+// "@X" colour codes in article lines, written on screen and taken out, as the pieces of
+// colourcodes/coded_line.h read them.
 #pragma once
 
 #include <cstdint>

@@ -2,14 +2,85 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "colourcodes/coded_line.h"
+
 #include "platform/video.h"
 #include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
 
+using colourcodes::CodedLine;
+using colourcodes::CodedPiece;
 using colourcodes::StripCodes;
 using colourcodes::WriteCoded;
+
+// The pieces as one line of text: `"ab" 07` for a run in 07, `[@X1F] 1F` for a code that
+// sets 1F, `[@XZZ]! 00` for an ill-formed one.
+std::string Pieces(std::string_view line, std::uint8_t attr) {
+  std::string out;
+  for (const CodedPiece& piece : CodedLine(line, attr)) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", piece.attr);
+    if (!out.empty()) out += ' ';
+    if (piece.kind == CodedPiece::Kind::Text) {
+      out += '"' + std::string(piece.text) + "\" " + hex;
+    } else {
+      out += '[' + std::string(piece.text) + ']' + (piece.wellFormed ? "" : "!") + ' ' + hex;
+    }
+  }
+  return out;
+}
+
+TEST(CodedLine, SplitsALineIntoRunsAndCodes) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::uint8_t attr;
+    std::string pieces;
+  } cases[] = {
+      {"empty", "", 0x07, ""},
+      {"plain", "plain", 0x07, R"("plain" 07)"},
+      {"plain in the attribute given", "ab", 0x4E, R"("ab" 4E)"},
+      {"code first", "@X1FHello", 0x07, R"([@X1F] 1F "Hello" 1F)"},
+      {"codes between", "ab@X4Ecd@X07ef", 0x07, R"("ab" 07 [@X4E] 4E "cd" 4E [@X07] 07 "ef" 07)"},
+      {"codes side by side", "@X1F@X2E", 0x07, R"([@X1F] 1F [@X2E] 2E)"},
+      {"lower-case digits", "@X4fA", 0x07, R"([@X4f] 4F "A" 4F)"},
+      {"black on black, well formed", "@X00a", 0x07, R"([@X00] 00 "a" 00)"},
+      {"dollar and digit", "@X$Fabc", 0x07, R"([@X$F] 0F "abc" 0F)"},
+      {"digit and blank", "@X7 abc", 0x07, R"([@X7 ]! 00 "abc" 00)"},
+      {"blank and digit", "@X 7abc", 0x07, R"([@X 7]! 00 "abc" 00)"},
+      {"letters beyond F", "@XZZabc", 0x4E, R"([@XZZ]! 00 "abc" 00)"},
+      {"dollar alone", "@X$ x", 0x07, R"([@X$ ]! 00 "x" 00)"},
+      {"dollar at the end", "a@X$", 0x07, R"("a" 07 [@X$]! 00)"},
+      {"one digit at the end", "ab@X1", 0x07, R"("ab" 07 [@X1] 01)"},
+      {"code with nothing after", "ab@X", 0x07, R"("ab" 07 [@X]! 00)"},
+      {"a mark as the digits", "@X@X1F", 0x07, R"([@X@X]! 00 "1F" 00)"},
+      {"an at sign before a code", "@@X12X34", 0x07, R"("@" 07 [@X12] 12 "X34" 12)"},
+      {"lower-case x is text", "abc@x1Fdef", 0x07, R"("abc@x1Fdef" 07)"},
+      {"at sign not before X", "50@ off", 0x07, R"("50@ off" 07)"},
+      {"at sign last", "ends@", 0x07, R"("ends@" 07)"},
+      {"taken whole past 255", std::string(300, 'a') + "@X1F", 0x07,
+       '"' + std::string(300, 'a') + R"(" 07 [@X1F] 1F)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Pieces(c.line, c.attr), c.pieces) << c.name;
+    // The pieces cover the line in order, and the attribute at the end is the last piece's.
+    std::string joined;
+    CodedLine walk(c.line, c.attr);
+    std::uint8_t last = c.attr;
+    for (CodedPiece piece; walk.Next(piece);) {
+      joined += piece.text;
+      last = piece.attr;
+    }
+    EXPECT_EQ(joined, c.line) << c.name;
+    EXPECT_EQ(walk.Attr(), last) << c.name;
+  }
+}
 
 class ColourCodes : public testing::HeadlessTest {
  protected:
@@ -108,6 +179,13 @@ TEST(StripCodes, RemovesEveryCodeAndTheCodesDeletionsForm) {
       {"abc@x1Fdef", "abc@x1Fdef"},
       {"50@ off", "50@ off"},
       {"@X7 abc", "abc"},
+      // The code a deletion forms takes part of the next code, and what is left is read
+      // again: "@X@X34" is left, then "34".
+      {"@@X12X@X34", "34"},
+      {"@@@X12X34X56", ""},
+      {"a@@X1FXb", "a"},
+      // Cut at 255 first: the last code loses its digits and its "X", and the "@" stays.
+      {std::string(254, 'a') + "@X1F", std::string(254, 'a') + "@"},
       {"no codes", "no codes"},
       {"", ""},
   };
