@@ -235,6 +235,7 @@ class TerminalPresenter final : public Presenter {
   void DisarmJobControl();
   void TakeUpContinue();
   void TakeTextScreenAgain();
+  void BringUpTextScreen();
 
   const terminal::TermCaps caps_;
   State state_ = State::Idle;
@@ -452,6 +453,19 @@ void TerminalPresenter::PaintUserScreen() {
   WriteAll(out);
 }
 
+// The restore bytes for the size the screen has now, then the alternate screen (where it
+// is used: nothing at the end would leave it otherwise), the keypad and mouse modes, and a
+// writer that knows nothing of what the terminal shows. At the start and after a continue.
+void TerminalPresenter::BringUpTextScreen() {
+  PrepareRestoreBytes(rows_);
+  out_ = saveCursor_;
+  if (alternateScreen_) terminal::Append(out_, caps_.smcup);
+  terminal::Append(out_, caps_.smkx);
+  if (mouseWanted_) out_ += MouseOn;
+  alternateScreenUp_ = 1;
+  writer_.Begin(rows_, cols_, out_);
+}
+
 void TerminalPresenter::EnterTextScreen() {
   if (state_ != State::UserScreen) return;
   PaintUserScreen();  // the banner stays on the user's screen
@@ -484,14 +498,7 @@ void TerminalPresenter::EnterTextScreen() {
   // The window may have changed between the start and now.
   resizeToReport_ = HeightChanged();
   if (rows_ != startRows_ || cols_ != startCols_) resizedSinceStart_ = true;
-  PrepareRestoreBytes(rows_);
-  out_ = saveCursor_;
-  // Not asked for where it is not used: nothing at the end would leave it.
-  if (alternateScreen_) terminal::Append(out_, caps_.smcup);
-  terminal::Append(out_, caps_.smkx);
-  if (mouseWanted_) out_ += MouseOn;
-  alternateScreenUp_ = 1;
-  writer_.Begin(rows_, cols_, out_);
+  BringUpTextScreen();
   state_ = State::TextScreen;
   PaintTextScreen();
 }
@@ -800,13 +807,7 @@ void TerminalPresenter::TakeTextScreenAgain() {
   // The user's screen has moved on since the start (the shell wrote on it): as after a
   // resize, the terminal's own cursor restore at the end is the one to trust.
   resizedSinceStart_ = true;
-  PrepareRestoreBytes(rows_);
-  out_ = saveCursor_;
-  if (alternateScreen_) terminal::Append(out_, caps_.smcup);
-  terminal::Append(out_, caps_.smkx);
-  if (mouseWanted_) out_ += MouseOn;
-  alternateScreenUp_ = 1;
-  writer_.Begin(rows_, cols_, out_);
+  BringUpTextScreen();
   // A new height is painted once the program has laid its screen out for it.
   if (!resizeToReport_) PaintTextScreen();
 }
