@@ -36,6 +36,8 @@
 #include "viewer/article_loader.h"
 #include "viewer/viewer_state.h"
 
+using kova::fuzz::Contents;
+using kova::fuzz::MemoryFile;
 using kova::fuzz::Require;
 namespace idx = kova::index;
 namespace pf = kova::platform;
@@ -81,20 +83,6 @@ void MakeIssue() {
   Link("../outside/SECRET.TXT", "OUT.LNK");
   Link("A.TXT", "IN.LNK");
   Link("NOWHERE.TXT", "DANGLING.LNK");
-}
-
-int MemoryFile(const char* name) {
-  const int fd = ::memfd_create(name, MFD_CLOEXEC);
-  Require(fd >= 0, "memfd_create");
-  return fd;
-}
-
-std::string Contents(int fd) {
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  Require(size >= 0, "lseek");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  Require(::pread(fd, bytes.data(), bytes.size(), 0) == size, "pread");
-  return bytes;
 }
 
 std::string FileBytes(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,20 @@ void Require(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "property failed: %s\n", what);
   std::abort();
+}
+
+int MemoryFile(const char* name) {
+  const int fd = ::memfd_create(name, MFD_CLOEXEC);
+  Require(fd >= 0, "memfd_create");
+  return fd;
+}
+
+std::string Contents(int fd) {
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  Require(size >= 0, "lseek");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  Require(::pread(fd, bytes.data(), bytes.size(), 0) == size, "pread");
+  return bytes;
 }
 
 namespace {

@@ -19,6 +19,8 @@
 #include "platform/video.h"
 #include "viewer/page_display.h"
 
+using kova::fuzz::Contents;
+using kova::fuzz::MemoryFile;
 using kova::fuzz::Require;
 namespace au = kova::authoring;
 namespace pf = kova::platform;
@@ -29,22 +31,8 @@ constexpr const char* ArticleName = "ARTICLE.TXT";
 int outFd = -1;
 int errFd = -1;
 
-int MemoryFile(const char* name) {
-  const int fd = ::memfd_create(name, MFD_CLOEXEC);
-  Require(fd >= 0, "memfd_create");
-  return fd;
-}
-
 void Rewind(int fd) {
   Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
-}
-
-std::string Contents(int fd) {
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  Require(size >= 0, "lseek");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  Require(::pread(fd, bytes.data(), bytes.size(), 0) == size, "pread");
-  return bytes;
 }
 
 std::string Export(au::ExportStyle style) {

@@ -16,6 +16,8 @@
 #include "platform/text.h"
 #include "platform/video.h"
 
+using kova::fuzz::Contents;
+using kova::fuzz::MemoryFile;
 using kova::fuzz::Require;
 namespace au = kova::authoring;
 namespace pf = kova::platform;
@@ -43,20 +45,6 @@ KOVA_FUZZ_CHECKER std::string ImageFile(std::string_view input) {
   file.reserve(size);
   while (file.size() < size) file.append(pattern, 0, std::min(pattern.size(), size - file.size()));
   return file;
-}
-
-int MemoryFile(const char* name) {
-  const int fd = ::memfd_create(name, MFD_CLOEXEC);
-  Require(fd >= 0, "memfd_create");
-  return fd;
-}
-
-std::string Contents(int fd) {
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  Require(size >= 0, "lseek");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  Require(::pread(fd, bytes.data(), bytes.size(), 0) == size, "pread");
-  return bytes;
 }
 
 struct Result {
