@@ -69,7 +69,8 @@ void HeadlessPresenter::PushResize(int rows) {
 Presenter::StartInfo HeadlessPresenter::Start() { return info_; }
 void HeadlessPresenter::Flush() {
   ++flushes;
-  shownScreen.assign(VideoMemory, VideoMemory + ScreenBytes());
+  const Frame frame = CurrentConsole().View();
+  shownScreen.assign(frame.cells.begin(), frame.cells.end());
   shown.fill(0);
   std::copy_n(shownScreen.begin(), std::min(shown.size(), shownScreen.size()), shown.begin());
   shownCursor = CurrentCursorShape();

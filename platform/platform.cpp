@@ -30,7 +30,11 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point lastFlush;
 constexpr auto LongWorkFlushInterval = std::chrono::milliseconds(30);
 
-Shown Now() { return {VideoGeneration(), CursorRow(), CursorColumn(), CurrentCursorShape()}; }
+Shown Now() {
+  const Console& console = CurrentConsole();
+  return {console.VideoGeneration(), console.CursorRow(), console.CursorColumn(),
+          console.CurrentCursorShape()};
+}
 }  // namespace
 
 void StartPlatform(Presenter& device) {
@@ -41,7 +45,7 @@ void StartPlatform(Presenter& device) {
   presenter = &device;
   phase = Phase::UserScreen;
   Presenter::StartInfo info = device.Start();
-  ResetVideo(info.cursorRow, info.cursorCol, info.colourDisplay, info.screenRows);
+  CurrentConsole().Reset(info.cursorRow, info.cursorCol, info.colourDisplay, info.screenRows);
   ResetKeyboard();
   ResetMouse(info.mousePresent);
   ResetHeap();

@@ -448,7 +448,7 @@ void TerminalPresenter::PaintUserScreen() {
     cols = caps_.cols;
   }
   std::string out;
-  userScreen_.Paint(VideoMemory, rows, cols, out);
+  userScreen_.Paint(CurrentConsole().Memory().data(), rows, cols, out);
   WriteAll(out);
 }
 
@@ -513,7 +513,7 @@ void TerminalPresenter::PaintTextScreen() {
   cursor.row = CursorRow();
   cursor.col = CursorColumn();
   cursor.shape = CurrentCursorShape();
-  writer_.Update(VideoMemory, ScreenRows(), cursor, out_);
+  writer_.Update(CurrentConsole().Memory().data(), ScreenRows(), cursor, out_);
   const StopsHeld held;
   WriteAll(out_);
   out_.clear();
