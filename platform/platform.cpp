@@ -30,11 +30,10 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point lastFlush;
 constexpr auto LongWorkFlushInterval = std::chrono::milliseconds(30);
 
-Shown Now() {
-  const Console& console = CurrentConsole();
-  return {console.VideoGeneration(), console.CursorRow(), console.CursorColumn(),
-          console.CurrentCursorShape()};
+Shown ShownBy(const Frame& frame) {
+  return {frame.generation, frame.cursorRow, frame.cursorCol, frame.cursorShape};
 }
+Shown Now() { return ShownBy(CurrentConsole().View()); }
 }  // namespace
 
 void StartPlatform(Presenter& device) {
@@ -70,9 +69,10 @@ void SoundBell() {
 void FlushNow() {
   if (presenter == nullptr || phase == Phase::Left) return;
   lastFlush = Clock::now();
-  Shown current = Now();
+  const Frame frame = CurrentConsole().View();
+  const Shown current = ShownBy(frame);
   if (current == shown) return;
-  presenter->Flush();
+  presenter->Flush(frame);
   shown = current;
 }
 
@@ -93,9 +93,10 @@ void FlushBeforeWait() {
 
 void EnterTextScreen() {
   if (presenter == nullptr || phase != Phase::UserScreen) return;
-  presenter->EnterTextScreen();
+  const Frame frame = CurrentConsole().View();
+  presenter->EnterTextScreen(frame);
   phase = Phase::TextScreen;
-  shown = Now();
+  shown = ShownBy(frame);
 }
 
 void LeaveTextScreen() {

@@ -1,10 +1,15 @@
-// The console as an object of its own, and the frame taken of it.
+// The console as an object of its own, the frame taken of it, and the presenter drawing the
+// frame it is handed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "platform/headless_presenter.h"
+#include "platform/platform.h"
 #include "platform/video.h"
+#include "tests/unit/headless.h"
 
 namespace kova {
 namespace {
@@ -101,6 +106,74 @@ TEST(ConsoleTest, ViewIsTheScreenAsItStands) {
   EXPECT_EQ(console.CellChar(30, 78), 0) << "off the screen now";
   EXPECT_EQ(console.Memory()[static_cast<std::size_t>(29 * platform::RowBytes + 154)], 'e')
       << "a row the screen lost keeps its cells";
+}
+
+// Notes every frame the platform hands the device.
+class FrameLog final : public testing::WatchedDevice {
+ public:
+  using WatchedDevice::WatchedDevice;
+  void Flush(const Frame& frame) override {
+    frames.push_back(
+        {CellsOf(frame), frame.rows, frame.cursorRow, frame.cursorCol, frame.cursorShape});
+    device_.Flush(frame);
+  }
+  struct Seen {
+    std::vector<std::uint8_t> cells;
+    int rows, cursorRow, cursorCol;
+    CursorShape shape;
+  };
+  std::vector<Seen> frames;
+};
+
+class ConsoleFlushTest : public testing::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    device.SetStartRows(30);
+    platform::StartPlatform(log);
+    platform::EnterTextScreen();
+  }
+  FrameLog log{device};
+};
+
+// A flush point hands the device the platform's console as it stands, and only when the
+// cells or the cursor changed since the last.
+TEST_F(ConsoleFlushTest, FlushHandsTheDeviceTheConsolesFrame) {
+  platform::WriteAt("hello", 30, 76, 0x1E);
+  platform::MoveCursor(30, 80);
+  platform::SetCursorShape(CursorShape::Block);
+  platform::FlushNow();
+  ASSERT_EQ(log.frames.size(), 1u);
+  const FrameLog::Seen& seen = log.frames.back();
+  EXPECT_EQ(seen.cells, CellsOf(platform::CurrentConsole().View()));
+  EXPECT_EQ(seen.rows, 30);
+  EXPECT_EQ(seen.cursorRow, 30);
+  EXPECT_EQ(seen.cursorCol, 80);
+  EXPECT_EQ(seen.shape, CursorShape::Block);
+
+  platform::FlushNow();
+  EXPECT_EQ(log.frames.size(), 1u) << "nothing new: nothing drawn";
+  platform::MoveCursor(1, 1);
+  platform::FlushNow();
+  ASSERT_EQ(log.frames.size(), 2u) << "the cursor alone moved";
+  EXPECT_EQ(log.frames.back().cursorRow, 1);
+}
+
+// The headless device shows the frame it is given, whatever the platform's console holds.
+TEST_F(ConsoleFlushTest, DeviceDrawsTheFrameItIsHanded) {
+  platform::WriteAt("the platform's", 1, 1, 0x07);
+  Console other;
+  other.Reset(1, 1, true, 14);
+  other.WriteAt("another", 14, 1, 0x4F);
+  other.HideCursor();
+
+  device.Flush(other.View());
+  EXPECT_EQ(device.shownScreen, CellsOf(other.View()));
+  EXPECT_EQ(device.shownCursor, CursorShape::Hidden);
+  EXPECT_EQ(device.shown[static_cast<std::size_t>(other.CellOffset(14, 1))], 'a');
+  EXPECT_TRUE(std::all_of(device.shown.begin() + 14 * platform::RowBytes, device.shown.end(),
+                          [](std::uint8_t b) { return b == 0; }))
+      << "past the frame's 14 rows the 25-row copy is zeros";
 }
 
 }  // namespace
