@@ -24,6 +24,9 @@ namespace pf = kova::platform;
 
 namespace {
 
+// The console's video memory, as the code under test left it.
+KOVA_FUZZ_CHECKER const std::uint8_t* Video() { return pf::CurrentConsole().Memory().data(); }
+
 constexpr int LastColumn = pf::ScreenColumns;
 
 int HexDigit(char c) {
@@ -95,8 +98,10 @@ std::string ModelStrip(std::string text) {
 // A screen with no two neighbouring cells alike, so a stray or missed write shows.
 void FillScreen() {
   for (std::size_t cell = 0; cell < pf::ScreenImageBytes / 2; ++cell) {
-    pf::VideoMemory[cell * 2] = static_cast<std::uint8_t>(cell * 37 + 11);
-    pf::VideoMemory[cell * 2 + 1] = static_cast<std::uint8_t>(cell * 13 + 5);
+    pf::PutCell(static_cast<int>(cell / pf::ScreenColumns) + 1,
+                static_cast<int>(cell % pf::ScreenColumns) + 1,
+                static_cast<std::uint8_t>(cell * 37 + 11),
+                static_cast<std::uint8_t>(cell * 13 + 5));
   }
 }
 
@@ -142,7 +147,7 @@ void CheckWrite(std::string_view text, int col, int row, std::uint8_t attr) {
   const Model model = CheckPieces(pf::CutText(text), attr);
   FillScreen();
   std::uint8_t before[pf::ScreenImageBytes];
-  std::memcpy(before, pf::VideoMemory, sizeof before);
+  std::memcpy(before, Video(), sizeof before);
 
   const cc::CodedEnd end = cc::WriteCoded(text, col, row, attr);
 
@@ -159,13 +164,13 @@ void CheckWrite(std::string_view text, int col, int row, std::uint8_t attr) {
         Require(pf::CellChar(r, c) == want.ch, "a cell does not hold the runs' character");
         Require(pf::CellAttr(r, c) == want.attr, "a cell is not in its run's attribute");
       } else if (r == row && c < col) {
-        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0,
+        Require(std::memcmp(before + at, Video() + at, 2) == 0,
                 "a cell before the column was written");
       } else if (r == row) {
-        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0,
+        Require(std::memcmp(before + at, Video() + at, 2) == 0,
                 "a cell past the text's end was written");
       } else {
-        Require(std::memcmp(before + at, pf::VideoMemory + at, 2) == 0,
+        Require(std::memcmp(before + at, Video() + at, 2) == 0,
                 "a cell on another row was written");
       }
     }

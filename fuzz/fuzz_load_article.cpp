@@ -30,6 +30,9 @@ namespace vw = kova::viewer;
 
 namespace {
 
+// The console's video memory, as the code under test left it.
+KOVA_FUZZ_CHECKER const std::uint8_t* Video() { return pf::CurrentConsole().Memory().data(); }
+
 constexpr const char* ArticleName = "ARTICLE.TXT";
 constexpr char CR = 0x0D, LF = 0x0A, EndOfText = 0x1A;
 
@@ -127,11 +130,11 @@ struct Screens {
 
 void FillScreen(std::uint8_t seed) {
   static const Screens screens;
-  std::memcpy(pf::VideoMemory, screens.image[seed - 1], pf::ScreenImageBytes);
+  pf::CopyRowsToScreen(screens.image[seed - 1], pf::TextRows);
 }
 
 KOVA_FUZZ_CHECKER bool RowIs(int row, std::string_view chars, std::uint8_t attr) {
-  const std::uint8_t* cell = pf::VideoMemory + pf::CellOffset(row, 1);
+  const std::uint8_t* cell = Video() + pf::CellOffset(row, 1);
   for (std::size_t c = 0; c < pf::ScreenColumns; ++c, cell += 2) {
     const std::uint8_t want = c < chars.size() ? pf::Byte(chars[c]) : ' ';
     if (cell[0] != want || cell[1] != attr) return false;
@@ -145,18 +148,18 @@ KOVA_FUZZ_CHECKER void CheckPage(const vw::ViewerState& state, const Lines& line
   FillScreen(1);
   vw::PaintPage(state);
   std::uint8_t first[pf::ScreenImageBytes];
-  std::memcpy(first, pf::VideoMemory, sizeof first);
+  std::memcpy(first, Video(), sizeof first);
   FillScreen(2);
   std::uint8_t before[pf::ScreenImageBytes];
-  std::memcpy(before, pf::VideoMemory, sizeof before);
+  std::memcpy(before, Video(), sizeof before);
   vw::PaintPage(state);
 
   const std::size_t textBytes = (pf::TextRows - 1) * pf::ScreenColumns * 2;
-  Require(std::memcmp(first, pf::VideoMemory, textBytes) == 0,
+  Require(std::memcmp(first, Video(), textBytes) == 0,
           "a cell of the text rows was left unpainted");
-  Require(std::memcmp(before + textBytes, pf::VideoMemory + textBytes,
-                      pf::ScreenImageBytes - textBytes) == 0,
-          "PaintPage wrote on the message row");
+  Require(
+      std::memcmp(before + textBytes, Video() + textBytes, pf::ScreenImageBytes - textBytes) == 0,
+      "PaintPage wrote on the message row");
 
   for (int row = 1; row < pf::TextRows; ++row) {
     const std::int64_t n = std::int64_t{state.TopLine} + row;
@@ -202,9 +205,9 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   Require(kova::shell::MessageLine == vw::LoadingText,
           "the loading text is not left on the message line");
   std::uint8_t loaded[pf::ScreenImageBytes];
-  std::memcpy(loaded, pf::VideoMemory, sizeof loaded);
+  std::memcpy(loaded, Video(), sizeof loaded);
   kova::shell::PaintMessageLine();
-  Require(std::memcmp(loaded, pf::VideoMemory, sizeof loaded) == 0,
+  Require(std::memcmp(loaded, Video(), sizeof loaded) == 0,
           "the figure repainted alone left another screen than a whole message line");
   const int nextFd = ::dup(0);
   ::close(nextFd);

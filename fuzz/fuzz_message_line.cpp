@@ -18,20 +18,25 @@ namespace sh = kova::shell;
 
 namespace {
 
+// The console's video memory, as the code under test left it.
+KOVA_FUZZ_CHECKER const std::uint8_t* Video() { return pf::CurrentConsole().Memory().data(); }
+
 constexpr int BottomRow = pf::TextRows;
 
 // A screen whose every attribute is one the bar never uses, so each cell the paint
 // misses or strays onto shows.
 void FillScreen() {
   for (std::size_t cell = 0; cell < pf::ScreenImageBytes / 2; ++cell) {
-    pf::VideoMemory[cell * 2] = static_cast<std::uint8_t>(cell * 31);
-    pf::VideoMemory[cell * 2 + 1] = static_cast<std::uint8_t>(0x40 | (cell & 0x0F));
+    pf::PutCell(static_cast<int>(cell / pf::ScreenColumns) + 1,
+                static_cast<int>(cell % pf::ScreenColumns) + 1,
+                static_cast<std::uint8_t>(cell * 31),
+                static_cast<std::uint8_t>(0x40 | (cell & 0x0F)));
   }
 }
 
 bool CellChanged(const std::uint8_t* before, int row, int col) {
   int at = pf::CellOffset(row, col);
-  return std::memcmp(before + at, pf::VideoMemory + at, 2) != 0;
+  return std::memcmp(before + at, Video() + at, 2) != 0;
 }
 
 bool IsBarAttr(std::uint8_t attr) {
@@ -62,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FillScreen();
   std::uint8_t before[pf::ScreenImageBytes];
-  std::memcpy(before, pf::VideoMemory, sizeof before);
+  std::memcpy(before, Video(), sizeof before);
   sh::MessageRow = row;
   sh::SetMessageLine(text);
   try {
@@ -103,17 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each step charges the heap and repaints the figure alone on this screen and the whole
   // line on a copy of it: the two must stay the same, cell for cell.
   std::uint8_t whole[pf::ScreenImageBytes], figureOnly[pf::ScreenImageBytes];
-  std::memcpy(figureOnly, pf::VideoMemory, sizeof figureOnly);
-  std::memcpy(whole, pf::VideoMemory, sizeof whole);
+  std::memcpy(figureOnly, Video(), sizeof figureOnly);
+  std::memcpy(whole, Video(), sizeof whole);
   try {
     for (int step = 0; step < steps; ++step) {
       pf::HeapCharge(std::min(stepBytes, pf::HeapFreeTotal()));
-      std::memcpy(pf::VideoMemory, figureOnly, sizeof figureOnly);
+      pf::CopyRowsToScreen(figureOnly, pf::TextRows);
       sh::PaintMessageFigure();
-      std::memcpy(figureOnly, pf::VideoMemory, sizeof figureOnly);
-      std::memcpy(pf::VideoMemory, whole, sizeof whole);
+      std::memcpy(figureOnly, Video(), sizeof figureOnly);
+      pf::CopyRowsToScreen(whole, pf::TextRows);
       sh::PaintMessageLine();
-      std::memcpy(whole, pf::VideoMemory, sizeof whole);
+      std::memcpy(whole, Video(), sizeof whole);
       Require(std::memcmp(figureOnly, whole, sizeof whole) == 0,
               "the figure repainted alone differs from the whole line repainted");
     }

@@ -173,8 +173,8 @@ class FuzzPresenter final : public pf::Presenter {
       : events_(events), info_(info), typeAhead_(typeAhead) {}
 
   StartInfo Start() override { return info_; }
-  void Flush() override {}
-  void EnterTextScreen() override { textScreenUp = true; }
+  void Flush(const pf::Frame&) override {}
+  void EnterTextScreen(const pf::Frame&) override { textScreenUp = true; }
   void LeaveTextScreen() override { textScreenUp = false; }
   void StartMouseReports() override {}
   void Shutdown() override { textScreenUp = false; }

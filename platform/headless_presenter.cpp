@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/video.h"
-
 namespace kova::platform {
 
 namespace {
@@ -67,18 +65,18 @@ void HeadlessPresenter::PushResize(int rows) {
 }
 
 Presenter::StartInfo HeadlessPresenter::Start() { return info_; }
-void HeadlessPresenter::Flush() {
+void HeadlessPresenter::Flush(const Frame& frame) {
   ++flushes;
-  shownScreen.assign(VideoMemory, VideoMemory + ScreenBytes());
+  shownScreen.assign(frame.cells.begin(), frame.cells.end());
   shown.fill(0);
   std::copy_n(shownScreen.begin(), std::min(shown.size(), shownScreen.size()), shown.begin());
-  shownCursor = CurrentCursorShape();
+  shownCursor = frame.cursorShape;
 }
 
 bool HeadlessPresenter::InputPending() {
   return typeAhead && !script_.empty() && !script_.front().idle;
 }
-void HeadlessPresenter::EnterTextScreen() { textScreenUp = true; }
+void HeadlessPresenter::EnterTextScreen(const Frame&) { textScreenUp = true; }
 void HeadlessPresenter::LeaveTextScreen() { textScreenUp = false; }
 void HeadlessPresenter::StartMouseReports() { mouseReportsOn = true; }
 void HeadlessPresenter::Shutdown() {

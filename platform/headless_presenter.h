@@ -33,8 +33,8 @@ class HeadlessPresenter final : public Presenter {
   bool typeAhead = false;
   std::size_t Pending() const { return script_.size(); }
 
-  // What happened on the device; `shown` is the first 25 rows of video memory as of the
-  // last flush, `shownScreen` the whole screen then.
+  // What happened on the device; `shown` is the first 25 rows of the last frame flushed
+  // (zeros past a lower screen's), `shownScreen` all its rows.
   int flushes = 0;
   std::array<std::uint8_t, 4000> shown{};
   std::vector<std::uint8_t> shownScreen;
@@ -45,8 +45,8 @@ class HeadlessPresenter final : public Presenter {
   int bells = 0;
 
   StartInfo Start() override;
-  void Flush() override;
-  void EnterTextScreen() override;
+  void Flush(const Frame& frame) override;
+  void EnterTextScreen(const Frame& frame) override;
   void LeaveTextScreen() override;
   // A wait without limit on an empty script fails the test at once; so do very many
   // timed waits in a row with nothing to give, which only a loop waiting for input that

@@ -30,7 +30,10 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point lastFlush;
 constexpr auto LongWorkFlushInterval = std::chrono::milliseconds(30);
 
-Shown Now() { return {VideoGeneration(), CursorRow(), CursorColumn(), CurrentCursorShape()}; }
+Shown ShownBy(const Frame& frame) {
+  return {frame.generation, frame.cursorRow, frame.cursorCol, frame.cursorShape};
+}
+Shown Now() { return ShownBy(CurrentConsole().View()); }
 }  // namespace
 
 void StartPlatform(Presenter& device) {
@@ -41,7 +44,7 @@ void StartPlatform(Presenter& device) {
   presenter = &device;
   phase = Phase::UserScreen;
   Presenter::StartInfo info = device.Start();
-  ResetVideo(info.cursorRow, info.cursorCol, info.colourDisplay, info.screenRows);
+  CurrentConsole().Reset(info.cursorRow, info.cursorCol, info.colourDisplay, info.screenRows);
   ResetKeyboard();
   ResetMouse(info.mousePresent);
   ResetHeap();
@@ -66,9 +69,10 @@ void SoundBell() {
 void FlushNow() {
   if (presenter == nullptr || phase == Phase::Left) return;
   lastFlush = Clock::now();
-  Shown current = Now();
+  const Frame frame = CurrentConsole().View();
+  const Shown current = ShownBy(frame);
   if (current == shown) return;
-  presenter->Flush();
+  presenter->Flush(frame);
   shown = current;
 }
 
@@ -89,9 +93,10 @@ void FlushBeforeWait() {
 
 void EnterTextScreen() {
   if (presenter == nullptr || phase != Phase::UserScreen) return;
-  presenter->EnterTextScreen();
+  const Frame frame = CurrentConsole().View();
+  presenter->EnterTextScreen(frame);
   phase = Phase::TextScreen;
-  shown = Now();
+  shown = ShownBy(frame);
 }
 
 void LeaveTextScreen() {

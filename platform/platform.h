@@ -5,14 +5,18 @@
 
 namespace kova::platform {
 
-// Starts the services on `presenter` (which must outlive the process): resets video
-// memory, keyboard, mouse, pick list, heap and printer stream, takes the start-up cursor, installs
-// the handlers that put the device back whatever way the process ends.
+// Starts the services on `presenter` (which must outlive the process): resets the console
+// (video memory and cursor), keyboard, mouse, pick list, heap and printer stream, takes the
+// start-up cursor, installs the handlers that put the device back whatever way the process
+// ends.
 void StartPlatform(Presenter& presenter);
 
 // The presenter in use; only valid after StartPlatform.
 Presenter& CurrentPresenter();
 bool PlatformStarted();
+
+// The flush points. Each hands the presenter a frame of CurrentConsole() when its cells or
+// cursor changed since the presenter was last shown one.
 
 // A flush point for long work: shows the screen when the last flush is ~30 ms old and no
 // input waits.

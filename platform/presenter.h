@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/video.h"
+
 namespace kova::platform {
 
 // One input report, already in PC terms.
@@ -39,14 +41,15 @@ class Presenter {
   };
   virtual StartInfo Start() = 0;
 
-  // A flush point: the video memory and the virtual cursor are shown on the device.
+  // A flush point: `frame`, the console's cells and virtual cursor, is shown on the device.
   // Before EnterTextScreen only cells that differ from the initial blank screen are
-  // drawn, on the user's own screen.
-  virtual void Flush() = 0;
+  // drawn, on the user's own screen. The frame is only valid during the call: a device that
+  // draws again on its own (after a resize, after a stop) draws the last frame it was given.
+  virtual void Flush(const Frame& frame) = 0;
 
-  // Switches from the user's screen to the program's text screen, and back. Leaving puts
-  // the user's screen back exactly as the device kept it.
-  virtual void EnterTextScreen() = 0;
+  // Switches from the user's screen to the program's text screen, which shows `frame`, and
+  // back. Leaving puts the user's screen back exactly as the device kept it.
+  virtual void EnterTextScreen(const Frame& frame) = 0;
   virtual void LeaveTextScreen() = 0;
 
   // Waits at most `timeoutMs` (negative: without limit) for one input report. False when

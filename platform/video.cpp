@@ -5,26 +5,15 @@
 
 namespace kova::platform {
 
-std::uint8_t VideoMemory[MaxScreenRows * RowBytes];
-
-namespace detail {
-int screenRows = TextRows;
-}
-
 namespace {
-int cursorRow = 1;
-int cursorCol = 1;
-CursorShape cursorShape = CursorShape::Normal;
-bool colourDisplay = true;
-std::uint8_t consoleAttr = 0x07;
-std::uint64_t generation = 0;
-std::uint64_t rowChanges = 0;
+// Index of the cell (row, col) counted on from row 1, column 1; rows run on, so column
+// 81 of row 1 is column 1 of row 2.
+long LinearCell(int row, int col) { return (long(row) - 1) * ScreenColumns + (long(col) - 1); }
+}  // namespace
 
-long CellCount() { return long(ScreenRows()) * ScreenColumns; }
-
-void BlankRows(int first, int last) {
+void Console::BlankRows(int first, int last) {
   for (int r = first; r <= last; ++r) {
-    std::uint8_t* row = VideoMemory + static_cast<std::size_t>(r - 1) * RowBytes;
+    std::uint8_t* row = memory_.data() + static_cast<std::size_t>(r - 1) * RowBytes;
     for (std::size_t i = 0; i < RowBytes; i += 2) {
       row[i] = ' ';
       row[i + 1] = 0x07;
@@ -32,110 +21,150 @@ void BlankRows(int first, int last) {
   }
 }
 
-// Index of the cell (row, col) counted on from row 1, column 1; rows run on, so column
-// 81 of row 1 is column 1 of row 2.
-long LinearCell(int row, int col) { return (long(row) - 1) * ScreenColumns + (long(col) - 1); }
-
-void PutCell(long cell, std::uint8_t ch, std::uint8_t attr) {
+void Console::PutLinearCell(long cell, std::uint8_t ch, std::uint8_t attr) {
   if (cell < 0 || cell >= CellCount()) return;
-  VideoMemory[cell * 2] = ch;
-  VideoMemory[cell * 2 + 1] = attr;
-}
-}  // namespace
-
-std::uint8_t CellChar(int row, int col) {
-  int off = CellOffset(row, col);
-  return off < 0 ? 0 : VideoMemory[off];
+  memory_[static_cast<std::size_t>(cell) * 2] = ch;
+  memory_[static_cast<std::size_t>(cell) * 2 + 1] = attr;
 }
 
-std::uint8_t CellAttr(int row, int col) {
-  int off = CellOffset(row, col);
-  return off < 0 ? 0 : VideoMemory[off + 1];
-}
-
-void WriteAt(std::string_view text, int row, int col, std::uint8_t attr) {
-  long cell = LinearCell(row, col);
-  for (char c : text) PutCell(cell++, static_cast<std::uint8_t>(c), attr);
-  ++generation;
-}
-
-void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
-  int off = CellOffset(row, col);
-  if (off < 0) return;
-  VideoMemory[off] = ch;
-  VideoMemory[off + 1] = attr;
-  ++generation;
-}
-
-void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr) {
-  long cell = LinearCell(row, col);
-  const long cells = CellCount();
-  for (std::uint16_t i = 0; i < count && cell < cells; ++i) PutCell(cell++, ch, attr);
-  ++generation;
-}
-
-void CopyScreenTo(std::uint8_t* image) { std::memcpy(image, VideoMemory, ScreenBytes()); }
-
-void CopyToScreen(const std::uint8_t* image) {
-  std::memcpy(VideoMemory, image, ScreenBytes());
-  ++generation;
-}
-
-void CopyRowsToScreen(const std::uint8_t* image, int rows) {
-  const int copied = std::clamp(rows, 0, ScreenRows());
-  std::memcpy(VideoMemory, image, static_cast<std::size_t>(copied) * RowBytes);
-  BlankRows(copied + 1, ScreenRows());
-  ++generation;
-}
-
-void SetScreenRows(int rows) {
-  rows = std::clamp(rows, MinScreenRows, MaxScreenRows);
-  if (rows == detail::screenRows) return;
-  if (rows > detail::screenRows) BlankRows(detail::screenRows + 1, rows);
-  detail::screenRows = rows;
-  ++rowChanges;
-  ++generation;
-}
-
-std::uint64_t ScreenRowChanges() { return rowChanges; }
-bool ColourDisplay() { return colourDisplay; }
-
-int CursorRow() { return cursorRow; }
-int CursorColumn() { return cursorCol; }
-void MoveCursor(int row, int col) {
-  cursorRow = row;
-  cursorCol = col;
-}
-CursorShape CurrentCursorShape() { return cursorShape; }
-void SetCursorShape(CursorShape shape) { cursorShape = shape; }
-void HideCursor() { cursorShape = CursorShape::Hidden; }
-void ShowCursor() { cursorShape = CursorShape::Normal; }
-
-void SetConsoleColours(int foreground, int background) {
-  consoleAttr = static_cast<std::uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F));
-}
-std::uint8_t ConsoleAttribute() { return consoleAttr; }
-
-void ClearScreen() {
-  for (long cell = 0, cells = CellCount(); cell < cells; ++cell) PutCell(cell, ' ', consoleAttr);
-  MoveCursor(1, 1);
-  ++generation;
-}
-
-std::uint64_t VideoGeneration() { return generation; }
-
-void ResetVideo(int row, int col, bool colour, int screenRows) {
-  detail::screenRows = std::clamp(screenRows, MinScreenRows, MaxScreenRows);
+void Console::Reset(int row, int col, bool colour, int screenRows) {
+  rows_ = std::clamp(screenRows, MinScreenRows, MaxScreenRows);
   // The terminal cannot be read back, so the screen starts as blanks in light grey; at
   // least the 25 rows the user's screen is painted from. Rows past these are blanked when
   // the screen gains them, so the room for the tallest screen costs nothing until then.
-  BlankRows(1, std::max(detail::screenRows, TextRows));
-  cursorRow = row;
-  cursorCol = col;
-  cursorShape = CursorShape::Normal;
-  colourDisplay = colour;
-  consoleAttr = 0x07;
-  ++generation;
+  BlankRows(1, std::max(rows_, TextRows));
+  cursorRow_ = row;
+  cursorCol_ = col;
+  cursorShape_ = CursorShape::Normal;
+  colourDisplay_ = colour;
+  consoleAttr_ = 0x07;
+  ++generation_;
 }
+
+std::uint8_t Console::CellChar(int row, int col) const {
+  const int off = CellOffset(row, col);
+  return off < 0 ? 0 : memory_[static_cast<std::size_t>(off)];
+}
+
+std::uint8_t Console::CellAttr(int row, int col) const {
+  const int off = CellOffset(row, col);
+  return off < 0 ? 0 : memory_[static_cast<std::size_t>(off) + 1];
+}
+
+void Console::WriteAt(std::string_view text, int row, int col, std::uint8_t attr) {
+  long cell = LinearCell(row, col);
+  for (char c : text) PutLinearCell(cell++, static_cast<std::uint8_t>(c), attr);
+  ++generation_;
+}
+
+void Console::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
+  const int off = CellOffset(row, col);
+  if (off < 0) return;
+  memory_[static_cast<std::size_t>(off)] = ch;
+  memory_[static_cast<std::size_t>(off) + 1] = attr;
+  ++generation_;
+}
+
+void Console::FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr) {
+  long cell = LinearCell(row, col);
+  const long cells = CellCount();
+  for (std::uint16_t i = 0; i < count && cell < cells; ++i) PutLinearCell(cell++, ch, attr);
+  ++generation_;
+}
+
+void Console::CopyScreenTo(std::uint8_t* image) const {
+  std::memcpy(image, memory_.data(), ScreenBytes());
+}
+
+void Console::CopyToScreen(const std::uint8_t* image) {
+  std::memcpy(memory_.data(), image, ScreenBytes());
+  ++generation_;
+}
+
+void Console::CopyRowsToScreen(const std::uint8_t* image, int rows) {
+  const int copied = std::clamp(rows, 0, rows_);
+  std::memcpy(memory_.data(), image, static_cast<std::size_t>(copied) * RowBytes);
+  BlankRows(copied + 1, rows_);
+  ++generation_;
+}
+
+void Console::SetScreenRows(int rows) {
+  rows = std::clamp(rows, MinScreenRows, MaxScreenRows);
+  if (rows == rows_) return;
+  if (rows > rows_) BlankRows(rows_ + 1, rows);
+  rows_ = rows;
+  ++rowChanges_;
+  ++generation_;
+}
+
+void Console::SetConsoleColours(int foreground, int background) {
+  consoleAttr_ = static_cast<std::uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F));
+}
+
+void Console::ClearScreen() {
+  for (long cell = 0, cells = CellCount(); cell < cells; ++cell)
+    PutLinearCell(cell, ' ', consoleAttr_);
+  MoveCursor(1, 1);
+  ++generation_;
+}
+
+Frame Console::View() const {
+  Frame frame;
+  frame.cells = std::span<const std::uint8_t>(memory_.data(), ScreenBytes());
+  frame.rows = rows_;
+  frame.cursorRow = cursorRow_;
+  frame.cursorCol = cursorCol_;
+  frame.cursorShape = cursorShape_;
+  frame.generation = generation_;
+  return frame;
+}
+
+namespace {
+// The one console of the process, which the free functions act on until the session
+// passes the console down to what draws on it.
+Console console;
+}  // namespace
+
+Console& CurrentConsole() { return console; }
+
+int ScreenRows() { return console.ScreenRows(); }
+std::size_t ScreenBytes() { return console.ScreenBytes(); }
+int CellOffset(int row, int col) { return console.CellOffset(row, col); }
+
+std::uint8_t CellChar(int row, int col) { return console.CellChar(row, col); }
+std::uint8_t CellAttr(int row, int col) { return console.CellAttr(row, col); }
+void WriteAt(std::string_view text, int row, int col, std::uint8_t attr) {
+  console.WriteAt(text, row, col, attr);
+}
+void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
+  console.PutCell(row, col, ch, attr);
+}
+void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr) {
+  console.FillAt(count, ch, row, col, attr);
+}
+
+void CopyScreenTo(std::uint8_t* image) { console.CopyScreenTo(image); }
+void CopyToScreen(const std::uint8_t* image) { console.CopyToScreen(image); }
+void CopyRowsToScreen(const std::uint8_t* image, int rows) {
+  console.CopyRowsToScreen(image, rows);
+}
+
+void SetScreenRows(int rows) { console.SetScreenRows(rows); }
+std::uint64_t ScreenRowChanges() { return console.ScreenRowChanges(); }
+bool ColourDisplay() { return console.ColourDisplay(); }
+
+int CursorRow() { return console.CursorRow(); }
+int CursorColumn() { return console.CursorColumn(); }
+void MoveCursor(int row, int col) { console.MoveCursor(row, col); }
+CursorShape CurrentCursorShape() { return console.CurrentCursorShape(); }
+void SetCursorShape(CursorShape shape) { console.SetCursorShape(shape); }
+void HideCursor() { console.HideCursor(); }
+void ShowCursor() { console.ShowCursor(); }
+
+void SetConsoleColours(int foreground, int background) {
+  console.SetConsoleColours(foreground, background);
+}
+std::uint8_t ConsoleAttribute() { return console.ConsoleAttribute(); }
+void ClearScreen() { console.ClearScreen(); }
 
 }  // namespace kova::platform

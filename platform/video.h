@@ -1,10 +1,12 @@
 // The text screen: 80 columns by ScreenRows() rows of video memory, character byte then
-// attribute byte, and the operations that write it. Nothing here reaches the terminal directly; the
-// presenter shows the video memory at flush points.
+// attribute byte, the virtual cursor, and the operations that write them. Nothing here
+// reaches the terminal directly; the presenter draws a frame of the console at flush points.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace kova::platform {
@@ -18,54 +20,141 @@ constexpr std::size_t ScreenImageBytes = 4000;
 constexpr int MinScreenRows = 12, MaxScreenRows = 512;
 constexpr std::size_t RowBytes = ScreenColumns * 2;
 
-// The one truth of what the screen shows, in the layout of a screen image: the cell of
-// row r, column c (both from 1) starts at byte ((r - 1) * 80 + (c - 1)) * 2. Room for the
-// tallest screen; rows past ScreenRows() are not part of it.
-extern std::uint8_t VideoMemory[MaxScreenRows * RowBytes];
+// The virtual cursor's shape.
+enum class CursorShape : std::uint8_t { Hidden, Normal, Block };
 
-namespace detail {
-extern int screenRows;
-}
-inline int ScreenRows() { return detail::screenRows; }
-// The bytes of the whole screen: ScreenRows() rows.
-inline std::size_t ScreenBytes() { return static_cast<std::size_t>(ScreenRows()) * RowBytes; }
+// What a presenter draws at a flush point: the console as it stood when the frame was
+// taken. A view, valid until the console next changes; a presenter that draws it again
+// later keeps a copy.
+struct Frame {
+  // The screen's rows, 80 cells each, in the layout of a screen image.
+  std::span<const std::uint8_t> cells;
+  int rows = TextRows;
+  int cursorRow = 1, cursorCol = 1;
+  CursorShape cursorShape = CursorShape::Normal;
+  // Changes with every write to the cells, so two frames of one console with the same
+  // generation show the same cells.
+  std::uint64_t generation = 0;
+};
 
-// Byte offset of a cell, or -1 when (row, col) lies outside the 80 x ScreenRows() screen.
-inline int CellOffset(int row, int col) {
-  if (row < 1 || row > ScreenRows() || col < 1 || col > ScreenColumns) return -1;
-  return ((row - 1) * ScreenColumns + (col - 1)) * 2;
-}
+// The text screen: its video memory, its height, the virtual cursor and the console
+// colours. Writes and copies are in the layout of a screen image: the cell of row r,
+// column c (both from 1) starts at byte ((r - 1) * 80 + (c - 1)) * 2.
+class Console {
+ public:
+  // A screen of TextRows blank rows in light grey on black, the cursor at (1, 1).
+  Console() { Reset(1, 1, true, TextRows); }
+
+  // The start of a screen `screenRows` rows high (clamped to MinScreenRows..MaxScreenRows):
+  // every cell a blank in light grey on black, the cursor at (row, col) and shown, the
+  // console colours light grey on black.
+  void Reset(int cursorRow, int cursorCol, bool colourDisplay, int screenRows = TextRows);
+
+  int ScreenRows() const { return rows_; }
+  // The bytes of the whole screen: ScreenRows() rows.
+  std::size_t ScreenBytes() const { return static_cast<std::size_t>(rows_) * RowBytes; }
+  // Byte offset of a cell, or -1 when (row, col) lies outside the 80 x ScreenRows() screen.
+  int CellOffset(int row, int col) const {
+    if (row < 1 || row > rows_ || col < 1 || col > ScreenColumns) return -1;
+    return ((row - 1) * ScreenColumns + (col - 1)) * 2;
+  }
+  // A cell's character and attribute; 0 off the screen.
+  std::uint8_t CellChar(int row, int col) const;
+  std::uint8_t CellAttr(int row, int col) const;
+
+  // Characters fill consecutive cells from (row, col), running on into the next row at the
+  // row's end; cells past the screen's last are dropped.
+  void WriteAt(std::string_view text, int row, int col, std::uint8_t attr);
+  // One cell; nothing when (row, col) lies off the screen.
+  void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr);
+  // `count` cells from (row, col) get `ch` in `attr`, with the same run-on rule.
+  void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr);
+
+  // Whole-screen copies, ScreenBytes() long.
+  void CopyScreenTo(std::uint8_t* image) const;
+  void CopyToScreen(const std::uint8_t* image);
+  // An image of `rows` rows onto the screen: rows past the screen's bottom are dropped, the
+  // screen's rows past the image's are blanks in light grey on black.
+  void CopyRowsToScreen(const std::uint8_t* image, int rows);
+
+  // The screen has `rows` rows from now on (clamped to MinScreenRows..MaxScreenRows). Rows
+  // it gains are blanks in light grey on black; what the rows it keeps show is unchanged.
+  void SetScreenRows(int rows);
+  // Counts the changes of ScreenRows().
+  std::uint64_t ScreenRowChanges() const { return rowChanges_; }
+
+  bool ColourDisplay() const { return colourDisplay_; }
+
+  int CursorRow() const { return cursorRow_; }
+  int CursorColumn() const { return cursorCol_; }
+  void MoveCursor(int row, int col) {
+    cursorRow_ = row;
+    cursorCol_ = col;
+  }
+  CursorShape CurrentCursorShape() const { return cursorShape_; }
+  void SetCursorShape(CursorShape shape) { cursorShape_ = shape; }
+  void HideCursor() { cursorShape_ = CursorShape::Hidden; }
+  void ShowCursor() { cursorShape_ = CursorShape::Normal; }
+
+  // Colours of console output and of ClearScreen.
+  void SetConsoleColours(int foreground, int background);
+  std::uint8_t ConsoleAttribute() const { return consoleAttr_; }
+  // Every cell a blank in the console colours; cursor at (1, 1).
+  void ClearScreen();
+
+  // Changes with every write to the cells and every change of the height.
+  std::uint64_t VideoGeneration() const { return generation_; }
+
+  // The frame a presenter draws of the console as it is now.
+  Frame View() const;
+  // The whole video memory, room for the tallest screen, rows past ScreenRows() included:
+  // what they hold is no part of the screen, but a test may look that they are left alone.
+  // The first 25 rows and every row the screen has had are set; the others are not.
+  std::span<const std::uint8_t> Memory() const { return memory_; }
+
+ private:
+  long CellCount() const { return long(rows_) * ScreenColumns; }
+  void BlankRows(int first, int last);
+  void PutLinearCell(long cell, std::uint8_t ch, std::uint8_t attr);
+
+  // Left unset but for the rows the screen has had: the screen blanks each row as it gains
+  // it, so the room for the tallest screen takes no memory until it is used.
+  std::array<std::uint8_t, MaxScreenRows * RowBytes> memory_;
+  int rows_ = TextRows;
+  std::uint64_t rowChanges_ = 0;
+  int cursorRow_ = 1, cursorCol_ = 1;
+  CursorShape cursorShape_ = CursorShape::Normal;
+  bool colourDisplay_ = true;
+  std::uint8_t consoleAttr_ = 0x07;
+  std::uint64_t generation_ = 0;
+};
+
+// The console the platform started; StartPlatform resets it from what the presenter found.
+// It and the free functions below, which act on it, stay until the session passes the
+// console down to what draws on it.
+Console& CurrentConsole();
+
+int ScreenRows();
+std::size_t ScreenBytes();
+int CellOffset(int row, int col);
 
 std::uint8_t CellChar(int row, int col);
 std::uint8_t CellAttr(int row, int col);
-
-// Characters fill consecutive cells from (row, col), running on into the next row at the
-// row's end; cells past the end of video memory are dropped.
 void WriteAt(std::string_view text, int row, int col, std::uint8_t attr);
-// One cell; nothing when (row, col) lies off the screen.
 void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr);
-// `count` cells from (row, col) get `ch` in `attr`, with the same run-on rule.
 void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr);
 
-// Whole-screen copies in the screen-image layout, ScreenBytes() long.
 void CopyScreenTo(std::uint8_t* image);
 void CopyToScreen(const std::uint8_t* image);
-// An image of `rows` rows onto the screen: rows past the screen's bottom are dropped, the
-// screen's rows past the image's are blanks in light grey on black.
 void CopyRowsToScreen(const std::uint8_t* image, int rows);
 
-// The terminal's height changed: the screen has `rows` rows from now on (clamped to
-// MinScreenRows..MaxScreenRows). Rows it gains are blanks in light grey on black; what
-// the rows it keeps show is unchanged.
+// The terminal's height changed (see Console::SetScreenRows); a screen's owner tells by
+// ScreenRowChanges that it must lay out again.
 void SetScreenRows(int rows);
-// Counts the changes of ScreenRows(), so a screen's owner can tell that it must lay out
-// again.
 std::uint64_t ScreenRowChanges();
 
 bool ColourDisplay();
 
-// The virtual cursor: position within the text screen and its shape.
-enum class CursorShape : std::uint8_t { Hidden, Normal, Block };
 int CursorRow();
 int CursorColumn();
 void MoveCursor(int row, int col);
@@ -74,16 +163,8 @@ void SetCursorShape(CursorShape shape);
 void HideCursor();
 void ShowCursor();
 
-// Colours of console output and of ClearScreen.
 void SetConsoleColours(int foreground, int background);
 std::uint8_t ConsoleAttribute();
-// Every cell a blank in the console colours; cursor at (1, 1).
 void ClearScreen();
-
-// The presenter's view of the state above: video memory changes since it last looked.
-std::uint64_t VideoGeneration();
-
-// Start-up values, set by the platform start from what the presenter found.
-void ResetVideo(int cursorRow, int cursorCol, bool colourDisplay, int screenRows = TextRows);
 
 }  // namespace kova::platform

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/process_end.h"
@@ -192,8 +193,8 @@ class TerminalPresenter final : public Presenter {
   explicit TerminalPresenter(const terminal::TermCaps& caps) : caps_(caps) {}
 
   StartInfo Start() override;
-  void Flush() override;
-  void EnterTextScreen() override;
+  void Flush(const Frame& frame) override;
+  void EnterTextScreen(const Frame& frame) override;
   void LeaveTextScreen() override;
   bool WaitInput(int timeoutMs, InputEvent& event) override;
   bool InputPending() override;
@@ -208,6 +209,13 @@ class TerminalPresenter final : public Presenter {
  private:
   enum class State { Idle, UserScreen, TextScreen, Down };
 
+  // Keeps the frame handed in: after a resize or a continue the presenter draws again what
+  // it was last given, not what the console holds before its next flush point.
+  void Keep(const Frame& frame) {
+    frameCells_.assign(frame.cells.begin(), frame.cells.end());
+    frame_ = frame;
+    frame_.cells = frameCells_;
+  }
   bool QueryCursor(int& row, int& col);
   void PrepareRestoreBytes(int rows);
   void PaintUserScreen();
@@ -248,6 +256,8 @@ class TerminalPresenter final : public Presenter {
   // Without that, leaving clears the screen and draws the banner on its top row.
   bool alternateScreen_ = true;
   std::string bannerAtTop_;
+  std::vector<std::uint8_t> frameCells_;
+  Frame frame_;
   UserScreenPainter userScreen_;
   terminal::ScreenWriter writer_;
   terminal::KeyDecoder decoder_;
@@ -432,7 +442,8 @@ void TerminalPresenter::PrepareRestoreBytes(int rows) {
   resetModes_.Set(s);
 }
 
-void TerminalPresenter::Flush() {
+void TerminalPresenter::Flush(const Frame& frame) {
+  Keep(frame);
   TakeUpContinue();
   if (state_ == State::UserScreen) PaintUserScreen();
   if (state_ == State::TextScreen) {
@@ -449,7 +460,7 @@ void TerminalPresenter::PaintUserScreen() {
     cols = caps_.cols;
   }
   std::string out;
-  userScreen_.Paint(VideoMemory, rows, cols, out);
+  userScreen_.Paint(frame_, rows, cols, out);
   WriteAll(out);
 }
 
@@ -466,8 +477,9 @@ void TerminalPresenter::BringUpTextScreen() {
   writer_.Begin(rows_, cols_, out_);
 }
 
-void TerminalPresenter::EnterTextScreen() {
+void TerminalPresenter::EnterTextScreen(const Frame& frame) {
   if (state_ != State::UserScreen) return;
+  Keep(frame);
   PaintUserScreen();  // the banner stays on the user's screen
   if (!alternateScreen_) {
     int rows = 0, cols = caps_.cols;
@@ -517,10 +529,10 @@ termios TerminalPresenter::TextScreenModes() const {
 
 void TerminalPresenter::PaintTextScreen() {
   terminal::CursorState cursor;
-  cursor.row = CursorRow();
-  cursor.col = CursorColumn();
-  cursor.shape = CurrentCursorShape();
-  writer_.Update(VideoMemory, ScreenRows(), cursor, out_);
+  cursor.row = frame_.cursorRow;
+  cursor.col = frame_.cursorCol;
+  cursor.shape = frame_.cursorShape;
+  writer_.Update(frame_.cells.data(), frame_.rows, cursor, out_);
   const StopsHeld held;
   WriteAll(out_);
   out_.clear();

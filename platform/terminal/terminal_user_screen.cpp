@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_user_screen.h"
 
+#include <algorithm>
+
 #include "platform/console_text.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_glyphs.h"
@@ -34,12 +36,16 @@ std::size_t ImageOffset(int row, int col) {
 }
 }  // namespace
 
-void UserScreenPainter::Paint(const std::uint8_t* video, int rows, int cols, std::string& out) {
+void UserScreenPainter::Paint(const Frame& frame, int rows, int cols, std::string& out) {
   const std::size_t start = out.size();
+  const std::uint8_t* video = frame.cells.data();
   attr_ = -1;
   lineDrawingOn_ = false;
   int atRow = 0, atCol = 0;  // where the terminal cursor is after the last glyph; 0 unknown
-  for (int r = 1; r <= TextRows; ++r) {
+  // Text rows past a lower screen's are none of the program's: the user's screen keeps
+  // what it shows there.
+  const int lastRow = std::min(TextRows, frame.rows);
+  for (int r = 1; r <= lastRow; ++r) {
     const int row = r + placement_.rowOffset;
     if (row < 1 || row > rows) continue;
     for (int c = 1; c <= ScreenColumns && c <= cols; ++c) {

@@ -1,4 +1,4 @@
-// Drawing the video memory on the user's own screen, before the program's text screen
+// Drawing the console's frame on the user's own screen, before the program's text screen
 // is up: only the cells that changed, so the rest of the user's screen stays as it is.
 #pragma once
 
@@ -25,10 +25,10 @@ class UserScreenPainter {
   void Reset(const terminal::TermCaps& caps, const Placement& placement, ColourDepth depth,
              bool utf8);
 
-  // Appends to `out` what brings the terminal's `rows` x `cols` screen in line with
-  // `video`, followed by the attributes reset and the cursor put back; nothing when no
-  // cell differs.
-  void Paint(const std::uint8_t* video, int rows, int cols, std::string& out);
+  // Appends to `out` what brings the terminal's `rows` x `cols` screen in line with the
+  // first 25 rows of `frame`, followed by the attributes reset and the cursor put back;
+  // nothing when no cell differs.
+  void Paint(const Frame& frame, int rows, int cols, std::string& out);
 
   // Appends what puts the cursor back: where it was, or, once something is painted on its
   // own row (the banner, when the program started on the top row), at the start of the row

@@ -21,7 +21,7 @@ bool KeySnapshots::WaitInput(int timeoutMs, platform::InputEvent& event) {
   const bool got = device_.WaitInput(timeoutMs, event);
   if (got && event.kind == platform::InputEvent::Kind::Key) {
     Screen screen;
-    std::copy_n(std::begin(platform::VideoMemory), screen.size(), screen.begin());
+    std::copy_n(platform::CurrentConsole().Memory().begin(), screen.size(), screen.begin());
     atKey.push_back(screen);
   }
   return got;

@@ -26,8 +26,8 @@ class WatchedDevice : public platform::Presenter {
  public:
   explicit WatchedDevice(platform::HeadlessPresenter& device) : device_(device) {}
   StartInfo Start() override { return device_.Start(); }
-  void Flush() override { device_.Flush(); }
-  void EnterTextScreen() override { device_.EnterTextScreen(); }
+  void Flush(const platform::Frame& frame) override { device_.Flush(frame); }
+  void EnterTextScreen(const platform::Frame& frame) override { device_.EnterTextScreen(frame); }
   void LeaveTextScreen() override { device_.LeaveTextScreen(); }
   bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
     return device_.WaitInput(timeoutMs, event);

@@ -50,9 +50,9 @@ std::vector<Key> operator+(Key a, std::vector<Key> b) { return std::vector<Key>{
 class CursorLog final : public testing::WatchedDevice {
  public:
   using WatchedDevice::WatchedDevice;
-  void Flush() override {
-    positions.emplace_back(platform::CursorRow(), platform::CursorColumn());
-    device_.Flush();
+  void Flush(const platform::Frame& frame) override {
+    positions.emplace_back(frame.cursorRow, frame.cursorCol);
+    device_.Flush(frame);
   }
   std::vector<std::pair<int, int>> positions;
 };

@@ -51,9 +51,10 @@ class FullSnapshots final : public testing::WatchedDevice {
   using WatchedDevice::WatchedDevice;
   bool WaitInput(int timeoutMs, platform::InputEvent& event) override {
     const bool got = device_.WaitInput(timeoutMs, event);
-    if (got && event.kind == platform::InputEvent::Kind::Key)
-      atKey.push_back({platform::ScreenRows(),
-                       {platform::VideoMemory, platform::VideoMemory + platform::ScreenBytes()}});
+    if (got && event.kind == platform::InputEvent::Kind::Key) {
+      const platform::Frame frame = platform::CurrentConsole().View();
+      atKey.push_back({frame.rows, {frame.cells.begin(), frame.cells.end()}});
+    }
     return got;
   }
   std::vector<Screen> atKey;
