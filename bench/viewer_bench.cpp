@@ -16,8 +16,8 @@
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/globals.h"
+#include "session/message_line.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -85,7 +85,7 @@ struct Environment {
     out.close();
     std::filesystem::current_path(dir);
     index::ArticleTable[1].FileName = ArticleName;
-    shell::ChosenArticle = 1;
+    session::ChosenArticle = 1;
   }
   ~Environment() {
     std::error_code ignored;
@@ -123,9 +123,9 @@ BENCHMARK(BM_LoadArticle)->Unit(benchmark::kMillisecond);
 // The whole loading line, as the load paints it after its first line.
 void BM_PaintLoadingLine(benchmark::State& st) {
   Env();
-  shell::SetMessageLine(viewer::LoadingText);
+  session::SetMessageLine(viewer::LoadingText);
   for (auto _ : st) {
-    shell::PaintMessageLine();
+    session::PaintMessageLine();
     benchmark::ClobberMemory();
   }
 }
@@ -134,11 +134,11 @@ BENCHMARK(BM_PaintLoadingLine);
 // The figure alone, as the load repaints it after every further line.
 void BM_PaintLoadingFigure(benchmark::State& st) {
   Env();
-  shell::SetMessageLine(viewer::LoadingText);
-  shell::MessageRow = static_cast<std::uint8_t>(platform::ScreenRows());
-  shell::PaintMessageLine();
+  session::SetMessageLine(viewer::LoadingText);
+  session::MessageRow = static_cast<std::uint8_t>(platform::ScreenRows());
+  session::PaintMessageLine();
   for (auto _ : st) {
-    shell::PaintMessageFigure();
+    session::PaintMessageFigure();
     benchmark::ClobberMemory();
   }
 }

@@ -30,8 +30,8 @@
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/globals.h"
+#include "session/message_line.h"
 #include "shell/program.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
@@ -41,6 +41,7 @@ using kova::fuzz::Require;
 namespace idx = kova::index;
 namespace pf = kova::platform;
 namespace sh = kova::shell;
+namespace ss = kova::session;
 namespace vw = kova::viewer;
 
 namespace {
@@ -224,7 +225,7 @@ KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings) {
 KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
   const bool noArticleLines = Holds(findings, idx::IndexFileName, -1, NoArticleLine);
   for (std::uint16_t n = 1; n <= idx::ArticleCount; ++n) {
-    sh::ChosenArticle = n;
+    ss::ChosenArticle = n;
     pf::ResetHeap();
     vw::ViewerState state;
     bool missing = false;
@@ -254,13 +255,13 @@ KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
 // The welcome text painted: as many characters black on blue as the checker names markers
 // that show one. A text of up to 80 characters shows whole.
 KOVA_FUZZ_CHECKER void CheckWelcome(const std::vector<Finding>& findings) {
-  if (sh::WelcomeText.size() > pf::ScreenColumns) return;
-  sh::SetMessageLine(sh::WelcomeText);
-  sh::MessageRow = 1;
-  sh::PaintMessageLine();
+  if (ss::WelcomeText.size() > pf::ScreenColumns) return;
+  ss::SetMessageLine(ss::WelcomeText);
+  ss::MessageRow = 1;
+  ss::PaintMessageLine();
   std::size_t marked = 0;
   for (int col = 1; col <= pf::ScreenColumns; ++col)
-    marked += pf::CellAttr(1, col) == sh::MarkedAttr;
+    marked += pf::CellAttr(1, col) == ss::MarkedAttr;
   Require(marked == Count(findings, "the welcome text's byte ", " after it is black on blue"),
           "the checker names another number of markers than the bar shows");
 }

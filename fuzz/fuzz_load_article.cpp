@@ -17,8 +17,8 @@
 #include "platform/heap.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/globals.h"
+#include "session/message_line.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -198,11 +198,11 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   Require(pf::HeapFreeTotal() == freeBefore - std::size_t{state.LineCount} * pf::LineBlockBytes,
           "the load did not take one 256-byte block per line");
   Require(vw::LinesHeld() == state.LineCount, "the store holds another number of lines");
-  Require(kova::shell::MessageLine == vw::LoadingText,
+  Require(kova::session::MessageLine == vw::LoadingText,
           "the loading text is not left on the message line");
   std::uint8_t loaded[pf::ScreenImageBytes];
   std::memcpy(loaded, pf::VideoMemory, sizeof loaded);
-  kova::shell::PaintMessageLine();
+  kova::session::PaintMessageLine();
   Require(std::memcmp(loaded, pf::VideoMemory, sizeof loaded) == 0,
           "the figure repainted alone left another screen than a whole message line");
   const int nextFd = ::dup(0);
@@ -256,8 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& bytes = ArticleBytes(input);
   pf::ResetHeap();
   kova::index::ArticleTable[1].FileName = ArticleName;
-  kova::shell::ChosenArticle = 1;
-  kova::shell::MessageRow = pf::TextRows;
+  kova::session::ChosenArticle = 1;
+  kova::session::MessageRow = pf::TextRows;
   kova::fuzz::InIssueDir here;
   kova::fuzz::WriteFile(ArticleName, bytes);
   try {

@@ -22,7 +22,7 @@
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 
 using kova::fuzz::Require;
 namespace idx = kova::index;
@@ -93,14 +93,14 @@ int ExpectedArticleCount(std::string_view bytes) {
 // Stale values in every field; the texts over-long, so that one the load leaves alone
 // fails its bound.
 void ResetGlobals() {
-  if (kova::shell::TitleImage != nullptr)
-    pf::HeapGive(kova::shell::TitleImage, pf::ScreenBlockBytes);
-  kova::shell::TitleImage = nullptr;
+  if (kova::session::TitleImage != nullptr)
+    pf::HeapGive(kova::session::TitleImage, pf::ScreenBlockBytes);
+  kova::session::TitleImage = nullptr;
   pf::ResetHeap();
   pf::ResetConsole();
   const std::string stale(pf::MaxTextLength + 1, '?');
   idx::MenuLeft = idx::MenuTop = -32768;
-  idx::TitleImageName = idx::MenuHeader = kova::shell::WelcomeText = stale;
+  idx::TitleImageName = idx::MenuHeader = kova::session::WelcomeText = stale;
   for (auto& entry : idx::ArticleTable) entry.FileName = entry.Title = stale;
   idx::ArticleCount = 0;
 }
@@ -110,7 +110,7 @@ void CheckSameAsRead(const idx::Issue& read) {
   Require(idx::MenuLeft == read.MenuLeft && idx::MenuTop == read.MenuTop,
           "the menu's place is not the one read");
   Require(idx::TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
-              kova::shell::WelcomeText == read.WelcomeText,
+              kova::session::WelcomeText == read.WelcomeText,
           "a setting is not the one read");
   Require(idx::ArticleCount == read.ArticleCount, "ArticleCount is not the one read");
   for (std::size_t n = 1; n <= read.ArticleCount; ++n) {
@@ -131,9 +131,9 @@ void CheckLoaded(std::string_view bytes) {
   }
   Require(idx::TitleImageName.size() <= pf::MaxTextLength, "TitleImageName longer than 255");
   Require(idx::MenuHeader.size() <= pf::MaxTextLength, "MenuHeader longer than 255");
-  Require(kova::shell::WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
+  Require(kova::session::WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
 
-  if (kova::shell::TitleImage == nullptr) {
+  if (kova::session::TitleImage == nullptr) {
     Require(!issue.Look(idx::TitleImageName).There(), "an existing title image was not loaded");
     Require(pf::HeapFreeTotal() == pf::HeapBudget, "heap taken without a title image");
     return;
@@ -142,7 +142,7 @@ void CheckLoaded(std::string_view bytes) {
   Require(image.There(), "a title image was loaded for a name that does not resolve");
   std::string file = FileBytes(image.name);
   Require(file.size() >= pf::ScreenImageBytes &&
-              std::memcmp(kova::shell::TitleImage, file.data(), pf::ScreenImageBytes) == 0,
+              std::memcmp(kova::session::TitleImage, file.data(), pf::ScreenImageBytes) == 0,
           "the title image is not the first 4000 bytes of its file");
   Require(pf::HeapFreeTotal() == pf::HeapBudget - pf::ScreenBlockBytes,
           "the heap lost more than the image");

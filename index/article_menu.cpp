@@ -6,9 +6,9 @@
 #include "index/index_file.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
-#include "shell/screen_images.h"
+#include "session/globals.h"
+#include "session/message_line.h"
+#include "session/screen_images.h"
 
 namespace kova::index {
 
@@ -26,13 +26,13 @@ int PlaceSpan(int start, int size, int last) {
 // line on the bottom row. Without an image the rows keep what they showed, but for the row
 // the message line left.
 void LayOutAgain() {
-  if (shell::TitleImage != nullptr) {
-    shell::ShowTitleImage();
-  } else if (shell::MessageRow < platform::ScreenRows()) {
-    platform::FillAt(platform::ScreenColumns, ' ', shell::MessageRow, 1, 0x07);
+  if (session::TitleImage != nullptr) {
+    session::ShowTitleImage();
+  } else if (session::MessageRow < platform::ScreenRows()) {
+    platform::FillAt(platform::ScreenColumns, ' ', session::MessageRow, 1, 0x07);
   }
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  session::MessageLineToBottom();
+  session::PaintMessageLine();
 }
 }  // namespace
 
@@ -86,9 +86,9 @@ void ShowArticleMenu() {
   // With no articles the list cannot open, and would only come back at once, for ever: it
   // counts as leaving, so the program ends normally.
   if (result.exit == platform::PickExit::Leave) {
-    shell::QuitRequested = true;
+    session::QuitRequested = true;
   } else {
-    shell::ChosenArticle = result.choice;
+    session::ChosenArticle = result.choice;
   }
 }
 

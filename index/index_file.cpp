@@ -10,8 +10,8 @@
 #include "platform/strings.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/screen_images.h"
+#include "session/globals.h"
+#include "session/screen_images.h"
 
 namespace kova::index {
 
@@ -289,7 +289,7 @@ void UseAsGlobals(const Issue& issue, const platform::IssueSource& source) {
   MenuTop = issue.MenuTop;
   TitleImageName = issue.TitleImageName;
   MenuHeader = issue.MenuHeader;
-  shell::WelcomeText = issue.WelcomeText;
+  session::WelcomeText = issue.WelcomeText;
   std::copy(issue.ArticleTable.begin(), issue.ArticleTable.end(), ArticleTable);
   ArticleCount = issue.ArticleCount;
   loadedFrom = &source;
@@ -333,7 +333,7 @@ void LoadIndex(const platform::IssueSource& issue) {
     }
   }
   UseAsGlobals(read.issue, issue);
-  if (imageThere) shell::LoadTitleImage(issue, read.issue.TitleImageName);
+  if (imageThere) session::LoadTitleImage(issue, read.issue.TitleImageName);
 }
 
 void ResetIndex() {

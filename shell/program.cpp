@@ -6,9 +6,9 @@
 #include "platform/mouse.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
-#include "shell/screen_images.h"
+#include "session/globals.h"
+#include "session/message_line.h"
+#include "session/screen_images.h"
 #include "viewer/article_viewer.h"
 #include "viewer/line_store.h"
 
@@ -17,25 +17,25 @@ namespace kova::shell {
 namespace {
 
 void StartUp(const platform::IssueSource& issue) {
-  SetMessageLine(Banner);
+  session::SetMessageLine(Banner);
   const int cursorRow = platform::CursorRow();
-  MessageRow = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
-  PaintMessageLine();
+  session::MessageRow = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
+  session::PaintMessageLine();
   // Taken after the banner, so the screen put back at the end shows it.
-  SaveScreen(SavedScreen);
+  session::SaveScreen(session::SavedScreen);
   platform::HideCursor();
   index::LoadIndex(issue);
 }
 
 void MainLoop() {
-  while (!QuitRequested) {
-    ShowTitleImage();
-    SetMessageLine(WelcomeText);
+  while (!session::QuitRequested) {
+    session::ShowTitleImage();
+    session::SetMessageLine(session::WelcomeText);
     // The screen's height may have changed since the last paint.
-    MessageLineToBottom();
-    PaintMessageLine();
+    session::MessageLineToBottom();
+    session::PaintMessageLine();
     index::ShowArticleMenu();
-    if (!QuitRequested) viewer::ViewArticle();
+    if (!session::QuitRequested) viewer::ViewArticle();
   }
 }
 
@@ -43,7 +43,7 @@ void MainLoop() {
   platform::ShowCursor();
   platform::SetConsoleColours(7, 0);
   platform::HideMouse();
-  RestoreScreen(SavedScreen);
+  session::RestoreScreen(session::SavedScreen);
   platform::EndProcess(0);
 }
 
@@ -52,7 +52,7 @@ void MainLoop() {
 void ResetProgramState() {
   viewer::ReleaseAllLines();
   index::ResetIndex();
-  ResetShell();
+  session::ResetSession();
 }
 
 void RunKova() {

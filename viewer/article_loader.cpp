@@ -6,8 +6,8 @@
 #include "platform/console_text.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/globals.h"
+#include "session/message_line.h"
 #include "viewer/line_store.h"
 
 namespace kova::viewer {
@@ -25,7 +25,7 @@ namespace {
 }  // namespace
 
 void LoadArticle(ViewerState& state) {
-  const platform::Text& name = index::ArticleTable[shell::ChosenArticle].FileName;
+  const platform::Text& name = index::ArticleTable[session::ChosenArticle].FileName;
   // An empty name counts as a file that cannot be opened: the standard input is the
   // terminal, and reading an article from it would hang the viewer.
   if (name.empty() || !state.ArticleFile.Open(index::IssueFiles(), name)) ArticleMissing(name);
@@ -33,7 +33,7 @@ void LoadArticle(ViewerState& state) {
   state.LineCount = 0;
   state.CutNotice.clear();
   bool longLineCut = false;
-  shell::SetMessageLine(LoadingText);
+  session::SetMessageLine(LoadingText);
   do {
     ++state.LineCount;
     // Charged before it is read, so a full heap ends the load before this line.
@@ -41,9 +41,9 @@ void LoadArticle(ViewerState& state) {
     longLineCut = longLineCut || state.ArticleFile.LastLineCut();
     // Only the figure changes from one line to the next.
     if (state.LineCount == 1) {
-      shell::PaintMessageLine();
+      session::PaintMessageLine();
     } else {
-      shell::PaintMessageFigure();
+      session::PaintMessageFigure();
     }
   } while (!state.ArticleFile.AtEnd() && state.LineCount < MaxLines);
   const bool linesLeftOut = !state.ArticleFile.AtEnd();

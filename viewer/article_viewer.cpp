@@ -4,7 +4,7 @@
 #include "platform/mouse.h"
 #include "platform/strings.h"
 #include "platform/video.h"
-#include "shell/message_line.h"
+#include "session/message_line.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -31,9 +31,9 @@ void Apply(ViewerState& state, ScrollRule rule) {
 void LayOutAgain(ViewerState& state) {
   HoldToPage(state);
   PaintPage(state);
-  if (!state.CutNotice.empty() && shell::MessageLine == state.CutNotice) {
-    shell::MessageLineToBottom();
-    shell::PaintMessageLine();
+  if (!state.CutNotice.empty() && session::MessageLine == state.CutNotice) {
+    session::MessageLineToBottom();
+    session::PaintMessageLine();
   } else {
     ShowPosition(state);
   }
@@ -129,8 +129,8 @@ void ViewArticle() {
     ShowPosition(state);
     // What the load left out is said until the first command; then the bar as always.
     if (noticeDue) {
-      shell::SetMessageLine(state.CutNotice);
-      shell::PaintMessageLine();
+      session::SetMessageLine(state.CutNotice);
+      session::PaintMessageLine();
       noticeDue = false;
     }
     WaitForCommand(state, page);

@@ -6,7 +6,7 @@
 #include "colourcodes/colour_codes.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
-#include "shell/message_line.h"
+#include "session/message_line.h"
 #include "viewer/line_store.h"
 
 namespace kova::viewer {
@@ -88,9 +88,9 @@ void ShowPosition(ViewerState& state) {
     line.append(PositionWidth - state.PositionText.size(), ' ');
   line += state.PositionText;
   line += marker;
-  shell::SetMessageLine(line);
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  session::SetMessageLine(line);
+  session::MessageLineToBottom();
+  session::PaintMessageLine();
 }
 
 }  // namespace kova::viewer

@@ -6,7 +6,7 @@
 #include "platform/line_editor.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
-#include "shell/message_line.h"
+#include "session/message_line.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
 
@@ -25,15 +25,15 @@ constexpr int NotFoundPauseMs = 500;
 void LayOutAgain(ViewerState& state) {
   HoldToPage(state);
   PaintPage(state);
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  session::MessageLineToBottom();
+  session::PaintMessageLine();
 }
 
 // Asks for a new text; false when the user cancelled.
 bool AskForText(ViewerState& state) {
-  shell::SetMessageLine("");
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  session::SetMessageLine("");
+  session::MessageLineToBottom();
+  session::PaintMessageLine();
   state.SearchText.clear();
   platform::EditResult answer = platform::EditLine({
       .prompt = Prompt,
@@ -79,9 +79,9 @@ void WaitAfterMiss(ViewerState& state) {
 }
 
 void ReportMiss(ViewerState& state) {
-  shell::SetMessageLine("<" + state.SearchText + "> ^not ^found!  Press ^ENTER to continue.");
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  session::SetMessageLine("<" + state.SearchText + "> ^not ^found!  Press ^ENTER to continue.");
+  session::MessageLineToBottom();
+  session::PaintMessageLine();
   platform::SoundBell();
   WaitAfterMiss(state);
   platform::Pause(NotFoundPauseMs);

@@ -9,7 +9,7 @@
 #include "platform/heap.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/message_line.h"
+#include "session/message_line.h"
 #include "tests/unit/name_rule_cases.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/line_store.h"
@@ -64,7 +64,7 @@ TEST_F(ArticleLoader, StopsAfter10000LinesWithoutAMessage) {
     viewer::LoadArticle(state);
     EXPECT_EQ(state.LineCount, 10000) << lines;
     EXPECT_EQ(LineText(10000), NumberedLine(10000));
-    EXPECT_EQ(shell::MessageLine, viewer::LoadingText);
+    EXPECT_EQ(session::MessageLine, viewer::LoadingText);
     viewer::ReleaseLines(state.LineCount);
   }
 }
@@ -99,8 +99,8 @@ TEST_F(ArticleLoader, AFullHeapIsRunTimeError203AtTheLineThatDoesNotFit) {
   for (const auto& c : cases) {
     platform::ResetConsole();
     platform::ResetHeap(std::size_t{c.linesThatFit} * 256 + c.spare);
-    shell::SetMessageLine("Welcome");
-    shell::PaintMessageLine();
+    session::SetMessageLine("Welcome");
+    session::PaintMessageLine();
     std::array<std::uint8_t, platform::ScreenImageBytes> before, loaded, whole;
     platform::CopyScreenTo(before.data());
     viewer::ViewerState state;
@@ -117,7 +117,7 @@ TEST_F(ArticleLoader, AFullHeapIsRunTimeError203AtTheLineThatDoesNotFit) {
       EXPECT_TRUE(loaded == before) << "the screen changed before the first line";
     } else {
       EXPECT_EQ(LineText(c.linesThatFit), NumberedLine(c.linesThatFit));
-      shell::PaintMessageLine();
+      session::PaintMessageLine();
       platform::CopyScreenTo(whole.data());
       EXPECT_TRUE(loaded == whole) << c.linesThatFit << " lines: row 25 reads\n"
                                    << loadedRow << "\ninstead of\n"

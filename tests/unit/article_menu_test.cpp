@@ -5,7 +5,7 @@
 #include "index/index_file.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 #include "tests/unit/headless.h"
 
 namespace kova {
@@ -33,8 +33,8 @@ class ArticleMenu : public testing::HeadlessTest {
     index::MenuLeft = 10;
     index::MenuTop = 5;
     index::MenuHeader = "Contents";
-    shell::ChosenArticle = 0;
-    shell::QuitRequested = false;
+    session::ChosenArticle = 0;
+    session::QuitRequested = false;
   }
 };
 
@@ -51,8 +51,8 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu();
-  EXPECT_EQ(shell::ChosenArticle, 3);
-  EXPECT_FALSE(shell::QuitRequested);
+  EXPECT_EQ(session::ChosenArticle, 3);
+  EXPECT_FALSE(session::QuitRequested);
   // The window at (10, 5): four items, so rows 5 to 10, in the menu's colours.
   EXPECT_EQ(Cells(5, 10, 1) + Cells(5, 70, 1) + Cells(10, 10, 1) + Cells(10, 70, 1),
             "\xD5\xB8\xD4\xBE");
@@ -66,12 +66,12 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
 
 TEST_F(ArticleMenu, EscapeLeavesAndKeepsTheLastChoice) {
   Articles({"One", "Two", "Three"});
-  shell::ChosenArticle = 2;
+  session::ChosenArticle = 2;
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEscape);
   index::ShowArticleMenu();
-  EXPECT_TRUE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 2);
+  EXPECT_TRUE(session::QuitRequested);
+  EXPECT_EQ(session::ChosenArticle, 2);
 }
 
 TEST_F(ArticleMenu, OpensOnItemOneEveryTime) {
@@ -80,11 +80,11 @@ TEST_F(ArticleMenu, OpensOnItemOneEveryTime) {
     device.PushScan(platform::scan::End);
     device.PushKey(platform::KeyEnter);
     index::ShowArticleMenu();
-    EXPECT_EQ(shell::ChosenArticle, 3);
+    EXPECT_EQ(session::ChosenArticle, 3);
   }
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu();
-  EXPECT_EQ(shell::ChosenArticle, 1);
+  EXPECT_EQ(session::ChosenArticle, 1);
 }
 
 TEST_F(ArticleMenu, LongTitleLosesItsEnd) {
@@ -102,7 +102,7 @@ TEST_F(ArticleMenu, EmptyIndexGivesOneBlankItem) {
   Articles({""});
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu();
-  EXPECT_EQ(shell::ChosenArticle, 1);
+  EXPECT_EQ(session::ChosenArticle, 1);
   EXPECT_EQ(Cells(6, 11, 59), "1. " + std::string(56, ' '));
 }
 
@@ -111,8 +111,8 @@ TEST_F(ArticleMenu, AWindowPastTheRightEdgeStillOpens) {
   index::MenuLeft = 200;  // the right border would be column 260, 4 as a byte
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu();
-  EXPECT_FALSE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 1);
+  EXPECT_FALSE(session::QuitRequested);
+  EXPECT_EQ(session::ChosenArticle, 1);
 }
 
 class ArticleMenuMouse : public ArticleMenu {
@@ -125,12 +125,12 @@ TEST_F(ArticleMenuMouse, ClickTwiceChoosesAndRightButtonLeaves) {
   device.PushClick(1, 20, 9);
   device.PushClick(1, 20, 9);
   index::ShowArticleMenu();
-  EXPECT_EQ(shell::ChosenArticle, 4);
+  EXPECT_EQ(session::ChosenArticle, 4);
   EXPECT_TRUE(device.mouseReportsOn);
   device.PushClick(2, 1, 1);
   index::ShowArticleMenu();
-  EXPECT_TRUE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 4);
+  EXPECT_TRUE(session::QuitRequested);
+  EXPECT_EQ(session::ChosenArticle, 4);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "platform/pick_list.h"
 #include "platform/platform.h"
 #include "platform/video.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 #include "tests/unit/headless.h"
 
 namespace kova {
@@ -79,8 +79,8 @@ class MenuPlacement : public testing::HeadlessTest {
     HeadlessTest::SetUp();
     platform::StartPlatform(snapshots);
     index::MenuHeader = "Contents";
-    shell::ChosenArticle = 0;
-    shell::QuitRequested = false;
+    session::ChosenArticle = 0;
+    session::QuitRequested = false;
   }
   void Articles(int count) {
     index::ArticleCount = static_cast<std::uint16_t>(count);
@@ -161,8 +161,8 @@ TEST_P(MenuPosition, WindowLiesOnTheScreenAndTakesKeys) {
     EXPECT_NE(Attr(moved, c.wantTop + 1, c.wantLeft + 1), BarColour);
   }
 
-  EXPECT_FALSE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, c.count > 1 ? 2 : 1);
+  EXPECT_FALSE(session::QuitRequested);
+  EXPECT_EQ(session::ChosenArticle, c.count > 1 ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, MenuPosition, ::testing::ValuesIn(PositionCases),

@@ -1,4 +1,4 @@
-#include "shell/message_line.h"
+#include "session/message_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 namespace kova {
 namespace {
 
-using shell::MessageLine;
-using shell::MessageRow;
-using shell::PaintMessageLine;
+using session::MessageLine;
+using session::MessageRow;
+using session::PaintMessageLine;
 using testing::HeadlessTest;
 
 // Attributes written as one letter a cell: P plain 0x1F, H highlight 0x1E, M marked 0x10.
@@ -101,7 +101,7 @@ TEST_F(HeadlessTest, MessageLineTouchesOnlyItsRow) {
 }
 
 TEST_F(HeadlessTest, SetMessageLineKeeps255Characters) {
-  shell::SetMessageLine(std::string(300, 'a'));
+  session::SetMessageLine(std::string(300, 'a'));
   EXPECT_EQ(MessageLine.size(), 255u);
 }
 
@@ -180,7 +180,7 @@ TEST_F(HeadlessTest, FigurePaintShowsWhatTheWholeLineWould) {
         for (int line = 1; line <= 12; ++line) {
           platform::HeapCharge(Step);
           platform::CopyToScreen(figureOnly.data());
-          shell::PaintMessageFigure();
+          session::PaintMessageFigure();
           platform::CopyScreenTo(figureOnly.data());
           platform::CopyToScreen(whole.data());
           PaintMessageLine();
@@ -202,7 +202,7 @@ TEST_F(HeadlessTest, FigurePaintLeavesTheBarAlone) {
   platform::PutCell(25, 3, '#', 0x4C);
   platform::PutCell(25, 75, '#', 0x4C);
   platform::HeapCharge(1024);
-  shell::PaintMessageFigure();
+  session::PaintMessageFigure();
   EXPECT_EQ(RowText(25).substr(75), "4095k");
   EXPECT_EQ(platform::CellChar(25, 3), '#') << "the bar was painted again";
   EXPECT_EQ(platform::CellChar(25, 75), '#') << "a cell left of the figure was painted";
@@ -225,7 +225,7 @@ TEST_F(HeadlessTest, FigurePaintPaintsTheWholeLineWhenTheBarIsNotShown) {
     PaintMessageLine();
     platform::PutCell(25, 3, '#', 0x4C);
     MessageLine = c.nextText;
-    shell::PaintMessageFigure();
+    session::PaintMessageFigure();
     const std::string shown(c.nextText);
     EXPECT_EQ(RowText(25), shown + std::string(75 - shown.size(), ' ') + "4096k") << c.name;
     EXPECT_EQ(MessageRow, 25) << c.name;

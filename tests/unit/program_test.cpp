@@ -11,8 +11,8 @@
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/globals.h"
+#include "session/message_line.h"
 #include "tests/unit/headless.h"
 #include "viewer/line_store.h"
 
@@ -93,17 +93,17 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   device.PushKey(platform::KeyEnter);
   device.PushKey('P');
   EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 152);
-  ASSERT_NE(shell::SavedScreen, nullptr);
+  ASSERT_NE(session::SavedScreen, nullptr);
   ASSERT_LT(platform::HeapFreeTotal(), platform::HeapBudget);
 
   shell::ResetProgramState();
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "a block was not given back";
-  EXPECT_EQ(shell::SavedScreen, nullptr);
-  EXPECT_EQ(shell::TitleImage, nullptr);
-  EXPECT_EQ(shell::ChosenArticle, 0);
-  EXPECT_EQ(shell::MessageLine, "Welcome");
-  EXPECT_EQ(shell::MessageRow, 25);
-  EXPECT_EQ(shell::WelcomeText, "Welcome to the KOVA Newsletter");
+  EXPECT_EQ(session::SavedScreen, nullptr);
+  EXPECT_EQ(session::TitleImage, nullptr);
+  EXPECT_EQ(session::ChosenArticle, 0);
+  EXPECT_EQ(session::MessageLine, "Welcome");
+  EXPECT_EQ(session::MessageRow, 25);
+  EXPECT_EQ(session::WelcomeText, "Welcome to the KOVA Newsletter");
   EXPECT_EQ(index::ArticleCount, 0);
   EXPECT_EQ(index::ArticleTable[1].FileName, "");
   EXPECT_EQ(viewer::LinesHeld(), 0);

@@ -14,9 +14,9 @@
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
-#include "shell/screen_images.h"
+#include "session/globals.h"
+#include "session/message_line.h"
+#include "session/screen_images.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/article_viewer.h"
 #include "viewer/scroll_rules.h"
@@ -291,27 +291,27 @@ TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
 
 TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
   const ResizeCase& c = GetParam();
-  shell::TitleImage =
-      static_cast<shell::ScreenImage>(platform::HeapTake(platform::ScreenImageBytes));
+  session::TitleImage =
+      static_cast<session::ScreenImage>(platform::HeapTake(platform::ScreenImageBytes));
   for (int cell = 0; cell < 2000; ++cell) {
-    shell::TitleImage[cell * 2] = static_cast<std::uint8_t>('a' + cell / 80);
-    shell::TitleImage[cell * 2 + 1] = 0x1E;
+    session::TitleImage[cell * 2] = static_cast<std::uint8_t>('a' + cell / 80);
+    session::TitleImage[cell * 2 + 1] = 0x1E;
   }
   index::ArticleCount = 10;
   for (int n = 1; n <= 10; ++n) index::ArticleTable[n] = {"A.TXT", "Article " + std::to_string(n)};
   index::MenuLeft = 10;
   index::MenuTop = 14;  // a full window of 11 rows: 14 to 24
   index::MenuHeader = "Contents";
-  shell::ShowTitleImage();
-  shell::SetMessageLine("Welcome");
-  shell::PaintMessageLine();
+  session::ShowTitleImage();
+  session::SetMessageLine("Welcome");
+  session::PaintMessageLine();
   device.PushResize(c.to);
   device.PushScan(scan::Down);  // 0: laid out again
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu();
 
   ASSERT_EQ(snapshots.atKey.size(), 2u);
-  EXPECT_EQ(shell::ChosenArticle, 2) << "the menu went on where it was";
+  EXPECT_EQ(session::ChosenArticle, 2) << "the menu went on where it was";
   const auto& screen = At(0);
   const index::WindowPlace want = index::PlaceWindow(10, 14, 61, 11);
   EXPECT_LT(want.bottom, c.to) << "the window stays above the message line";
@@ -418,12 +418,12 @@ TEST_F(ScreenCopies, ACopyIsPutBackOnAScreenOfAnotherHeight) {
     for (int row = 1; row <= c.saveAt; ++row)
       platform::FillAt(80, static_cast<std::uint8_t>('A' + row % 26), row, 1, 0x1E);
     const std::size_t before = platform::HeapFreeTotal();
-    shell::ScreenImage copy = nullptr;
-    shell::SaveScreen(copy);
+    session::ScreenImage copy = nullptr;
+    session::SaveScreen(copy);
     EXPECT_EQ(before - platform::HeapFreeTotal(), c.block) << c.saveAt;
     platform::ClearScreen();
     platform::SetScreenRows(c.restoreAt);
-    shell::RestoreScreen(copy);
+    session::RestoreScreen(copy);
     EXPECT_EQ(copy, nullptr);
     EXPECT_EQ(platform::HeapFreeTotal(), before);
     for (int row = 1; row <= c.restoreAt; ++row) {
@@ -438,8 +438,8 @@ TEST_F(ScreenCopies, ACopyIsPutBackOnAScreenOfAnotherHeight) {
 TEST_F(ScreenCopies, ATallCopyFromAFullHeapIsRunTimeError203) {
   platform::SetScreenRows(50);
   platform::ResetHeap(7999);
-  shell::ScreenImage copy = nullptr;
-  EXPECT_EQ(ExitCodeOf([&] { shell::SaveScreen(copy); }), 203);
+  session::ScreenImage copy = nullptr;
+  EXPECT_EQ(ExitCodeOf([&] { session::SaveScreen(copy); }), 203);
   EXPECT_EQ(platform::HeapFreeTotal(), 7999u);
 }
 
@@ -458,16 +458,16 @@ TEST_F(RightClick, MadeInTheViewerItDoesNotEndTheMenu) {
   viewer::ViewArticle();
   index::MenuHeader = "Contents";
   device.PushKey(platform::KeyEnter);
-  shell::QuitRequested = false;
-  shell::ChosenArticle = 0;
+  session::QuitRequested = false;
+  session::ChosenArticle = 0;
   index::ShowArticleMenu();
-  EXPECT_FALSE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 1);
+  EXPECT_FALSE(session::QuitRequested);
+  EXPECT_EQ(session::ChosenArticle, 1);
   EXPECT_EQ(device.Pending(), 0u);
   // One made while the menu is up still leaves it.
   device.PushClick(2, 40, 10);
   index::ShowArticleMenu();
-  EXPECT_TRUE(shell::QuitRequested);
+  EXPECT_TRUE(session::QuitRequested);
 }
 
 // A button still held from the viewer when the menu opens is not the menu's: its release
@@ -520,15 +520,15 @@ TEST_F(RightClick, AButtonHeldAcrossEscapeIsNotTheMenus) {
   for (const auto& c : cases) {
     push(c.viewer);
     device.PushKey(platform::KeyEscape);
-    shell::ChosenArticle = 1;
+    session::ChosenArticle = 1;
     viewer::ViewArticle();
     ASSERT_EQ(device.Pending(), 0u) << c.name;
     push(c.menu);
-    shell::QuitRequested = false;
-    shell::ChosenArticle = 0;
+    session::QuitRequested = false;
+    session::ChosenArticle = 0;
     index::ShowArticleMenu();
-    EXPECT_EQ(shell::QuitRequested, c.quits) << c.name;
-    EXPECT_EQ(shell::ChosenArticle, c.quits ? 0 : 1) << c.name;
+    EXPECT_EQ(session::QuitRequested, c.quits) << c.name;
+    EXPECT_EQ(session::ChosenArticle, c.quits ? 0 : 1) << c.name;
     EXPECT_EQ(device.Pending(), 0u) << c.name << ": the menu ended before its last input";
     EXPECT_FALSE(platform::MouseButtonDown()) << c.name;
     // What a failing case left over must not reach the next one.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "index/index_file.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 #include "tests/unit/headless.h"
 #include "viewer/line_store.h"
 #include "viewer/viewer_state.h"
@@ -22,7 +22,7 @@ class ArticleTest : public IssueDirTest {
   static void Choose(const std::string& name) {
     index::ArticleTable[1] = {name, "Article"};
     index::ArticleCount = 1;
-    shell::ChosenArticle = 1;
+    session::ChosenArticle = 1;
   }
   // "Line 0001" ... "Line 10000", CR LF after each.
   void WriteNumberedArticle(int lines, const std::string& name = "ART.TXT") {

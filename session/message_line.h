@@ -5,7 +5,7 @@
 
 #include "platform/text.h"
 
-namespace kova::shell {
+namespace kova::session {
 
 // The text of the next paint, markup included; at most 255 characters.
 extern platform::Text MessageLine;
@@ -34,4 +34,4 @@ void PaintMessageLine();
 // this one paints the whole line.
 void PaintMessageFigure();
 
-}  // namespace kova::shell
+}  // namespace kova::session

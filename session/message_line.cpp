@@ -1,4 +1,4 @@
-#include "shell/message_line.h"
+#include "session/message_line.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/video.h"
 
-namespace kova::shell {
+namespace kova::session {
 
 namespace {
 constexpr char StartMessageLine[] = "Welcome";
@@ -137,4 +137,4 @@ void PaintMessageFigure() {
   platform::FlushIfDue();
 }
 
-}  // namespace kova::shell
+}  // namespace kova::session

@@ -1,11 +1,12 @@
-// The shell's state shared by the whole program.
+// The state the run shares: the article chosen, the quit request, the welcome text, the
+// screen images.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/text.h"
 
-namespace kova::shell {
+namespace kova::session {
 
 // A screen image on the heap, or null for none: the 4000-byte title image, or a copy of
 // the screen SaveScreen took.
@@ -17,8 +18,8 @@ extern platform::Text WelcomeText;
 extern ScreenImage TitleImage;
 extern ScreenImage SavedScreen;
 
-// Puts the shell back as the process starts it: these globals (the images' blocks given
+// Puts the session back as the process starts it: these globals (the images' blocks given
 // back), the message line and the screen images' state.
-void ResetShell();
+void ResetSession();
 
-}  // namespace kova::shell
+}  // namespace kova::session

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "platform/issue_source.h"
-#include "shell/globals.h"
+#include "session/globals.h"
 
-namespace kova::shell {
+namespace kova::session {
 
 // When `image` is none: takes a block of ScreenRows() rows, 25 at the least (4000 bytes on
 // a 25-row screen), and copies the screen into it; rows of the block below the screen are
@@ -30,4 +30,4 @@ void ShowTitleImage();
 // Forgets which copy is the user's screen, as the process starts.
 void ResetScreenImages();
 
-}  // namespace kova::shell
+}  // namespace kova::session

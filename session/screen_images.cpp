@@ -1,4 +1,4 @@
-#include "shell/screen_images.h"
+#include "session/screen_images.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include "platform/process_end.h"
 #include "platform/video.h"
 
-namespace kova::shell {
+namespace kova::session {
 
 namespace {
 // The copy of the user's own screen: taking it switches to the program's text screen,
@@ -99,4 +99,4 @@ void ShowTitleImage() {
   platform::CopyRowsToScreen(TitleImage, platform::TextRows);
 }
 
-}  // namespace kova::shell
+}  // namespace kova::session

@@ -1,10 +1,10 @@
-#include "shell/globals.h"
+#include "session/globals.h"
 
 #include "platform/heap.h"
-#include "shell/message_line.h"
-#include "shell/screen_images.h"
+#include "session/message_line.h"
+#include "session/screen_images.h"
 
-namespace kova::shell {
+namespace kova::session {
 
 namespace {
 constexpr char StartWelcomeText[] = "Welcome to the KOVA Newsletter";
@@ -16,7 +16,7 @@ platform::Text WelcomeText = StartWelcomeText;
 ScreenImage TitleImage = nullptr;
 ScreenImage SavedScreen = nullptr;
 
-void ResetShell() {
+void ResetSession() {
   ChosenArticle = 0;
   QuitRequested = false;
   WelcomeText = StartWelcomeText;
@@ -27,4 +27,4 @@ void ResetShell() {
   ResetScreenImages();
 }
 
-}  // namespace kova::shell
+}  // namespace kova::session
