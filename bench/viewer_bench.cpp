@@ -17,7 +17,7 @@
 #include "platform/process_end.h"
 #include "platform/video.h"
 #include "session/globals.h"
-#include "session/message_line.h"
+#include "session/session.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -102,8 +102,10 @@ void BM_LoadArticle(benchmark::State& st) {
   Env();
   std::uintmax_t bytes = std::filesystem::file_size(ArticleName);
   std::size_t storeBytes = 0;
+  session::Session run;
   for (auto _ : st) {
     viewer::ViewerState state;
+    state.Run = &run;
     viewer::LoadArticle(state);
     benchmark::DoNotOptimize(viewer::LineText(state.LineCount).data());
     st.PauseTiming();
@@ -123,9 +125,10 @@ BENCHMARK(BM_LoadArticle)->Unit(benchmark::kMillisecond);
 // The whole loading line, as the load paints it after its first line.
 void BM_PaintLoadingLine(benchmark::State& st) {
   Env();
-  session::SetMessageLine(viewer::LoadingText);
+  session::MessageLine message;
+  message.Set(viewer::LoadingText);
   for (auto _ : st) {
-    session::PaintMessageLine();
+    message.Paint();
     benchmark::ClobberMemory();
   }
 }
@@ -134,11 +137,12 @@ BENCHMARK(BM_PaintLoadingLine);
 // The figure alone, as the load repaints it after every further line.
 void BM_PaintLoadingFigure(benchmark::State& st) {
   Env();
-  session::SetMessageLine(viewer::LoadingText);
-  session::MessageRow = static_cast<std::uint8_t>(platform::ScreenRows());
-  session::PaintMessageLine();
+  session::MessageLine message;
+  message.Set(viewer::LoadingText);
+  message.Row = static_cast<std::uint8_t>(platform::ScreenRows());
+  message.Paint();
   for (auto _ : st) {
-    session::PaintMessageFigure();
+    message.PaintFigure();
     benchmark::ClobberMemory();
   }
 }
@@ -149,7 +153,9 @@ void BM_PaintPage(benchmark::State& st) {
   Env();
   const bool coded = st.range(0) == 0;
   constexpr std::uint16_t Lines = 30;
+  session::Session run;
   viewer::ViewerState state;
+  state.Run = &run;
   for (std::uint16_t n = 1; n <= Lines; ++n)
     viewer::StoreLine(n, coded ? CodedRow(n) : PlainLine(70));
   state.LineCount = Lines;

@@ -32,6 +32,7 @@
 #include "platform/video.h"
 #include "session/globals.h"
 #include "session/message_line.h"
+#include "session/session.h"
 #include "shell/program.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
@@ -227,7 +228,9 @@ KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
   for (std::uint16_t n = 1; n <= idx::ArticleCount; ++n) {
     ss::ChosenArticle = n;
     pf::ResetHeap();
+    ss::Session run;
     vw::ViewerState state;
+    state.Run = &run;
     bool missing = false;
     try {
       vw::LoadArticle(state);
@@ -256,9 +259,10 @@ KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
 // that show one. A text of up to 80 characters shows whole.
 KOVA_FUZZ_CHECKER void CheckWelcome(const std::vector<Finding>& findings) {
   if (ss::WelcomeText.size() > pf::ScreenColumns) return;
-  ss::SetMessageLine(ss::WelcomeText);
-  ss::MessageRow = 1;
-  ss::PaintMessageLine();
+  ss::MessageLine message;
+  message.Set(ss::WelcomeText);
+  message.Row = 1;
+  message.Paint();
   std::size_t marked = 0;
   for (int col = 1; col <= pf::ScreenColumns; ++col)
     marked += pf::CellAttr(1, col) == ss::MarkedAttr;

@@ -63,17 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FillScreen();
   std::uint8_t before[pf::ScreenImageBytes];
   std::memcpy(before, pf::VideoMemory, sizeof before);
-  ss::MessageRow = row;
-  ss::SetMessageLine(text);
+  // A fresh line each input, as each run has its own.
+  ss::MessageLine message;
+  message.Row = row;
+  message.Set(text);
   try {
-    ss::PaintMessageLine();
+    message.Paint();
   } catch (const kova::fuzz::ProcessEnded&) {
     Require(false, "painting ended the process");
   }
 
-  Require(ss::MessageLine == text, "the paint changed MessageLine");
-  Require(ss::MessageRow == (row < BottomRow ? BottomRow : row),
-          "MessageRow is not the bottom row after the paint");
+  Require(message.Text == text, "the paint changed the text");
+  Require(message.Row == (row < BottomRow ? BottomRow : row),
+          "the row is not the bottom row after the paint");
 
   const std::string figure = std::to_string(pf::HeapFreeTotal() / 1024) + "k";
   const int figureCol = 81 - static_cast<int>(figure.size());
@@ -109,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < steps; ++step) {
       pf::HeapCharge(std::min(stepBytes, pf::HeapFreeTotal()));
       std::memcpy(pf::VideoMemory, figureOnly, sizeof figureOnly);
-      ss::PaintMessageFigure();
+      message.PaintFigure();
       std::memcpy(figureOnly, pf::VideoMemory, sizeof figureOnly);
       std::memcpy(pf::VideoMemory, whole, sizeof whole);
-      ss::PaintMessageLine();
+      message.Paint();
       std::memcpy(whole, pf::VideoMemory, sizeof whole);
       Require(std::memcmp(figureOnly, whole, sizeof whole) == 0,
               "the figure repainted alone differs from the whole line repainted");

@@ -6,6 +6,7 @@
 
 #include "platform/pick_list.h"
 #include "platform/text.h"
+#include "session/session.h"
 
 namespace kova::index {
 
@@ -38,6 +39,6 @@ platform::Text ArticleItemText(std::uint16_t n);
 // Lets the user pick an article: sets session::ChosenArticle, or session::QuitRequested
 // when the user leaves. A change of the screen's height lays the screen out again and
 // places the window anew, the same article highlighted.
-void ShowArticleMenu();
+void ShowArticleMenu(session::Session& run);
 
 }  // namespace kova::index

@@ -1,7 +1,6 @@
 #include "session/globals.h"
 
 #include "platform/heap.h"
-#include "session/message_line.h"
 #include "session/screen_images.h"
 
 namespace kova::session {
@@ -23,7 +22,6 @@ void ResetSession() {
   platform::HeapGive(TitleImage, platform::ScreenBlockBytes);
   TitleImage = nullptr;
   ReleaseScreen(SavedScreen);
-  ResetMessageLine();
   ResetScreenImages();
 }
 

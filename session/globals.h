@@ -19,7 +19,7 @@ extern ScreenImage TitleImage;
 extern ScreenImage SavedScreen;
 
 // Puts the session back as the process starts it: these globals (the images' blocks given
-// back), the message line and the screen images' state.
+// back) and the screen images' state.
 void ResetSession();
 
 }  // namespace kova::session

@@ -7,8 +7,8 @@
 #include "platform/process_end.h"
 #include "platform/video.h"
 #include "session/globals.h"
-#include "session/message_line.h"
 #include "session/screen_images.h"
+#include "session/session.h"
 #include "viewer/article_viewer.h"
 #include "viewer/line_store.h"
 
@@ -16,26 +16,26 @@ namespace kova::shell {
 
 namespace {
 
-void StartUp(const platform::IssueSource& issue) {
-  session::SetMessageLine(Banner);
+void StartUp(const platform::IssueSource& issue, session::Session& run) {
+  run.Message.Set(Banner);
   const int cursorRow = platform::CursorRow();
-  session::MessageRow = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
-  session::PaintMessageLine();
+  run.Message.Row = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
+  run.Message.Paint();
   // Taken after the banner, so the screen put back at the end shows it.
   session::SaveScreen(session::SavedScreen);
   platform::HideCursor();
   index::LoadIndex(issue);
 }
 
-void MainLoop() {
+void MainLoop(session::Session& run) {
   while (!session::QuitRequested) {
     session::ShowTitleImage();
-    session::SetMessageLine(session::WelcomeText);
+    run.Message.Set(session::WelcomeText);
     // The screen's height may have changed since the last paint.
-    session::MessageLineToBottom();
-    session::PaintMessageLine();
-    index::ShowArticleMenu();
-    if (!session::QuitRequested) viewer::ViewArticle();
+    run.Message.ToBottom();
+    run.Message.Paint();
+    index::ShowArticleMenu(run);
+    if (!session::QuitRequested) viewer::ViewArticle(run);
   }
 }
 
@@ -59,8 +59,9 @@ void RunKova() {
   // The issue is the current directory, which the command line entered; the run never
   // returns, so the source lives as long as the index holds on to it.
   const platform::DirectorySource issue;
-  StartUp(issue);
-  MainLoop();
+  session::Session run;
+  StartUp(issue, run);
+  MainLoop(run);
   ShutDown();
 }
 

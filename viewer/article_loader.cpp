@@ -7,7 +7,7 @@
 #include "platform/process_end.h"
 #include "platform/video.h"
 #include "session/globals.h"
-#include "session/message_line.h"
+#include "session/session.h"
 #include "viewer/line_store.h"
 
 namespace kova::viewer {
@@ -33,7 +33,7 @@ void LoadArticle(ViewerState& state) {
   state.LineCount = 0;
   state.CutNotice.clear();
   bool longLineCut = false;
-  session::SetMessageLine(LoadingText);
+  state.Run->Message.Set(LoadingText);
   do {
     ++state.LineCount;
     // Charged before it is read, so a full heap ends the load before this line.
@@ -41,9 +41,9 @@ void LoadArticle(ViewerState& state) {
     longLineCut = longLineCut || state.ArticleFile.LastLineCut();
     // Only the figure changes from one line to the next.
     if (state.LineCount == 1) {
-      session::PaintMessageLine();
+      state.Run->Message.Paint();
     } else {
-      session::PaintMessageFigure();
+      state.Run->Message.PaintFigure();
     }
   } while (!state.ArticleFile.AtEnd() && state.LineCount < MaxLines);
   const bool linesLeftOut = !state.ArticleFile.AtEnd();

@@ -4,7 +4,6 @@
 #include "platform/mouse.h"
 #include "platform/strings.h"
 #include "platform/video.h"
-#include "session/message_line.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -31,9 +30,9 @@ void Apply(ViewerState& state, ScrollRule rule) {
 void LayOutAgain(ViewerState& state) {
   HoldToPage(state);
   PaintPage(state);
-  if (!state.CutNotice.empty() && session::MessageLine == state.CutNotice) {
-    session::MessageLineToBottom();
-    session::PaintMessageLine();
+  if (!state.CutNotice.empty() && state.Run->Message.Text == state.CutNotice) {
+    state.Run->Message.ToBottom();
+    state.Run->Message.Paint();
   } else {
     ShowPosition(state);
   }
@@ -118,8 +117,9 @@ void MouseCommand(ViewerState& state) {
   }
 }
 
-void ViewArticle() {
+void ViewArticle(session::Session& run) {
   ViewerState state;
+  state.Run = &run;
   LoadArticle(state);
   platform::ResizeWatch page;
   PaintPage(state);
@@ -129,8 +129,8 @@ void ViewArticle() {
     ShowPosition(state);
     // What the load left out is said until the first command; then the bar as always.
     if (noticeDue) {
-      session::SetMessageLine(state.CutNotice);
-      session::PaintMessageLine();
+      state.Run->Message.Set(state.CutNotice);
+      state.Run->Message.Paint();
       noticeDue = false;
     }
     WaitForCommand(state, page);

@@ -50,7 +50,7 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
   device.PushScan(platform::scan::Down);
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_EQ(session::ChosenArticle, 3);
   EXPECT_FALSE(session::QuitRequested);
   // The window at (10, 5): four items, so rows 5 to 10, in the menu's colours.
@@ -69,7 +69,7 @@ TEST_F(ArticleMenu, EscapeLeavesAndKeepsTheLastChoice) {
   session::ChosenArticle = 2;
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEscape);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_TRUE(session::QuitRequested);
   EXPECT_EQ(session::ChosenArticle, 2);
 }
@@ -79,11 +79,11 @@ TEST_F(ArticleMenu, OpensOnItemOneEveryTime) {
   for (int round = 0; round < 2; ++round) {
     device.PushScan(platform::scan::End);
     device.PushKey(platform::KeyEnter);
-    index::ShowArticleMenu();
+    index::ShowArticleMenu(run);
     EXPECT_EQ(session::ChosenArticle, 3);
   }
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_EQ(session::ChosenArticle, 1);
 }
 
@@ -94,14 +94,14 @@ TEST_F(ArticleMenu, LongTitleLosesItsEnd) {
   ArticleTable[10].Title = title;
   device.PushScan(platform::scan::End);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_EQ(Cells(14, 11, 60), "10. " + title.substr(0, 55) + "\xB3");
 }
 
 TEST_F(ArticleMenu, EmptyIndexGivesOneBlankItem) {
   Articles({""});
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_EQ(session::ChosenArticle, 1);
   EXPECT_EQ(Cells(6, 11, 59), "1. " + std::string(56, ' '));
 }
@@ -110,7 +110,7 @@ TEST_F(ArticleMenu, AWindowPastTheRightEdgeStillOpens) {
   Articles({"One"});
   index::MenuLeft = 200;  // the right border would be column 260, 4 as a byte
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_FALSE(session::QuitRequested);
   EXPECT_EQ(session::ChosenArticle, 1);
 }
@@ -124,11 +124,11 @@ TEST_F(ArticleMenuMouse, ClickTwiceChoosesAndRightButtonLeaves) {
   Articles({"One", "Two", "Three", "Four", "Five"});
   device.PushClick(1, 20, 9);
   device.PushClick(1, 20, 9);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_EQ(session::ChosenArticle, 4);
   EXPECT_TRUE(device.mouseReportsOn);
   device.PushClick(2, 1, 1);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_TRUE(session::QuitRequested);
   EXPECT_EQ(session::ChosenArticle, 4);
 }

@@ -72,7 +72,7 @@ TEST_F(HeldScroll, AKeyEndsTheScrollAndIsServed) {
       device.PushScan(scan::PageDown);
     }
     LostRelease(c.row, c.idles, c.keys);
-    viewer::ViewArticle();
+    viewer::ViewArticle(run);
     EXPECT_EQ(TopLineShown(), c.top) << c.name;
     EXPECT_EQ(device.Pending(), 0u) << c.name;
     EXPECT_EQ(viewer::LinesHeld(), 0) << c.name << ": the viewer did not end";
@@ -92,7 +92,7 @@ TEST_F(HeldScroll, AFocusOutEndsTheScroll) {
   device.PushFocusOut();
   device.PushIdle(3);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
   EXPECT_EQ(TopLineShown(), 2);
   EXPECT_EQ(device.Pending(), 0u);
 }
@@ -116,7 +116,7 @@ TEST_F(HeldScroll, CtrlBreakEndsTheScrollAndTheProcess) {
   platform::StartMouseEvents();
   device.PushMouse(1, true, 40, 24);
   device.PushIdle(1);
-  EXPECT_EQ(ExitCodeOf([] { viewer::ViewArticle(); }), 255);
+  EXPECT_EQ(ExitCodeOf([this] { viewer::ViewArticle(run); }), 255);
   EXPECT_EQ(platform::HeldConsoleText(), "^C\n");
   EXPECT_EQ(TopLineShown(), 1);
   viewer::ReleaseLines(viewer::LinesHeld());

@@ -142,7 +142,7 @@ TEST_P(MenuPosition, WindowLiesOnTheScreenAndTakesKeys) {
   index::MenuTop = static_cast<std::int16_t>(c.top);
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 2u) << "the menu did not take both keys";
   const int bottom = c.wantTop + std::min(c.count, 9) + 1;

@@ -101,8 +101,6 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   EXPECT_EQ(session::SavedScreen, nullptr);
   EXPECT_EQ(session::TitleImage, nullptr);
   EXPECT_EQ(session::ChosenArticle, 0);
-  EXPECT_EQ(session::MessageLine, "Welcome");
-  EXPECT_EQ(session::MessageRow, 25);
   EXPECT_EQ(session::WelcomeText, "Welcome to the KOVA Newsletter");
   EXPECT_EQ(index::ArticleCount, 0);
   EXPECT_EQ(index::ArticleTable[1].FileName, "");

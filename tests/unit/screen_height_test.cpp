@@ -99,7 +99,7 @@ TEST_P(Tall, ThePageFillsTheRowsAboveTheMessageLine) {
   device.PushScan(scan::End);
   device.PushKey('x');  // 6
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 8u);
   EXPECT_EQ(At(0).rows, rows);
@@ -133,7 +133,7 @@ TEST_P(Tall, TheSearchPromptAndItsMessagesStandOnTheBottomRow) {
   device.PushKey(platform::KeyEnter);
   device.PushKey('x');  // 15: the hit is in view
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 17u);
   EXPECT_EQ(At(1).Row(rows).substr(0, 20), "Text to search for: ");
@@ -180,7 +180,7 @@ TEST_P(PastAByte, ClicksOnTheBottomRowsAreTheirOwn) {
   device.PushClick(1, 7, rows);  // PgUp
   device.PushKey('x');           // 3
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(snapshots.atKey[0].rows, rows);
@@ -245,7 +245,7 @@ TEST_P(Resize, TheViewerLaysOutAgainAndKeepsTopLine) {
   device.PushScan(scan::PageDown);
   device.PushKey('x');  // 3
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(At(1).rows, c.to);
@@ -266,7 +266,7 @@ TEST_P(Resize, TheSearchPromptMovesToTheNewBottomRow) {
   device.PushKey('i');  // 3: the prompt on the new bottom row, "L" in its field
   device.PushKey(platform::KeyEscape);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   const auto& screen = At(3);
@@ -282,7 +282,7 @@ TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
   device.PushResize(c.to);
   device.PushKey('x');  // 3: still waiting after the miss
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(At(3).Row(c.to).substr(0, 14), "<z> not found!") << At(3).Row(c.to);
@@ -303,12 +303,12 @@ TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
   index::MenuTop = 14;  // a full window of 11 rows: 14 to 24
   index::MenuHeader = "Contents";
   session::ShowTitleImage();
-  session::SetMessageLine("Welcome");
-  session::PaintMessageLine();
+  run.Message.Set("Welcome");
+  run.Message.Paint();
   device.PushResize(c.to);
   device.PushScan(scan::Down);  // 0: laid out again
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 2u);
   EXPECT_EQ(session::ChosenArticle, 2) << "the menu went on where it was";
@@ -356,7 +356,7 @@ TEST_F(ResizeAtTheEnd, AGrownWindowShowsMoreOfTheEndAndKeepsItsFirstLineWhenShru
   device.PushResize(25);
   device.PushKey('x');  // 5: shrunk back
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 7u);
   EXPECT_TRUE(PageFrom(At(1), 76));
@@ -382,7 +382,7 @@ TEST_F(ResizeAtTheEnd, UnderTheSearchPromptTheGrownWindowShowsMoreOfTheEnd) {
   device.PushKey('i');  // 3: the prompt on row 40
   device.PushKey(platform::KeyEscape);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   EXPECT_EQ(At(3).Row(40).substr(0, 22), "Text to search for: L\xFA") << At(3).Row(40);
@@ -397,7 +397,7 @@ TEST_F(ResizeAtTheEnd, AfterAMissTheGrownWindowShowsMoreOfTheEnd) {
   device.PushResize(40);
   device.PushKey('x');  // 4: still waiting after the miss
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   EXPECT_EQ(At(4).Row(40).substr(0, 14), "<z> not found!") << At(4).Row(40);
@@ -455,18 +455,18 @@ TEST_F(RightClick, MadeInTheViewerItDoesNotEndTheMenu) {
   WriteNumberedArticle(30);
   device.PushClick(2, 40, 10);  // nothing in the viewer
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
   index::MenuHeader = "Contents";
   device.PushKey(platform::KeyEnter);
   session::QuitRequested = false;
   session::ChosenArticle = 0;
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_FALSE(session::QuitRequested);
   EXPECT_EQ(session::ChosenArticle, 1);
   EXPECT_EQ(device.Pending(), 0u);
   // One made while the menu is up still leaves it.
   device.PushClick(2, 40, 10);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_TRUE(session::QuitRequested);
 }
 
@@ -521,12 +521,12 @@ TEST_F(RightClick, AButtonHeldAcrossEscapeIsNotTheMenus) {
     push(c.viewer);
     device.PushKey(platform::KeyEscape);
     session::ChosenArticle = 1;
-    viewer::ViewArticle();
+    viewer::ViewArticle(run);
     ASSERT_EQ(device.Pending(), 0u) << c.name;
     push(c.menu);
     session::QuitRequested = false;
     session::ChosenArticle = 0;
-    index::ShowArticleMenu();
+    index::ShowArticleMenu(run);
     EXPECT_EQ(session::QuitRequested, c.quits) << c.name;
     EXPECT_EQ(session::ChosenArticle, c.quits ? 0 : 1) << c.name;
     EXPECT_EQ(device.Pending(), 0u) << c.name << ": the menu ended before its last input";
@@ -549,7 +549,7 @@ TEST_F(TypedAhead, NoScreenIsShownUntilTheKeysAreServed) {
     device.PushIdle();  // the line goes quiet
     device.PushKey(platform::KeyEscape);
     const int before = device.flushes;
-    viewer::ViewArticle();
+    viewer::ViewArticle(run);
     const int flushes = device.flushes - before;
     if (typeAhead) {
       EXPECT_EQ(flushes, 1) << "one screen, shown when no key waited";

@@ -43,6 +43,7 @@ class StoredArticleTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     state.CommandBar = viewer::CommandBarText;
+    state.Run = &run;
   }
   void TearDown() override { viewer::ReleaseLines(state.LineCount); }
   // Replaces the article; TopLine 0 and no hit, as a fresh viewer has them.
