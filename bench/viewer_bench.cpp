@@ -85,7 +85,6 @@ struct Environment {
     out.close();
     std::filesystem::current_path(dir);
     index::ArticleTable[1].FileName = ArticleName;
-    session::ChosenArticle = 1;
   }
   ~Environment() {
     std::error_code ignored;
@@ -103,6 +102,7 @@ void BM_LoadArticle(benchmark::State& st) {
   std::uintmax_t bytes = std::filesystem::file_size(ArticleName);
   std::size_t storeBytes = 0;
   session::Session run;
+  run.ChosenArticle = 1;
   for (auto _ : st) {
     viewer::ViewerState state;
     state.Run = &run;

@@ -226,9 +226,9 @@ KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings) {
 KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
   const bool noArticleLines = Holds(findings, idx::IndexFileName, -1, NoArticleLine);
   for (std::uint16_t n = 1; n <= idx::ArticleCount; ++n) {
-    ss::ChosenArticle = n;
     pf::ResetHeap();
     ss::Session run;
+    run.ChosenArticle = n;
     vw::ViewerState state;
     state.Run = &run;
     bool missing = false;

@@ -190,6 +190,7 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
 
   kova::session::Session run;
   run.Message.Row = pf::TextRows;
+  run.ChosenArticle = 1;
   vw::ViewerState state;
   state.Run = &run;
   vw::LoadArticle(state);
@@ -258,7 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& bytes = ArticleBytes(input);
   pf::ResetHeap();
   kova::index::ArticleTable[1].FileName = ArticleName;
-  kova::session::ChosenArticle = 1;
   kova::fuzz::InIssueDir here;
   kova::fuzz::WriteFile(ArticleName, bytes);
   try {

@@ -86,9 +86,9 @@ void ShowArticleMenu(session::Session& run) {
   // With no articles the list cannot open, and would only come back at once, for ever: it
   // counts as leaving, so the program ends normally.
   if (result.exit == platform::PickExit::Leave) {
-    session::QuitRequested = true;
+    run.QuitRequested = true;
   } else {
-    session::ChosenArticle = result.choice;
+    run.ChosenArticle = result.choice;
   }
 }
 

@@ -36,7 +36,7 @@ WindowPlace PlaceWindow(int left, int top, int width, int height, int screenRows
 // "n. " and the title of article n.
 platform::Text ArticleItemText(std::uint16_t n);
 
-// Lets the user pick an article: sets session::ChosenArticle, or session::QuitRequested
+// Lets the user pick an article: sets the run's ChosenArticle, or its QuitRequested
 // when the user leaves. A change of the screen's height lays the screen out again and
 // places the window anew, the same article highlighted.
 void ShowArticleMenu(session::Session& run);

@@ -9,15 +9,11 @@ namespace {
 constexpr char StartWelcomeText[] = "Welcome to the KOVA Newsletter";
 }
 
-std::uint16_t ChosenArticle = 0;
-bool QuitRequested = false;
 platform::Text WelcomeText = StartWelcomeText;
 ScreenImage TitleImage = nullptr;
 ScreenImage SavedScreen = nullptr;
 
 void ResetSession() {
-  ChosenArticle = 0;
-  QuitRequested = false;
   WelcomeText = StartWelcomeText;
   platform::HeapGive(TitleImage, platform::ScreenBlockBytes);
   TitleImage = nullptr;

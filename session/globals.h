@@ -12,8 +12,6 @@ namespace kova::session {
 // the screen SaveScreen took.
 using ScreenImage = std::uint8_t*;
 
-extern std::uint16_t ChosenArticle;
-extern bool QuitRequested;
 extern platform::Text WelcomeText;
 extern ScreenImage TitleImage;
 extern ScreenImage SavedScreen;

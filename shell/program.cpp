@@ -28,14 +28,14 @@ void StartUp(const platform::IssueSource& issue, session::Session& run) {
 }
 
 void MainLoop(session::Session& run) {
-  while (!session::QuitRequested) {
+  while (!run.QuitRequested) {
     session::ShowTitleImage();
     run.Message.Set(session::WelcomeText);
     // The screen's height may have changed since the last paint.
     run.Message.ToBottom();
     run.Message.Paint();
     index::ShowArticleMenu(run);
-    if (!session::QuitRequested) viewer::ViewArticle(run);
+    if (!run.QuitRequested) viewer::ViewArticle(run);
   }
 }
 

@@ -25,7 +25,7 @@ namespace {
 }  // namespace
 
 void LoadArticle(ViewerState& state) {
-  const platform::Text& name = index::ArticleTable[session::ChosenArticle].FileName;
+  const platform::Text& name = index::ArticleTable[state.Run->ChosenArticle].FileName;
   // An empty name counts as a file that cannot be opened: the standard input is the
   // terminal, and reading an article from it would hang the viewer.
   if (name.empty() || !state.ArticleFile.Open(index::IssueFiles(), name)) ArticleMissing(name);

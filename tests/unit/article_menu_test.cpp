@@ -33,8 +33,6 @@ class ArticleMenu : public testing::HeadlessTest {
     index::MenuLeft = 10;
     index::MenuTop = 5;
     index::MenuHeader = "Contents";
-    session::ChosenArticle = 0;
-    session::QuitRequested = false;
   }
 };
 
@@ -51,8 +49,8 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu(run);
-  EXPECT_EQ(session::ChosenArticle, 3);
-  EXPECT_FALSE(session::QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 3);
+  EXPECT_FALSE(run.QuitRequested);
   // The window at (10, 5): four items, so rows 5 to 10, in the menu's colours.
   EXPECT_EQ(Cells(5, 10, 1) + Cells(5, 70, 1) + Cells(10, 10, 1) + Cells(10, 70, 1),
             "\xD5\xB8\xD4\xBE");
@@ -66,12 +64,12 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
 
 TEST_F(ArticleMenu, EscapeLeavesAndKeepsTheLastChoice) {
   Articles({"One", "Two", "Three"});
-  session::ChosenArticle = 2;
+  run.ChosenArticle = 2;
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEscape);
   index::ShowArticleMenu(run);
-  EXPECT_TRUE(session::QuitRequested);
-  EXPECT_EQ(session::ChosenArticle, 2);
+  EXPECT_TRUE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 2);
 }
 
 TEST_F(ArticleMenu, OpensOnItemOneEveryTime) {
@@ -80,11 +78,11 @@ TEST_F(ArticleMenu, OpensOnItemOneEveryTime) {
     device.PushScan(platform::scan::End);
     device.PushKey(platform::KeyEnter);
     index::ShowArticleMenu(run);
-    EXPECT_EQ(session::ChosenArticle, 3);
+    EXPECT_EQ(run.ChosenArticle, 3);
   }
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu(run);
-  EXPECT_EQ(session::ChosenArticle, 1);
+  EXPECT_EQ(run.ChosenArticle, 1);
 }
 
 TEST_F(ArticleMenu, LongTitleLosesItsEnd) {
@@ -102,7 +100,7 @@ TEST_F(ArticleMenu, EmptyIndexGivesOneBlankItem) {
   Articles({""});
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu(run);
-  EXPECT_EQ(session::ChosenArticle, 1);
+  EXPECT_EQ(run.ChosenArticle, 1);
   EXPECT_EQ(Cells(6, 11, 59), "1. " + std::string(56, ' '));
 }
 
@@ -111,8 +109,8 @@ TEST_F(ArticleMenu, AWindowPastTheRightEdgeStillOpens) {
   index::MenuLeft = 200;  // the right border would be column 260, 4 as a byte
   device.PushKey(platform::KeyEnter);
   index::ShowArticleMenu(run);
-  EXPECT_FALSE(session::QuitRequested);
-  EXPECT_EQ(session::ChosenArticle, 1);
+  EXPECT_FALSE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 1);
 }
 
 class ArticleMenuMouse : public ArticleMenu {
@@ -125,12 +123,12 @@ TEST_F(ArticleMenuMouse, ClickTwiceChoosesAndRightButtonLeaves) {
   device.PushClick(1, 20, 9);
   device.PushClick(1, 20, 9);
   index::ShowArticleMenu(run);
-  EXPECT_EQ(session::ChosenArticle, 4);
+  EXPECT_EQ(run.ChosenArticle, 4);
   EXPECT_TRUE(device.mouseReportsOn);
   device.PushClick(2, 1, 1);
   index::ShowArticleMenu(run);
-  EXPECT_TRUE(session::QuitRequested);
-  EXPECT_EQ(session::ChosenArticle, 4);
+  EXPECT_TRUE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 4);
 }
 
 }  // namespace

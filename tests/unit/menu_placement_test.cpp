@@ -79,8 +79,6 @@ class MenuPlacement : public testing::HeadlessTest {
     HeadlessTest::SetUp();
     platform::StartPlatform(snapshots);
     index::MenuHeader = "Contents";
-    session::ChosenArticle = 0;
-    session::QuitRequested = false;
   }
   void Articles(int count) {
     index::ArticleCount = static_cast<std::uint16_t>(count);
@@ -161,8 +159,8 @@ TEST_P(MenuPosition, WindowLiesOnTheScreenAndTakesKeys) {
     EXPECT_NE(Attr(moved, c.wantTop + 1, c.wantLeft + 1), BarColour);
   }
 
-  EXPECT_FALSE(session::QuitRequested);
-  EXPECT_EQ(session::ChosenArticle, c.count > 1 ? 2 : 1);
+  EXPECT_FALSE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, c.count > 1 ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, MenuPosition, ::testing::ValuesIn(PositionCases),

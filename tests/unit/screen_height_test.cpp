@@ -311,7 +311,7 @@ TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
   index::ShowArticleMenu(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 2u);
-  EXPECT_EQ(session::ChosenArticle, 2) << "the menu went on where it was";
+  EXPECT_EQ(run.ChosenArticle, 2) << "the menu went on where it was";
   const auto& screen = At(0);
   const index::WindowPlace want = index::PlaceWindow(10, 14, 61, 11);
   EXPECT_LT(want.bottom, c.to) << "the window stays above the message line";
@@ -458,16 +458,16 @@ TEST_F(RightClick, MadeInTheViewerItDoesNotEndTheMenu) {
   viewer::ViewArticle(run);
   index::MenuHeader = "Contents";
   device.PushKey(platform::KeyEnter);
-  session::QuitRequested = false;
-  session::ChosenArticle = 0;
+  run.QuitRequested = false;
+  run.ChosenArticle = 0;
   index::ShowArticleMenu(run);
-  EXPECT_FALSE(session::QuitRequested);
-  EXPECT_EQ(session::ChosenArticle, 1);
+  EXPECT_FALSE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 1);
   EXPECT_EQ(device.Pending(), 0u);
   // One made while the menu is up still leaves it.
   device.PushClick(2, 40, 10);
   index::ShowArticleMenu(run);
-  EXPECT_TRUE(session::QuitRequested);
+  EXPECT_TRUE(run.QuitRequested);
 }
 
 // A button still held from the viewer when the menu opens is not the menu's: its release
@@ -520,15 +520,15 @@ TEST_F(RightClick, AButtonHeldAcrossEscapeIsNotTheMenus) {
   for (const auto& c : cases) {
     push(c.viewer);
     device.PushKey(platform::KeyEscape);
-    session::ChosenArticle = 1;
+    run.ChosenArticle = 1;
     viewer::ViewArticle(run);
     ASSERT_EQ(device.Pending(), 0u) << c.name;
     push(c.menu);
-    session::QuitRequested = false;
-    session::ChosenArticle = 0;
+    run.QuitRequested = false;
+    run.ChosenArticle = 0;
     index::ShowArticleMenu(run);
-    EXPECT_EQ(session::QuitRequested, c.quits) << c.name;
-    EXPECT_EQ(session::ChosenArticle, c.quits ? 0 : 1) << c.name;
+    EXPECT_EQ(run.QuitRequested, c.quits) << c.name;
+    EXPECT_EQ(run.ChosenArticle, c.quits ? 0 : 1) << c.name;
     EXPECT_EQ(device.Pending(), 0u) << c.name << ": the menu ended before its last input";
     EXPECT_FALSE(platform::MouseButtonDown()) << c.name;
     // What a failing case left over must not reach the next one.

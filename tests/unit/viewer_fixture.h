@@ -19,10 +19,10 @@ class ArticleTest : public IssueDirTest {
     IssueDirTest::SetUp();
     Choose("ART.TXT");
   }
-  static void Choose(const std::string& name) {
+  void Choose(const std::string& name) {
     index::ArticleTable[1] = {name, "Article"};
     index::ArticleCount = 1;
-    session::ChosenArticle = 1;
+    run.ChosenArticle = 1;
   }
   // "Line 0001" ... "Line 10000", CR LF after each.
   void WriteNumberedArticle(int lines, const std::string& name = "ART.TXT") {
