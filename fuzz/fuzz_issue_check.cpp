@@ -205,10 +205,10 @@ KOVA_FUZZ_CHECKER std::size_t Count(const std::vector<Finding>& findings, std::s
 
 // The reader's index load, against the checker's word on the title image: true when it got
 // through to the menu.
-KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings) {
+KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings, idx::Issue& loaded) {
   int ended = -1;
   try {
-    idx::LoadIndex(issue);
+    loaded = idx::LoadIndex(issue);
   } catch (const kova::fuzz::ProcessEnded& end) {
     ended = end.code;
     CloseIssueDescriptors();
@@ -257,10 +257,11 @@ KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
 
 // The welcome text painted: as many characters black on blue as the checker names markers
 // that show one. A text of up to 80 characters shows whole.
-KOVA_FUZZ_CHECKER void CheckWelcome(const std::vector<Finding>& findings) {
-  if (ss::WelcomeText.size() > pf::ScreenColumns) return;
+KOVA_FUZZ_CHECKER void CheckWelcome(const std::vector<Finding>& findings,
+                                    const idx::Issue& loaded) {
+  if (loaded.WelcomeText.size() > pf::ScreenColumns) return;
   ss::MessageLine message;
-  message.Set(ss::WelcomeText);
+  message.Set(loaded.WelcomeText);
   message.Row = 1;
   message.Paint();
   std::size_t marked = 0;
@@ -302,9 +303,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   sh::ResetProgramState();
   pf::ResetHeap();
-  if (CheckIndexLoad(findings)) {
+  idx::Issue loaded;
+  if (CheckIndexLoad(findings, loaded)) {
     CheckArticles(findings);
-    CheckWelcome(findings);
+    CheckWelcome(findings, loaded);
   }
   sh::ResetProgramState();
   return 0;

@@ -100,17 +100,17 @@ void ResetGlobals() {
   pf::ResetConsole();
   const std::string stale(pf::MaxTextLength + 1, '?');
   idx::MenuLeft = idx::MenuTop = -32768;
-  idx::TitleImageName = idx::MenuHeader = kova::session::WelcomeText = stale;
+  idx::TitleImageName = idx::MenuHeader = stale;
   for (auto& entry : idx::ArticleTable) entry.FileName = entry.Title = stale;
   idx::ArticleCount = 0;
 }
 
 // The globals LoadIndex filled hold the Issue the reader reads.
-void CheckSameAsRead(const idx::Issue& read) {
+void CheckSameAsRead(const idx::Issue& loaded, const idx::Issue& read) {
   Require(idx::MenuLeft == read.MenuLeft && idx::MenuTop == read.MenuTop,
           "the menu's place is not the one read");
   Require(idx::TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
-              kova::session::WelcomeText == read.WelcomeText,
+              loaded.WelcomeText == read.WelcomeText,
           "a setting is not the one read");
   Require(idx::ArticleCount == read.ArticleCount, "ArticleCount is not the one read");
   for (std::size_t n = 1; n <= read.ArticleCount; ++n) {
@@ -120,7 +120,7 @@ void CheckSameAsRead(const idx::Issue& read) {
   }
 }
 
-void CheckLoaded(std::string_view bytes) {
+void CheckLoaded(std::string_view bytes, const idx::Issue& loaded) {
   Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles,
           "ArticleCount outside 1..50");
   Require(idx::ArticleCount == ExpectedArticleCount(bytes),
@@ -131,7 +131,7 @@ void CheckLoaded(std::string_view bytes) {
   }
   Require(idx::TitleImageName.size() <= pf::MaxTextLength, "TitleImageName longer than 255");
   Require(idx::MenuHeader.size() <= pf::MaxTextLength, "MenuHeader longer than 255");
-  Require(kova::session::WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
+  Require(loaded.WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
 
   if (kova::session::TitleImage == nullptr) {
     Require(!issue.Look(idx::TitleImageName).There(), "an existing title image was not loaded");
@@ -168,9 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(false, "ReadIndex ended the process");
   }
   try {
-    idx::LoadIndex(issue);
-    CheckLoaded(bytes);
-    CheckSameAsRead(read.issue);
+    const idx::Issue loaded = idx::LoadIndex(issue);
+    CheckLoaded(bytes, loaded);
+    CheckSameAsRead(loaded, read.issue);
   } catch (const kova::fuzz::ProcessEnded& end) {
     // The one defined end an index in an existing file can lead to: a short title image.
     Require(end.code == 100, "LoadIndex ended the process with a code other than 100");

@@ -289,7 +289,6 @@ void UseAsGlobals(const Issue& issue, const platform::IssueSource& source) {
   MenuTop = issue.MenuTop;
   TitleImageName = issue.TitleImageName;
   MenuHeader = issue.MenuHeader;
-  session::WelcomeText = issue.WelcomeText;
   std::copy(issue.ArticleTable.begin(), issue.ArticleTable.end(), ArticleTable);
   ArticleCount = issue.ArticleCount;
   loadedFrom = &source;
@@ -318,8 +317,8 @@ IssueRead ReadIndex(const platform::IssueSource& issue) {
   return read;
 }
 
-void LoadIndex(const platform::IssueSource& issue) {
-  const IssueRead read = ReadIndex(issue);
+Issue LoadIndex(const platform::IssueSource& issue) {
+  IssueRead read = ReadIndex(issue);
   bool imageThere = !read.issue.TitleImageName.empty();
   for (const Problem& problem : read.problems) {
     switch (problem.code) {
@@ -334,6 +333,7 @@ void LoadIndex(const platform::IssueSource& issue) {
   }
   UseAsGlobals(read.issue, issue);
   if (imageThere) session::LoadTitleImage(issue, read.issue.TitleImageName);
+  return std::move(read.issue);
 }
 
 void ResetIndex() {

@@ -5,16 +5,10 @@
 
 namespace kova::session {
 
-namespace {
-constexpr char StartWelcomeText[] = "Welcome to the KOVA Newsletter";
-}
-
-platform::Text WelcomeText = StartWelcomeText;
 ScreenImage TitleImage = nullptr;
 ScreenImage SavedScreen = nullptr;
 
 void ResetSession() {
-  WelcomeText = StartWelcomeText;
   platform::HeapGive(TitleImage, platform::ScreenBlockBytes);
   TitleImage = nullptr;
   ReleaseScreen(SavedScreen);

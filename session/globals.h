@@ -12,7 +12,6 @@ namespace kova::session {
 // the screen SaveScreen took.
 using ScreenImage = std::uint8_t*;
 
-extern platform::Text WelcomeText;
 extern ScreenImage TitleImage;
 extern ScreenImage SavedScreen;
 

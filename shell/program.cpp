@@ -16,7 +16,7 @@ namespace kova::shell {
 
 namespace {
 
-void StartUp(const platform::IssueSource& issue, session::Session& run) {
+index::Issue StartUp(const platform::IssueSource& issue, session::Session& run) {
   run.Message.Set(Banner);
   const int cursorRow = platform::CursorRow();
   run.Message.Row = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
@@ -24,13 +24,13 @@ void StartUp(const platform::IssueSource& issue, session::Session& run) {
   // Taken after the banner, so the screen put back at the end shows it.
   session::SaveScreen(session::SavedScreen);
   platform::HideCursor();
-  index::LoadIndex(issue);
+  return index::LoadIndex(issue);
 }
 
-void MainLoop(session::Session& run) {
+void MainLoop(session::Session& run, const index::Issue& contents) {
   while (!run.QuitRequested) {
     session::ShowTitleImage();
-    run.Message.Set(session::WelcomeText);
+    run.Message.Set(contents.WelcomeText);
     // The screen's height may have changed since the last paint.
     run.Message.ToBottom();
     run.Message.Paint();
@@ -60,8 +60,8 @@ void RunKova() {
   // returns, so the source lives as long as the index holds on to it.
   const platform::DirectorySource issue;
   session::Session run;
-  StartUp(issue, run);
-  MainLoop(run);
+  const index::Issue contents = StartUp(issue, run);
+  MainLoop(run, contents);
   ShutDown();
 }
 

@@ -36,8 +36,10 @@ class IndexTest : public IssueDirTest {
     // A run ends before a second load; the tests load again, so the last image goes back.
     platform::HeapGive(session::TitleImage, platform::ScreenBlockBytes);
     session::TitleImage = nullptr;
-    index::LoadIndex(issue);
+    loaded = index::LoadIndex(issue);
   }
+  // The Issue the last Load gave.
+  index::Issue loaded;
   std::vector<std::pair<std::string, std::string>> Entries() const {
     std::vector<std::pair<std::string, std::string>> entries;
     for (int n = 1; n <= ArticleCount; ++n)
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Line1, MenuPlace,
 TEST_F(IndexTest, SettingLinesTakeTheirWords) {
   Load(Lines({"1,2", "", "Contents, part one", "Hello, reader; more", "A.TXT;T"}));
   EXPECT_EQ(index::MenuHeader, "Contents");
-  EXPECT_EQ(session::WelcomeText, "Hello, reader");
+  EXPECT_EQ(loaded.WelcomeText, "Hello, reader");
   EXPECT_EQ(ArticleCount, 1);
 }
 
@@ -168,7 +170,7 @@ TEST_F(IndexTest, EmptyIndexClearsTheWelcomeText) {
   EXPECT_EQ(index::MenuLeft, 1);
   EXPECT_EQ(index::MenuTop, 1);
   EXPECT_EQ(index::MenuHeader, "");
-  EXPECT_EQ(session::WelcomeText, "");
+  EXPECT_EQ(loaded.WelcomeText, "");
   EXPECT_EQ(session::TitleImage, nullptr);
 }
 
@@ -394,13 +396,13 @@ class LoadFromMemory : public testing::HeadlessTest {
 };
 
 TEST_F(LoadFromMemory, CopiesTheIssueAndLoadsTheImage) {
-  index::LoadIndex(issue);
+  const index::Issue loaded = index::LoadIndex(issue);
   const index::Issue read = index::ReadIndex(issue).issue;
   EXPECT_EQ(index::MenuLeft, 3);
   EXPECT_EQ(index::MenuTop, 4);
   EXPECT_EQ(index::MenuHeader, read.MenuHeader);
   EXPECT_EQ(index::TitleImageName, "TITLE.BIN");
-  EXPECT_EQ(session::WelcomeText, "Hi");
+  EXPECT_EQ(loaded.WelcomeText, "Hi");
   ASSERT_EQ(ArticleCount, 2);
   EXPECT_EQ(ArticleTable[2].FileName, "B.TXT");
   EXPECT_EQ(ArticleTable[2].Title, "Second");

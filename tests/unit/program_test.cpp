@@ -100,7 +100,6 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "a block was not given back";
   EXPECT_EQ(session::SavedScreen, nullptr);
   EXPECT_EQ(session::TitleImage, nullptr);
-  EXPECT_EQ(session::WelcomeText, "Welcome to the KOVA Newsletter");
   EXPECT_EQ(index::ArticleCount, 0);
   EXPECT_EQ(index::ArticleTable[1].FileName, "");
   EXPECT_EQ(viewer::LinesHeld(), 0);
