@@ -30,7 +30,6 @@
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "session/message_line.h"
 #include "session/session.h"
 #include "shell/program.h"
@@ -205,10 +204,11 @@ KOVA_FUZZ_CHECKER std::size_t Count(const std::vector<Finding>& findings, std::s
 
 // The reader's index load, against the checker's word on the title image: true when it got
 // through to the menu.
-KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings, idx::Issue& loaded) {
+KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings, idx::Issue& loaded,
+                                      ss::Session& run) {
   int ended = -1;
   try {
-    loaded = idx::LoadIndex(issue);
+    loaded = idx::LoadIndex(issue, run);
   } catch (const kova::fuzz::ProcessEnded& end) {
     ended = end.code;
     CloseIssueDescriptors();
@@ -304,7 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sh::ResetProgramState();
   pf::ResetHeap();
   idx::Issue loaded;
-  if (CheckIndexLoad(findings, loaded)) {
+  ss::Session run;
+  if (CheckIndexLoad(findings, loaded, run)) {
     CheckArticles(findings);
     CheckWelcome(findings, loaded);
   }

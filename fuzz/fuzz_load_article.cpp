@@ -17,7 +17,6 @@
 #include "platform/heap.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "session/session.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"

@@ -22,7 +22,7 @@
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "session/globals.h"
+#include "session/session.h"
 
 using kova::fuzz::Require;
 namespace idx = kova::index;
@@ -93,9 +93,6 @@ int ExpectedArticleCount(std::string_view bytes) {
 // Stale values in every field; the texts over-long, so that one the load leaves alone
 // fails its bound.
 void ResetGlobals() {
-  if (kova::session::TitleImage != nullptr)
-    pf::HeapGive(kova::session::TitleImage, pf::ScreenBlockBytes);
-  kova::session::TitleImage = nullptr;
   pf::ResetHeap();
   pf::ResetConsole();
   const std::string stale(pf::MaxTextLength + 1, '?');
@@ -120,7 +117,8 @@ void CheckSameAsRead(const idx::Issue& loaded, const idx::Issue& read) {
   }
 }
 
-void CheckLoaded(std::string_view bytes, const idx::Issue& loaded) {
+void CheckLoaded(std::string_view bytes, const idx::Issue& loaded,
+                 const kova::session::Session& run) {
   Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles,
           "ArticleCount outside 1..50");
   Require(idx::ArticleCount == ExpectedArticleCount(bytes),
@@ -133,7 +131,7 @@ void CheckLoaded(std::string_view bytes, const idx::Issue& loaded) {
   Require(idx::MenuHeader.size() <= pf::MaxTextLength, "MenuHeader longer than 255");
   Require(loaded.WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
 
-  if (kova::session::TitleImage == nullptr) {
+  if (run.TitleImage == nullptr) {
     Require(!issue.Look(idx::TitleImageName).There(), "an existing title image was not loaded");
     Require(pf::HeapFreeTotal() == pf::HeapBudget, "heap taken without a title image");
     return;
@@ -142,7 +140,7 @@ void CheckLoaded(std::string_view bytes, const idx::Issue& loaded) {
   Require(image.There(), "a title image was loaded for a name that does not resolve");
   std::string file = FileBytes(image.name);
   Require(file.size() >= pf::ScreenImageBytes &&
-              std::memcmp(kova::session::TitleImage, file.data(), pf::ScreenImageBytes) == 0,
+              std::memcmp(run.TitleImage, file.data(), pf::ScreenImageBytes) == 0,
           "the title image is not the first 4000 bytes of its file");
   Require(pf::HeapFreeTotal() == pf::HeapBudget - pf::ScreenBlockBytes,
           "the heap lost more than the image");
@@ -167,9 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const kova::fuzz::ProcessEnded&) {
     Require(false, "ReadIndex ended the process");
   }
+  // The run's own: it gives the image's block back as the input ends.
+  kova::session::Session run;
   try {
-    const idx::Issue loaded = idx::LoadIndex(issue);
-    CheckLoaded(bytes, loaded);
+    const idx::Issue loaded = idx::LoadIndex(issue, run);
+    CheckLoaded(bytes, loaded, run);
     CheckSameAsRead(loaded, read.issue);
   } catch (const kova::fuzz::ProcessEnded& end) {
     // The one defined end an index in an existing file can lead to: a short title image.

@@ -38,15 +38,14 @@
 #include "platform/presenter.h"
 #include "platform/printer.h"
 #include "platform/process_end.h"
+#include "platform/text.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "shell/program.h"
 #include "viewer/line_store.h"
 
 using kova::fuzz::Require;
 namespace pf = kova::platform;
 namespace sh = kova::shell;
-namespace ss = kova::session;
 
 namespace {
 
@@ -347,9 +346,8 @@ KOVA_FUZZ_CHECKER void CheckEnd(int code, const FuzzPresenter& device) {
   Require(!pf::MouseVisible(), "the mouse pointer was left shown");
   Require(kova::viewer::LinesHeld() == 0 && kova::viewer::ChunksHeld() == 0,
           "the line store holds lines after the end");
-  const std::size_t kept = ss::TitleImage != nullptr ? pf::ScreenBlockBytes : 0;
-  Require(pf::HeapFreeTotal() == pf::HeapBudget - kept,
-          "the heap was not given back but for the title image");
+  // The run's Session, gone with the run, gave back the title image's block.
+  Require(pf::HeapFreeTotal() == pf::HeapBudget, "the heap was not given back");
 }
 
 }  // namespace

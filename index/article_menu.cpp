@@ -6,7 +6,6 @@
 #include "index/index_file.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "session/screen_images.h"
 #include "session/session.h"
 
@@ -25,9 +24,10 @@ int PlaceSpan(int start, int size, int last) {
 // The screen behind the menu on a screen of a new height: the title image, and the message
 // line on the bottom row. Without an image the rows keep what they showed, but for the row
 // the message line left.
-void LayOutAgain(session::MessageLine& message) {
-  if (session::TitleImage != nullptr) {
-    session::ShowTitleImage();
+void LayOutAgain(session::Session& run) {
+  session::MessageLine& message = run.Message;
+  if (run.TitleImage != nullptr) {
+    session::ShowTitleImage(run.TitleImage);
   } else if (message.Row < platform::ScreenRows()) {
     platform::FillAt(platform::ScreenColumns, ' ', message.Row, 1, 0x07);
   }
@@ -81,7 +81,7 @@ void ShowArticleMenu(session::Session& run) {
     if (result.exit != platform::PickExit::Resized) break;
     // The same article highlighted in the window placed anew.
     request.choice = result.choice;
-    LayOutAgain(run.Message);
+    LayOutAgain(run);
   }
   // With no articles the list cannot open, and would only come back at once, for ever: it
   // counts as leaving, so the program ends normally.

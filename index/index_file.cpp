@@ -10,8 +10,8 @@
 #include "platform/strings.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "session/screen_images.h"
+#include "session/session.h"
 
 namespace kova::index {
 
@@ -317,7 +317,7 @@ IssueRead ReadIndex(const platform::IssueSource& issue) {
   return read;
 }
 
-Issue LoadIndex(const platform::IssueSource& issue) {
+Issue LoadIndex(const platform::IssueSource& issue, session::Session& run) {
   IssueRead read = ReadIndex(issue);
   bool imageThere = !read.issue.TitleImageName.empty();
   for (const Problem& problem : read.problems) {
@@ -332,7 +332,7 @@ Issue LoadIndex(const platform::IssueSource& issue) {
     }
   }
   UseAsGlobals(read.issue, issue);
-  if (imageThere) session::LoadTitleImage(issue, read.issue.TitleImageName);
+  if (imageThere) session::LoadTitleImage(issue, read.issue.TitleImageName, run.TitleImage);
   return std::move(read.issue);
 }
 

@@ -6,7 +6,6 @@
 #include "platform/mouse.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "session/screen_images.h"
 #include "session/session.h"
 #include "viewer/article_viewer.h"
@@ -22,14 +21,14 @@ index::Issue StartUp(const platform::IssueSource& issue, session::Session& run) 
   run.Message.Row = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
   run.Message.Paint();
   // Taken after the banner, so the screen put back at the end shows it.
-  session::SaveScreen(session::SavedScreen);
+  session::SaveScreen(run.SavedScreen);
   platform::HideCursor();
-  return index::LoadIndex(issue);
+  return index::LoadIndex(issue, run);
 }
 
 void MainLoop(session::Session& run, const index::Issue& contents) {
   while (!run.QuitRequested) {
-    session::ShowTitleImage();
+    session::ShowTitleImage(run.TitleImage);
     run.Message.Set(contents.WelcomeText);
     // The screen's height may have changed since the last paint.
     run.Message.ToBottom();
@@ -39,11 +38,11 @@ void MainLoop(session::Session& run, const index::Issue& contents) {
   }
 }
 
-[[noreturn]] void ShutDown() {
+[[noreturn]] void ShutDown(session::Session& run) {
   platform::ShowCursor();
   platform::SetConsoleColours(7, 0);
   platform::HideMouse();
-  session::RestoreScreen(session::SavedScreen);
+  session::RestoreScreen(run.SavedScreen);
   platform::EndProcess(0);
 }
 
@@ -52,7 +51,7 @@ void MainLoop(session::Session& run, const index::Issue& contents) {
 void ResetProgramState() {
   viewer::ReleaseAllLines();
   index::ResetIndex();
-  session::ResetSession();
+  session::ResetScreenImages();
 }
 
 void RunKova() {
@@ -62,7 +61,7 @@ void RunKova() {
   session::Session run;
   const index::Issue contents = StartUp(issue, run);
   MainLoop(run, contents);
-  ShutDown();
+  ShutDown(run);
 }
 
 }  // namespace kova::shell

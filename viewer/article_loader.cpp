@@ -6,7 +6,6 @@
 #include "platform/console_text.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "session/session.h"
 #include "viewer/line_store.h"
 

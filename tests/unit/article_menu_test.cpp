@@ -5,7 +5,7 @@
 #include "index/index_file.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "session/globals.h"
+#include "session/session.h"
 #include "tests/unit/headless.h"
 
 namespace kova {

@@ -16,7 +16,7 @@
 #include "platform/pick_list.h"
 #include "platform/platform.h"
 #include "platform/video.h"
-#include "session/globals.h"
+#include "session/session.h"
 #include "tests/unit/headless.h"
 
 namespace kova {

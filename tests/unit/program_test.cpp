@@ -11,8 +11,8 @@
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "session/message_line.h"
+#include "session/session.h"
 #include "tests/unit/headless.h"
 #include "viewer/line_store.h"
 
@@ -93,13 +93,10 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   device.PushKey(platform::KeyEnter);
   device.PushKey('P');
   EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 152);
-  ASSERT_NE(session::SavedScreen, nullptr);
   ASSERT_LT(platform::HeapFreeTotal(), platform::HeapBudget);
 
   shell::ResetProgramState();
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "a block was not given back";
-  EXPECT_EQ(session::SavedScreen, nullptr);
-  EXPECT_EQ(session::TitleImage, nullptr);
   EXPECT_EQ(index::ArticleCount, 0);
   EXPECT_EQ(index::ArticleTable[1].FileName, "");
   EXPECT_EQ(viewer::LinesHeld(), 0);

@@ -14,9 +14,9 @@
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/video.h"
-#include "session/globals.h"
 #include "session/message_line.h"
 #include "session/screen_images.h"
+#include "session/session.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/article_viewer.h"
 #include "viewer/scroll_rules.h"
@@ -291,18 +291,18 @@ TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
 
 TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
   const ResizeCase& c = GetParam();
-  session::TitleImage =
+  run.TitleImage =
       static_cast<session::ScreenImage>(platform::HeapTake(platform::ScreenImageBytes));
   for (int cell = 0; cell < 2000; ++cell) {
-    session::TitleImage[cell * 2] = static_cast<std::uint8_t>('a' + cell / 80);
-    session::TitleImage[cell * 2 + 1] = 0x1E;
+    run.TitleImage[cell * 2] = static_cast<std::uint8_t>('a' + cell / 80);
+    run.TitleImage[cell * 2 + 1] = 0x1E;
   }
   index::ArticleCount = 10;
   for (int n = 1; n <= 10; ++n) index::ArticleTable[n] = {"A.TXT", "Article " + std::to_string(n)};
   index::MenuLeft = 10;
   index::MenuTop = 14;  // a full window of 11 rows: 14 to 24
   index::MenuHeader = "Contents";
-  session::ShowTitleImage();
+  session::ShowTitleImage(run.TitleImage);
   run.Message.Set("Welcome");
   run.Message.Paint();
   device.PushResize(c.to);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "index/index_file.h"
-#include "session/globals.h"
+#include "session/session.h"
 #include "tests/unit/headless.h"
 #include "viewer/line_store.h"
 #include "viewer/viewer_state.h"
