@@ -97,7 +97,7 @@ void ResetGlobals() {
   pf::ResetConsole();
   const std::string stale(pf::MaxTextLength + 1, '?');
   idx::MenuLeft = idx::MenuTop = -32768;
-  idx::TitleImageName = idx::MenuHeader = stale;
+  idx::MenuHeader = stale;
   for (auto& entry : idx::ArticleTable) entry.FileName = entry.Title = stale;
   idx::ArticleCount = 0;
 }
@@ -106,7 +106,7 @@ void ResetGlobals() {
 void CheckSameAsRead(const idx::Issue& loaded, const idx::Issue& read) {
   Require(idx::MenuLeft == read.MenuLeft && idx::MenuTop == read.MenuTop,
           "the menu's place is not the one read");
-  Require(idx::TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
+  Require(loaded.TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
               loaded.WelcomeText == read.WelcomeText,
           "a setting is not the one read");
   Require(idx::ArticleCount == read.ArticleCount, "ArticleCount is not the one read");
@@ -127,16 +127,16 @@ void CheckLoaded(std::string_view bytes, const idx::Issue& loaded,
     Require(idx::ArticleTable[n].FileName.size() <= idx::FileNameBound, "FileName longer than 12");
     Require(idx::ArticleTable[n].Title.size() <= idx::TitleBound, "Title longer than 60");
   }
-  Require(idx::TitleImageName.size() <= pf::MaxTextLength, "TitleImageName longer than 255");
+  Require(loaded.TitleImageName.size() <= pf::MaxTextLength, "TitleImageName longer than 255");
   Require(idx::MenuHeader.size() <= pf::MaxTextLength, "MenuHeader longer than 255");
   Require(loaded.WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
 
   if (run.TitleImage == nullptr) {
-    Require(!issue.Look(idx::TitleImageName).There(), "an existing title image was not loaded");
+    Require(!issue.Look(loaded.TitleImageName).There(), "an existing title image was not loaded");
     Require(pf::HeapFreeTotal() == pf::HeapBudget, "heap taken without a title image");
     return;
   }
-  const pf::LookUp image = issue.Look(idx::TitleImageName);
+  const pf::LookUp image = issue.Look(loaded.TitleImageName);
   Require(image.There(), "a title image was loaded for a name that does not resolve");
   std::string file = FileBytes(image.name);
   Require(file.size() >= pf::ScreenImageBytes &&
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const kova::fuzz::ProcessEnded& end) {
     // The one defined end an index in an existing file can lead to: a short title image.
     Require(end.code == 100, "LoadIndex ended the process with a code other than 100");
-    const pf::LookUp image = issue.Look(idx::TitleImageName);
+    const pf::LookUp image = issue.Look(read.issue.TitleImageName);
     Require(image.There() && FileBytes(image.name).size() < pf::ScreenImageBytes,
             "exit 100 without a short title image");
     CloseIssueDescriptors();

@@ -17,7 +17,6 @@ namespace kova::index {
 
 std::int16_t MenuLeft = 0;
 std::int16_t MenuTop = 0;
-platform::Text TitleImageName;
 platform::Text MenuHeader;
 ArticleEntry ArticleTable[MaxArticles + 1];
 std::uint16_t ArticleCount = 0;
@@ -287,7 +286,6 @@ void ReadArticles(const IndexLines& lines, Issue& issue, std::vector<Problem>& p
 void UseAsGlobals(const Issue& issue, const platform::IssueSource& source) {
   MenuLeft = issue.MenuLeft;
   MenuTop = issue.MenuTop;
-  TitleImageName = issue.TitleImageName;
   MenuHeader = issue.MenuHeader;
   std::copy(issue.ArticleTable.begin(), issue.ArticleTable.end(), ArticleTable);
   ArticleCount = issue.ArticleCount;
@@ -339,7 +337,6 @@ Issue LoadIndex(const platform::IssueSource& issue, session::Session& run) {
 void ResetIndex() {
   MenuLeft = 0;
   MenuTop = 0;
-  TitleImageName.clear();
   MenuHeader.clear();
   for (ArticleEntry& entry : ArticleTable) entry = {};
   ArticleCount = 0;

@@ -111,7 +111,6 @@ Issue LoadIndex(const platform::IssueSource&& issue, session::Session& run) = de
 // from these, which LoadIndex fills.
 extern std::int16_t MenuLeft;
 extern std::int16_t MenuTop;
-extern platform::Text TitleImageName;
 extern platform::Text MenuHeader;
 // Entries 1..50; index 0 is unused so that entry n is ArticleTable[n].
 extern ArticleEntry ArticleTable[MaxArticles + 1];

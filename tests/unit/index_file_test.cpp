@@ -401,7 +401,7 @@ TEST_F(LoadFromMemory, CopiesTheIssueAndLoadsTheImage) {
   EXPECT_EQ(index::MenuLeft, 3);
   EXPECT_EQ(index::MenuTop, 4);
   EXPECT_EQ(index::MenuHeader, read.MenuHeader);
-  EXPECT_EQ(index::TitleImageName, "TITLE.BIN");
+  EXPECT_EQ(loaded.TitleImageName, "TITLE.BIN");
   EXPECT_EQ(loaded.WelcomeText, "Hi");
   ASSERT_EQ(ArticleCount, 2);
   EXPECT_EQ(ArticleTable[2].FileName, "B.TXT");
