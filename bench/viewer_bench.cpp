@@ -16,8 +16,7 @@
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/session.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -85,7 +84,6 @@ struct Environment {
     out.close();
     std::filesystem::current_path(dir);
     index::ArticleTable[1].FileName = ArticleName;
-    shell::ChosenArticle = 1;
   }
   ~Environment() {
     std::error_code ignored;
@@ -102,8 +100,11 @@ void BM_LoadArticle(benchmark::State& st) {
   Env();
   std::uintmax_t bytes = std::filesystem::file_size(ArticleName);
   std::size_t storeBytes = 0;
+  session::Session run;
+  run.ChosenArticle = 1;
   for (auto _ : st) {
     viewer::ViewerState state;
+    state.Run = &run;
     viewer::LoadArticle(state);
     benchmark::DoNotOptimize(state.Article.LineText(state.LineCount).data());
     st.PauseTiming();
@@ -123,9 +124,10 @@ BENCHMARK(BM_LoadArticle)->Unit(benchmark::kMillisecond);
 // The whole loading line, as the load paints it after its first line.
 void BM_PaintLoadingLine(benchmark::State& st) {
   Env();
-  shell::SetMessageLine(viewer::LoadingText);
+  session::MessageLine message;
+  message.Set(viewer::LoadingText);
   for (auto _ : st) {
-    shell::PaintMessageLine();
+    message.Paint();
     benchmark::ClobberMemory();
   }
 }
@@ -134,11 +136,12 @@ BENCHMARK(BM_PaintLoadingLine);
 // The figure alone, as the load repaints it after every further line.
 void BM_PaintLoadingFigure(benchmark::State& st) {
   Env();
-  shell::SetMessageLine(viewer::LoadingText);
-  shell::MessageRow = static_cast<std::uint8_t>(platform::ScreenRows());
-  shell::PaintMessageLine();
+  session::MessageLine message;
+  message.Set(viewer::LoadingText);
+  message.Row = static_cast<std::uint8_t>(platform::ScreenRows());
+  message.Paint();
   for (auto _ : st) {
-    shell::PaintMessageFigure();
+    message.PaintFigure();
     benchmark::ClobberMemory();
   }
 }
@@ -149,7 +152,9 @@ void BM_PaintPage(benchmark::State& st) {
   Env();
   const bool coded = st.range(0) == 0;
   constexpr std::uint16_t Lines = 30;
+  session::Session run;
   viewer::ViewerState state;
+  state.Run = &run;
   for (std::uint16_t n = 1; n <= Lines; ++n)
     state.Article.StoreLine(n, coded ? CodedRow(n) : PlainLine(70));
   state.LineCount = Lines;

@@ -30,8 +30,8 @@
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/message_line.h"
+#include "session/session.h"
 #include "shell/program.h"
 #include "viewer/article_loader.h"
 #include "viewer/viewer_state.h"
@@ -42,6 +42,7 @@ using kova::fuzz::Require;
 namespace idx = kova::index;
 namespace pf = kova::platform;
 namespace sh = kova::shell;
+namespace ss = kova::session;
 namespace vw = kova::viewer;
 
 namespace {
@@ -190,10 +191,11 @@ KOVA_FUZZ_CHECKER std::size_t Count(const std::vector<Finding>& findings, std::s
 
 // The reader's index load, against the checker's word on the title image: true when it got
 // through to the menu.
-KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings) {
+KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings, idx::Issue& loaded,
+                                      ss::Session& run) {
   int ended = -1;
   try {
-    idx::LoadIndex(issue);
+    loaded = idx::LoadIndex(issue, run);
   } catch (const kova::fuzz::ProcessEnded& end) {
     ended = end.code;
     CloseIssueDescriptors();
@@ -211,9 +213,11 @@ KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings) {
 KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
   const bool noArticleLines = Holds(findings, idx::IndexFileName, -1, NoArticleLine);
   for (std::uint16_t n = 1; n <= idx::ArticleCount; ++n) {
-    sh::ChosenArticle = n;
     pf::ResetHeap();
+    ss::Session run;
+    run.ChosenArticle = n;
     vw::ViewerState state;
+    state.Run = &run;
     bool missing = false;
     try {
       vw::LoadArticle(state);
@@ -239,14 +243,16 @@ KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
 
 // The welcome text painted: as many characters black on blue as the checker names markers
 // that show one. A text of up to 80 characters shows whole.
-KOVA_FUZZ_CHECKER void CheckWelcome(const std::vector<Finding>& findings) {
-  if (sh::WelcomeText.size() > pf::ScreenColumns) return;
-  sh::SetMessageLine(sh::WelcomeText);
-  sh::MessageRow = 1;
-  sh::PaintMessageLine();
+KOVA_FUZZ_CHECKER void CheckWelcome(const std::vector<Finding>& findings,
+                                    const idx::Issue& loaded) {
+  if (loaded.WelcomeText.size() > pf::ScreenColumns) return;
+  ss::MessageLine message;
+  message.Set(loaded.WelcomeText);
+  message.Row = 1;
+  message.Paint();
   std::size_t marked = 0;
   for (int col = 1; col <= pf::ScreenColumns; ++col)
-    marked += pf::CellAttr(1, col) == sh::MarkedAttr;
+    marked += pf::CellAttr(1, col) == ss::MarkedAttr;
   Require(marked == Count(findings, "the welcome text's byte ", " after it is black on blue"),
           "the checker names another number of markers than the bar shows");
 }
@@ -283,9 +289,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   sh::ResetProgramState();
   pf::ResetHeap();
-  if (CheckIndexLoad(findings)) {
+  idx::Issue loaded;
+  ss::Session run;
+  if (CheckIndexLoad(findings, loaded, run)) {
     CheckArticles(findings);
-    CheckWelcome(findings);
+    CheckWelcome(findings, loaded);
   }
   sh::ResetProgramState();
   return 0;

@@ -17,8 +17,7 @@
 #include "platform/heap.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/session.h"
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
@@ -191,7 +190,11 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   const int spareFd = ::dup(0);  // the lowest free descriptor: the load must leave it free
   ::close(spareFd);
 
+  kova::session::Session run;
+  run.Message.Row = pf::TextRows;
+  run.ChosenArticle = 1;
   vw::ViewerState state;
+  state.Run = &run;
   vw::LoadArticle(state);
 
   Require(state.LineCount >= 1 && state.LineCount <= vw::MaxLines, "LineCount outside 1..10000");
@@ -202,11 +205,10 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   Require(pf::HeapFreeTotal() == freeBefore - std::size_t{state.LineCount} * pf::LineBlockBytes,
           "the load did not take one 256-byte block per line");
   Require(state.Article.LinesHeld() == state.LineCount, "the store holds another number of lines");
-  Require(kova::shell::MessageLine == vw::LoadingText,
-          "the loading text is not left on the message line");
+  Require(run.Message.Text == vw::LoadingText, "the loading text is not left on the message line");
   std::uint8_t loaded[pf::ScreenImageBytes];
   std::memcpy(loaded, Video(), sizeof loaded);
-  kova::shell::PaintMessageLine();
+  run.Message.Paint();
   Require(std::memcmp(loaded, Video(), sizeof loaded) == 0,
           "the figure repainted alone left another screen than a whole message line");
   const int nextFd = ::dup(0);
@@ -261,8 +263,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& bytes = ArticleBytes(input);
   pf::ResetHeap();
   kova::index::ArticleTable[1].FileName = ArticleName;
-  kova::shell::ChosenArticle = 1;
-  kova::shell::MessageRow = pf::TextRows;
   kova::fuzz::InIssueDir here;
   kova::fuzz::WriteFile(ArticleName, bytes);
   try {

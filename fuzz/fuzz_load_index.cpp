@@ -22,7 +22,7 @@
 #include "platform/process_end.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "shell/globals.h"
+#include "session/session.h"
 
 using kova::fuzz::Require;
 namespace idx = kova::index;
@@ -93,24 +93,21 @@ int ExpectedArticleCount(std::string_view bytes) {
 // Stale values in every field; the texts over-long, so that one the load leaves alone
 // fails its bound.
 void ResetGlobals() {
-  if (kova::shell::TitleImage != nullptr)
-    pf::HeapGive(kova::shell::TitleImage, pf::ScreenBlockBytes);
-  kova::shell::TitleImage = nullptr;
   pf::ResetHeap();
   pf::ResetConsole();
   const std::string stale(pf::MaxTextLength + 1, '?');
   idx::MenuLeft = idx::MenuTop = -32768;
-  idx::TitleImageName = idx::MenuHeader = kova::shell::WelcomeText = stale;
+  idx::MenuHeader = stale;
   for (auto& entry : idx::ArticleTable) entry.FileName = entry.Title = stale;
   idx::ArticleCount = 0;
 }
 
 // The globals LoadIndex filled hold the Issue the reader reads.
-void CheckSameAsRead(const idx::Issue& read) {
+void CheckSameAsRead(const idx::Issue& loaded, const idx::Issue& read) {
   Require(idx::MenuLeft == read.MenuLeft && idx::MenuTop == read.MenuTop,
           "the menu's place is not the one read");
-  Require(idx::TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
-              kova::shell::WelcomeText == read.WelcomeText,
+  Require(loaded.TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
+              loaded.WelcomeText == read.WelcomeText,
           "a setting is not the one read");
   Require(idx::ArticleCount == read.ArticleCount, "ArticleCount is not the one read");
   for (std::size_t n = 1; n <= read.ArticleCount; ++n) {
@@ -120,7 +117,8 @@ void CheckSameAsRead(const idx::Issue& read) {
   }
 }
 
-void CheckLoaded(std::string_view bytes) {
+void CheckLoaded(std::string_view bytes, const idx::Issue& loaded,
+                 const kova::session::Session& run) {
   Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles,
           "ArticleCount outside 1..50");
   Require(idx::ArticleCount == ExpectedArticleCount(bytes),
@@ -129,20 +127,20 @@ void CheckLoaded(std::string_view bytes) {
     Require(idx::ArticleTable[n].FileName.size() <= idx::FileNameBound, "FileName longer than 12");
     Require(idx::ArticleTable[n].Title.size() <= idx::TitleBound, "Title longer than 60");
   }
-  Require(idx::TitleImageName.size() <= pf::MaxTextLength, "TitleImageName longer than 255");
+  Require(loaded.TitleImageName.size() <= pf::MaxTextLength, "TitleImageName longer than 255");
   Require(idx::MenuHeader.size() <= pf::MaxTextLength, "MenuHeader longer than 255");
-  Require(kova::shell::WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
+  Require(loaded.WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
 
-  if (kova::shell::TitleImage == nullptr) {
-    Require(!issue.Look(idx::TitleImageName).There(), "an existing title image was not loaded");
+  if (run.TitleImage == nullptr) {
+    Require(!issue.Look(loaded.TitleImageName).There(), "an existing title image was not loaded");
     Require(pf::HeapFreeTotal() == pf::HeapBudget, "heap taken without a title image");
     return;
   }
-  const pf::LookUp image = issue.Look(idx::TitleImageName);
+  const pf::LookUp image = issue.Look(loaded.TitleImageName);
   Require(image.There(), "a title image was loaded for a name that does not resolve");
   std::string file = FileBytes(image.name);
   Require(file.size() >= pf::ScreenImageBytes &&
-              std::memcmp(kova::shell::TitleImage, file.data(), pf::ScreenImageBytes) == 0,
+              std::memcmp(run.TitleImage, file.data(), pf::ScreenImageBytes) == 0,
           "the title image is not the first 4000 bytes of its file");
   Require(pf::HeapFreeTotal() == pf::HeapBudget - pf::ScreenBlockBytes,
           "the heap lost more than the image");
@@ -167,14 +165,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const kova::fuzz::ProcessEnded&) {
     Require(false, "ReadIndex ended the process");
   }
+  // The run's own: it gives the image's block back as the input ends.
+  kova::session::Session run;
   try {
-    idx::LoadIndex(issue);
-    CheckLoaded(bytes);
-    CheckSameAsRead(read.issue);
+    const idx::Issue loaded = idx::LoadIndex(issue, run);
+    CheckLoaded(bytes, loaded, run);
+    CheckSameAsRead(loaded, read.issue);
   } catch (const kova::fuzz::ProcessEnded& end) {
     // The one defined end an index in an existing file can lead to: a short title image.
     Require(end.code == 100, "LoadIndex ended the process with a code other than 100");
-    const pf::LookUp image = issue.Look(idx::TitleImageName);
+    const pf::LookUp image = issue.Look(read.issue.TitleImageName);
     Require(image.There() && FileBytes(image.name).size() < pf::ScreenImageBytes,
             "exit 100 without a short title image");
     CloseIssueDescriptors();

@@ -10,11 +10,11 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/heap.h"
 #include "platform/video.h"
-#include "shell/message_line.h"
+#include "session/message_line.h"
 
 using kova::fuzz::Require;
 namespace pf = kova::platform;
-namespace sh = kova::shell;
+namespace ss = kova::session;
 
 namespace {
 
@@ -40,7 +40,7 @@ bool CellChanged(const std::uint8_t* before, int row, int col) {
 }
 
 bool IsBarAttr(std::uint8_t attr) {
-  return attr == sh::PlainAttr || attr == sh::HighlightAttr || attr == sh::MarkedAttr;
+  return attr == ss::PlainAttr || attr == ss::HighlightAttr || attr == ss::MarkedAttr;
 }
 
 // No "^", no "~" and no byte above 128: every character shows as itself, in 0x1F.
@@ -68,17 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FillScreen();
   std::uint8_t before[pf::ScreenImageBytes];
   std::memcpy(before, Video(), sizeof before);
-  sh::MessageRow = row;
-  sh::SetMessageLine(text);
+  // A fresh line each input, as each run has its own.
+  ss::MessageLine message;
+  message.Row = row;
+  message.Set(text);
   try {
-    sh::PaintMessageLine();
+    message.Paint();
   } catch (const kova::fuzz::ProcessEnded&) {
     Require(false, "painting ended the process");
   }
 
-  Require(sh::MessageLine == text, "the paint changed MessageLine");
-  Require(sh::MessageRow == (row < BottomRow ? BottomRow : row),
-          "MessageRow is not the bottom row after the paint");
+  Require(message.Text == text, "the paint changed the text");
+  Require(message.Row == (row < BottomRow ? BottomRow : row),
+          "the row is not the bottom row after the paint");
 
   const std::string figure = std::to_string(pf::HeapFreeTotal() / 1024) + "k";
   const int figureCol = 81 - static_cast<int>(figure.size());
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool inFigure = row >= BottomRow && r == BottomRow && c >= figureCol;
       if (inFigure) {
         Require(pf::CellChar(r, c) == pf::Byte(figure[static_cast<std::size_t>(c - figureCol)]) &&
-                    pf::CellAttr(r, c) == sh::PlainAttr,
+                    pf::CellAttr(r, c) == ss::PlainAttr,
                 "the free-memory figure is not at the end of the bottom row in 0x1F");
       } else if (onScreen && r == row) {
         Require(IsBarAttr(pf::CellAttr(r, c)), "a cell of the bar is not in 0x1F, 0x1E or 0x10");
@@ -96,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const std::uint8_t shown = c <= static_cast<int>(text.size())
                                          ? pf::Byte(text[static_cast<std::size_t>(c - 1)])
                                          : ' ';
-          Require(pf::CellChar(r, c) == shown && pf::CellAttr(r, c) == sh::PlainAttr,
+          Require(pf::CellChar(r, c) == shown && pf::CellAttr(r, c) == ss::PlainAttr,
                   "plain text is not shown as itself in 0x1F");
         }
       } else {
@@ -114,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < steps; ++step) {
       pf::HeapCharge(std::min(stepBytes, pf::HeapFreeTotal()));
       pf::CopyRowsToScreen(figureOnly, pf::TextRows);
-      sh::PaintMessageFigure();
+      message.PaintFigure();
       std::memcpy(figureOnly, Video(), sizeof figureOnly);
       pf::CopyRowsToScreen(whole, pf::TextRows);
-      sh::PaintMessageLine();
+      message.Paint();
       std::memcpy(whole, Video(), sizeof whole);
       Require(std::memcmp(figureOnly, whole, sizeof whole) == 0,
               "the figure repainted alone differs from the whole line repainted");

@@ -38,8 +38,8 @@
 #include "platform/presenter.h"
 #include "platform/printer.h"
 #include "platform/process_end.h"
+#include "platform/text.h"
 #include "platform/video.h"
-#include "shell/globals.h"
 #include "shell/program.h"
 
 using kova::fuzz::Require;
@@ -343,9 +343,9 @@ KOVA_FUZZ_CHECKER void CheckEnd(int code, const FuzzPresenter& device) {
   Require(pf::CurrentCursorShape() != pf::CursorShape::Hidden, "the cursor was left hidden");
   Require(pf::ConsoleAttribute() == 0x07, "the console colours were left changed");
   Require(!pf::MouseVisible(), "the mouse pointer was left shown");
-  const std::size_t kept = sh::TitleImage != nullptr ? pf::ScreenBlockBytes : 0;
-  Require(pf::HeapFreeTotal() == pf::HeapBudget - kept,
-          "the heap was not given back but for the title image");
+  // The run's Session, gone with the run, gave back the title image's block, and the
+  // viewer's lines went with its state.
+  Require(pf::HeapFreeTotal() == pf::HeapBudget, "the heap was not given back");
 }
 
 }  // namespace

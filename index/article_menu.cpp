@@ -6,9 +6,8 @@
 #include "index/index_file.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
-#include "shell/screen_images.h"
+#include "session/screen_images.h"
+#include "session/session.h"
 
 namespace kova::index {
 
@@ -25,14 +24,15 @@ int PlaceSpan(int start, int size, int last) {
 // The screen behind the menu on a screen of a new height: the title image, and the message
 // line on the bottom row. Without an image the rows keep what they showed, but for the row
 // the message line left.
-void LayOutAgain() {
-  if (shell::TitleImage != nullptr) {
-    shell::ShowTitleImage();
-  } else if (shell::MessageRow < platform::ScreenRows()) {
-    platform::FillAt(platform::ScreenColumns, ' ', shell::MessageRow, 1, 0x07);
+void LayOutAgain(session::Session& run) {
+  session::MessageLine& message = run.Message;
+  if (run.TitleImage != nullptr) {
+    session::ShowTitleImage(run.TitleImage);
+  } else if (message.Row < platform::ScreenRows()) {
+    platform::FillAt(platform::ScreenColumns, ' ', message.Row, 1, 0x07);
   }
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  message.ToBottom();
+  message.Paint();
 }
 }  // namespace
 
@@ -52,7 +52,7 @@ platform::Text ArticleItemText(std::uint16_t n) {
   return std::to_string(n) + ". " + ArticleTable[n].Title;
 }
 
-void ShowArticleMenu() {
+void ShowArticleMenu(session::Session& run) {
   // Only what is done while the menu is up counts: a click left over from the viewer (its
   // right button does nothing there) must not leave the menu as it opens.
   platform::ForgetMouseButtons();
@@ -81,14 +81,14 @@ void ShowArticleMenu() {
     if (result.exit != platform::PickExit::Resized) break;
     // The same article highlighted in the window placed anew.
     request.choice = result.choice;
-    LayOutAgain();
+    LayOutAgain(run);
   }
   // With no articles the list cannot open, and would only come back at once, for ever: it
   // counts as leaving, so the program ends normally.
   if (result.exit == platform::PickExit::Leave) {
-    shell::QuitRequested = true;
+    run.QuitRequested = true;
   } else {
-    shell::ChosenArticle = result.choice;
+    run.ChosenArticle = result.choice;
   }
 }
 

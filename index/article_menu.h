@@ -6,6 +6,7 @@
 
 #include "platform/pick_list.h"
 #include "platform/text.h"
+#include "session/session.h"
 
 namespace kova::index {
 
@@ -35,9 +36,9 @@ WindowPlace PlaceWindow(int left, int top, int width, int height, int screenRows
 // "n. " and the title of article n.
 platform::Text ArticleItemText(std::uint16_t n);
 
-// Lets the user pick an article: sets shell::ChosenArticle, or shell::QuitRequested
+// Lets the user pick an article: sets the run's ChosenArticle, or its QuitRequested
 // when the user leaves. A change of the screen's height lays the screen out again and
 // places the window anew, the same article highlighted.
-void ShowArticleMenu();
+void ShowArticleMenu(session::Session& run);
 
 }  // namespace kova::index

@@ -10,14 +10,13 @@
 #include "platform/strings.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/screen_images.h"
+#include "session/screen_images.h"
+#include "session/session.h"
 
 namespace kova::index {
 
 std::int16_t MenuLeft = 0;
 std::int16_t MenuTop = 0;
-platform::Text TitleImageName;
 platform::Text MenuHeader;
 ArticleEntry ArticleTable[MaxArticles + 1];
 std::uint16_t ArticleCount = 0;
@@ -287,9 +286,7 @@ void ReadArticles(const IndexLines& lines, Issue& issue, std::vector<Problem>& p
 void UseAsGlobals(const Issue& issue, const platform::IssueSource& source) {
   MenuLeft = issue.MenuLeft;
   MenuTop = issue.MenuTop;
-  TitleImageName = issue.TitleImageName;
   MenuHeader = issue.MenuHeader;
-  shell::WelcomeText = issue.WelcomeText;
   std::copy(issue.ArticleTable.begin(), issue.ArticleTable.end(), ArticleTable);
   ArticleCount = issue.ArticleCount;
   loadedFrom = &source;
@@ -318,8 +315,8 @@ IssueRead ReadIndex(const platform::IssueSource& issue) {
   return read;
 }
 
-void LoadIndex(const platform::IssueSource& issue) {
-  const IssueRead read = ReadIndex(issue);
+Issue LoadIndex(const platform::IssueSource& issue, session::Session& run) {
+  IssueRead read = ReadIndex(issue);
   bool imageThere = !read.issue.TitleImageName.empty();
   for (const Problem& problem : read.problems) {
     switch (problem.code) {
@@ -333,13 +330,13 @@ void LoadIndex(const platform::IssueSource& issue) {
     }
   }
   UseAsGlobals(read.issue, issue);
-  if (imageThere) shell::LoadTitleImage(issue, read.issue.TitleImageName);
+  if (imageThere) session::LoadTitleImage(issue, read.issue.TitleImageName, run.TitleImage);
+  return std::move(read.issue);
 }
 
 void ResetIndex() {
   MenuLeft = 0;
   MenuTop = 0;
-  TitleImageName.clear();
   MenuHeader.clear();
   for (ArticleEntry& entry : ArticleTable) entry = {};
   ArticleCount = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/issue_source.h"
 #include "platform/text.h"
+#include "session/session.h"
 
 namespace kova::index {
 
@@ -100,16 +101,16 @@ std::string WhyNotThere(platform::Found found);
 
 // Reads the index of `issue`, then acts on what it found: a missing index ends the process
 // with its message and exit code 5, a failed read or close with its run-time error; a title
-// image that is there is loaded (one shorter than 4000 bytes ends with run-time error 100).
-// `issue` is kept for the articles' loads, so it must outlive the run.
-void LoadIndex(const platform::IssueSource& issue);
-void LoadIndex(const platform::IssueSource&& issue) = delete;
+// image that is there is loaded into the run's TitleImage (one shorter than 4000 bytes ends with
+// run-time error 100). `issue` is kept for the articles' loads, so it must outlive the run. Gives
+// the Issue read.
+Issue LoadIndex(const platform::IssueSource& issue, session::Session& run);
+Issue LoadIndex(const platform::IssueSource&& issue, session::Session& run) = delete;
 
 // Until the Issue is handed down to the menu, the viewer and the message line, they read it
 // from these, which LoadIndex fills.
 extern std::int16_t MenuLeft;
 extern std::int16_t MenuTop;
-extern platform::Text TitleImageName;
 extern platform::Text MenuHeader;
 // Entries 1..50; index 0 is unused so that entry n is ArticleTable[n].
 extern ArticleEntry ArticleTable[MaxArticles + 1];

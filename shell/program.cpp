@@ -6,43 +6,42 @@
 #include "platform/mouse.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
-#include "shell/screen_images.h"
+#include "session/screen_images.h"
+#include "session/session.h"
 #include "viewer/article_viewer.h"
 
 namespace kova::shell {
 
 namespace {
 
-void StartUp(const platform::IssueSource& issue) {
-  SetMessageLine(Banner);
+index::Issue StartUp(const platform::IssueSource& issue, session::Session& run) {
+  run.Message.Set(Banner);
   const int cursorRow = platform::CursorRow();
-  MessageRow = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
-  PaintMessageLine();
+  run.Message.Row = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
+  run.Message.Paint();
   // Taken after the banner, so the screen put back at the end shows it.
-  SaveScreen(SavedScreen);
+  session::SaveScreen(run.SavedScreen);
   platform::HideCursor();
-  index::LoadIndex(issue);
+  return index::LoadIndex(issue, run);
 }
 
-void MainLoop() {
-  while (!QuitRequested) {
-    ShowTitleImage();
-    SetMessageLine(WelcomeText);
+void MainLoop(session::Session& run, const index::Issue& contents) {
+  while (!run.QuitRequested) {
+    session::ShowTitleImage(run.TitleImage);
+    run.Message.Set(contents.WelcomeText);
     // The screen's height may have changed since the last paint.
-    MessageLineToBottom();
-    PaintMessageLine();
-    index::ShowArticleMenu();
-    if (!QuitRequested) viewer::ViewArticle();
+    run.Message.ToBottom();
+    run.Message.Paint();
+    index::ShowArticleMenu(run);
+    if (!run.QuitRequested) viewer::ViewArticle(run);
   }
 }
 
-[[noreturn]] void ShutDown() {
+[[noreturn]] void ShutDown(session::Session& run) {
   platform::ShowCursor();
   platform::SetConsoleColours(7, 0);
   platform::HideMouse();
-  RestoreScreen(SavedScreen);
+  session::RestoreScreen(run.SavedScreen);
   platform::EndProcess(0);
 }
 
@@ -50,16 +49,17 @@ void MainLoop() {
 
 void ResetProgramState() {
   index::ResetIndex();
-  ResetShell();
+  session::ResetScreenImages();
 }
 
 void RunKova() {
   // The issue is the current directory, which the command line entered; the run never
   // returns, so the source lives as long as the index holds on to it.
   const platform::DirectorySource issue;
-  StartUp(issue);
-  MainLoop();
-  ShutDown();
+  session::Session run;
+  const index::Issue contents = StartUp(issue, run);
+  MainLoop(run, contents);
+  ShutDown(run);
 }
 
 }  // namespace kova::shell

@@ -5,11 +5,12 @@
 #   platform/terminal decoders   platform          (the parsers of what the terminal sends,
 #                                                   the colour mapping)
 #   platform/terminal            platform, its decoders; the only code that may include curses
-#   colourcodes, shell library   platform
-#   index                        shell library
+#   colourcodes, session         platform          (session: the state a run shares)
+#   index                        session
 #   viewer                       index, colourcodes
-#   shell/program                everything but the terminal and authoring
 #   authoring                    viewer, the terminal's decoders (text export, issue check)
+#   shell/command_line           platform          (the command line's parser)
+#   shell/program                everything but the terminal and authoring
 #   shell/main.cpp               everything
 #
 # and every layer may include what the layers below it may. Tests, fuzz targets and
@@ -29,6 +30,7 @@ layer_of() {
     platform/terminal/*) echo terminal ;;
     platform/*) echo platform ;;
     colourcodes/*) echo colourcodes ;;
+    session/*) echo session ;;
     shell/main.cpp) echo main ;;
     shell/program.*) echo program ;;
     shell/*) echo shell ;;
@@ -50,17 +52,18 @@ declare -A may=(
   [decode]="decode platform"
   [terminal]="terminal decode platform"
   [colourcodes]="colourcodes platform"
+  [session]="session platform"
+  [index]="index session platform"
+  [viewer]="viewer index colourcodes session platform"
+  [authoring]="authoring viewer index colourcodes session decode platform"
   [shell]="shell platform"
-  [index]="index shell platform"
-  [viewer]="viewer index colourcodes shell platform"
-  [program]="program viewer index colourcodes shell platform"
-  [authoring]="authoring viewer index colourcodes shell decode platform"
-  [main]="main program authoring terminal decode viewer index colourcodes shell platform"
-  [unit_tests]="unit_tests program authoring viewer index colourcodes shell decode platform"
+  [program]="program shell viewer index colourcodes session platform"
+  [main]="main program shell authoring terminal decode viewer index colourcodes session platform"
+  [unit_tests]="unit_tests program shell authoring viewer index colourcodes session decode platform"
   [terminal_tests]="terminal_tests terminal decode platform"
   [e2e_tests]="e2e_tests"
-  [fuzz]="fuzz program authoring terminal decode viewer index colourcodes shell platform"
-  [bench]="bench unit_tests viewer index colourcodes shell platform"
+  [fuzz]="fuzz program shell authoring terminal decode viewer index colourcodes session platform"
+  [bench]="bench unit_tests viewer index colourcodes session platform"
 )
 
 # System headers of the terminal library.
@@ -99,7 +102,7 @@ while IFS= read -r file; do
       report "$file" "$n" "includes \"$header\": $from may not depend on $to"
     fi
   done <"$file"
-done < <(find platform colourcodes shell index viewer authoring tests fuzz bench \
+done < <(find platform colourcodes session shell index viewer authoring tests fuzz bench \
            -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | LC_ALL=C sort)
 
 if ((broken > 0)); then

@@ -6,8 +6,7 @@
 #include "platform/console_text.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/session.h"
 #include "viewer/line_store.h"
 
 namespace kova::viewer {
@@ -25,7 +24,7 @@ namespace {
 }  // namespace
 
 void LoadArticle(ViewerState& state) {
-  const platform::Text& name = index::ArticleTable[shell::ChosenArticle].FileName;
+  const platform::Text& name = index::ArticleTable[state.Run->ChosenArticle].FileName;
   // An empty name counts as a file that cannot be opened: the standard input is the
   // terminal, and reading an article from it would hang the viewer.
   if (name.empty() || !state.ArticleFile.Open(index::IssueFiles(), name)) ArticleMissing(name);
@@ -33,7 +32,7 @@ void LoadArticle(ViewerState& state) {
   state.LineCount = 0;
   state.CutNotice.clear();
   bool longLineCut = false;
-  shell::SetMessageLine(LoadingText);
+  state.Run->Message.Set(LoadingText);
   do {
     ++state.LineCount;
     // Charged before it is read, so a full heap ends the load before this line.
@@ -42,9 +41,9 @@ void LoadArticle(ViewerState& state) {
     longLineCut = longLineCut || state.ArticleFile.LastLineCut();
     // Only the figure changes from one line to the next.
     if (state.LineCount == 1) {
-      shell::PaintMessageLine();
+      state.Run->Message.Paint();
     } else {
-      shell::PaintMessageFigure();
+      state.Run->Message.PaintFigure();
     }
   } while (!state.ArticleFile.AtEnd() && state.LineCount < MaxLines);
   const bool linesLeftOut = !state.ArticleFile.AtEnd();

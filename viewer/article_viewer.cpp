@@ -4,7 +4,6 @@
 #include "platform/mouse.h"
 #include "platform/strings.h"
 #include "platform/video.h"
-#include "shell/message_line.h"
 #include "viewer/article_loader.h"
 #include "viewer/page_display.h"
 #include "viewer/print.h"
@@ -30,9 +29,9 @@ void Apply(ViewerState& state, ScrollRule rule) {
 void LayOutAgain(ViewerState& state) {
   HoldToPage(state);
   PaintPage(state);
-  if (!state.CutNotice.empty() && shell::MessageLine == state.CutNotice) {
-    shell::MessageLineToBottom();
-    shell::PaintMessageLine();
+  if (!state.CutNotice.empty() && state.Run->Message.Text == state.CutNotice) {
+    state.Run->Message.ToBottom();
+    state.Run->Message.Paint();
   } else {
     ShowPosition(state);
   }
@@ -117,8 +116,9 @@ void MouseCommand(ViewerState& state) {
   }
 }
 
-void ViewArticle() {
+void ViewArticle(session::Session& run) {
   ViewerState state;
+  state.Run = &run;
   LoadArticle(state);
   platform::ResizeWatch page;
   PaintPage(state);
@@ -128,8 +128,8 @@ void ViewArticle() {
     ShowPosition(state);
     // What the load left out is said until the first command; then the bar as always.
     if (noticeDue) {
-      shell::SetMessageLine(state.CutNotice);
-      shell::PaintMessageLine();
+      state.Run->Message.Set(state.CutNotice);
+      state.Run->Message.Paint();
       noticeDue = false;
     }
     WaitForCommand(state, page);

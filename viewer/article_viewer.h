@@ -1,12 +1,14 @@
 // The article viewer: load, page, and the command loop of keys and the mouse bar.
 #pragma once
 
+#include "session/session.h"
 #include "viewer/viewer_state.h"
 
 namespace kova::viewer {
 
-// Views ArticleTable[ChosenArticle] until Escape, then gives back every line of it.
-void ViewArticle();
+// Views ArticleTable[ChosenArticle] until Escape, then gives back every line of it; the
+// message line is the run's.
+void ViewArticle(session::Session& run);
 
 // Acts on a left press at (MouseRow, MouseCol): row 1 and row R, the page's last, scroll
 // while a button is held, the words of the bottom row run their commands.

@@ -6,7 +6,8 @@
 #include "colourcodes/colour_codes.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
-#include "shell/message_line.h"
+#include "session/session.h"
+#include "viewer/line_store.h"
 
 namespace kova::viewer {
 
@@ -87,9 +88,9 @@ void ShowPosition(ViewerState& state) {
     line.append(PositionWidth - state.PositionText.size(), ' ');
   line += state.PositionText;
   line += marker;
-  shell::SetMessageLine(line);
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  state.Run->Message.Set(line);
+  state.Run->Message.ToBottom();
+  state.Run->Message.Paint();
 }
 
 }  // namespace kova::viewer

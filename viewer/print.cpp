@@ -2,13 +2,14 @@
 
 #include "platform/platform.h"
 #include "platform/printer.h"
-#include "shell/message_line.h"
+#include "session/session.h"
+#include "viewer/line_store.h"
 
 namespace kova::viewer {
 
 void PrintArticle(ViewerState& state) {
-  shell::SetMessageLine("^Printing ... please wait.");
-  shell::PaintMessageLine();
+  state.Run->Message.Set("^Printing ... please wait.");
+  state.Run->Message.Paint();
   // Shown before the first write, which may wait on the printer.
   platform::FlushNow();
   for (std::uint16_t n = 1; n <= state.LineCount; ++n)

@@ -6,7 +6,7 @@
 #include "platform/line_editor.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
-#include "shell/message_line.h"
+#include "session/session.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
 
@@ -25,15 +25,15 @@ constexpr int NotFoundPauseMs = 500;
 void LayOutAgain(ViewerState& state) {
   HoldToPage(state);
   PaintPage(state);
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  state.Run->Message.ToBottom();
+  state.Run->Message.Paint();
 }
 
 // Asks for a new text; false when the user cancelled.
 bool AskForText(ViewerState& state) {
-  shell::SetMessageLine("");
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  state.Run->Message.Set("");
+  state.Run->Message.ToBottom();
+  state.Run->Message.Paint();
   state.SearchText.clear();
   platform::EditResult answer = platform::EditLine({
       .prompt = Prompt,
@@ -80,9 +80,9 @@ void WaitAfterMiss(ViewerState& state) {
 }
 
 void ReportMiss(ViewerState& state) {
-  shell::SetMessageLine("<" + state.SearchText + "> ^not ^found!  Press ^ENTER to continue.");
-  shell::MessageLineToBottom();
-  shell::PaintMessageLine();
+  state.Run->Message.Set("<" + state.SearchText + "> ^not ^found!  Press ^ENTER to continue.");
+  state.Run->Message.ToBottom();
+  state.Run->Message.Paint();
   platform::SoundBell();
   WaitAfterMiss(state);
   platform::Pause(NotFoundPauseMs);

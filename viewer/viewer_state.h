@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "platform/text_file.h"
+#include "session/session.h"
 #include "viewer/line_store.h"
 
 namespace kova::viewer {
@@ -45,6 +46,8 @@ struct ViewerState {
   platform::Text SearchText;
   // What the load left out, said once before the first command; empty when nothing.
   platform::Text CutNotice;
+  // The run the article is viewed in, for its message line.
+  session::Session* Run = nullptr;
 };
 
 }  // namespace kova::viewer

@@ -9,7 +9,7 @@
 #include "platform/heap.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/message_line.h"
+#include "session/message_line.h"
 #include "tests/unit/name_rule_cases.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/line_store.h"
@@ -22,6 +22,7 @@ class ArticleLoader : public testing::ArticleTest {
   std::vector<std::string> Load(const std::string& bytes) {
     WriteFile("ART.TXT", bytes);
     viewer::ViewerState state;
+    state.Run = &run;
     viewer::LoadArticle(state);
     std::vector<std::string> lines;
     for (std::uint16_t n = 1; n <= state.LineCount; ++n)
@@ -59,10 +60,11 @@ TEST_F(ArticleLoader, StopsAfter10000LinesWithoutAMessage) {
   for (int lines : {10000, 10001}) {
     WriteNumberedArticle(lines);
     viewer::ViewerState state;
+    state.Run = &run;
     viewer::LoadArticle(state);
     EXPECT_EQ(state.LineCount, 10000) << lines;
     EXPECT_EQ(state.Article.LineText(10000), NumberedLine(10000));
-    EXPECT_EQ(shell::MessageLine, viewer::LoadingText);
+    EXPECT_EQ(run.Message.Text, viewer::LoadingText);
   }
 }
 
@@ -71,6 +73,7 @@ TEST_F(ArticleLoader, ChargesOneBlockPerLineAndPaintsTheFigureAfterTheLast) {
     const std::size_t before = platform::HeapFreeTotal();
     WriteNumberedArticle(lines);
     viewer::ViewerState state;
+    state.Run = &run;
     viewer::LoadArticle(state);
     EXPECT_EQ(before - platform::HeapFreeTotal(), std::size_t(lines) * 256) << lines;
     EXPECT_EQ(state.Article.LinesHeld(), lines);
@@ -96,11 +99,12 @@ TEST_F(ArticleLoader, AFullHeapIsRunTimeError203AtTheLineThatDoesNotFit) {
   for (const auto& c : cases) {
     platform::ResetConsole();
     platform::ResetHeap(std::size_t{c.linesThatFit} * 256 + c.spare);
-    shell::SetMessageLine("Welcome");
-    shell::PaintMessageLine();
+    run.Message.Set("Welcome");
+    run.Message.Paint();
     std::array<std::uint8_t, platform::ScreenImageBytes> before, loaded, whole;
     platform::CopyScreenTo(before.data());
     viewer::ViewerState state;
+    state.Run = &run;
     EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 203) << c.linesThatFit;
     EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 203 at HeapTake (heap full).\n");
     EXPECT_EQ(state.LineCount, c.linesThatFit + 1) << "the line that did not fit";
@@ -114,7 +118,7 @@ TEST_F(ArticleLoader, AFullHeapIsRunTimeError203AtTheLineThatDoesNotFit) {
       EXPECT_TRUE(loaded == before) << "the screen changed before the first line";
     } else {
       EXPECT_EQ(state.Article.LineText(c.linesThatFit), NumberedLine(c.linesThatFit));
-      shell::PaintMessageLine();
+      run.Message.Paint();
       platform::CopyScreenTo(whole.data());
       EXPECT_TRUE(loaded == whole) << c.linesThatFit << " lines: row 25 reads\n"
                                    << loadedRow << "\ninstead of\n"
@@ -318,6 +322,7 @@ TEST_F(ArticleLoader, AFileThatCannotBeOpenedEndsWithExit5AndItsName) {
     platform::ResetConsole();
     Choose(c.name);
     viewer::ViewerState state;
+    state.Run = &run;
     EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 5) << c.name;
     EXPECT_EQ(platform::HeldConsoleText(),
               "I cannot find the file: " + c.shownName +
@@ -333,6 +338,7 @@ TEST_F(ArticleLoader, TheNameRule) {
   for (const testing::NameRuleCase& c : testing::NameRuleCases) {
     Choose(testing::NameInIssue(c, dir));
     viewer::ViewerState state;
+    state.Run = &run;
     if (c.leaves) {
       EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 5) << c.what;
       continue;
@@ -346,6 +352,7 @@ TEST_F(ArticleLoader, NamesIgnoreCase) {
   WriteFile("lower.txt", "found\r\n");
   Choose("LOWER.TXT");
   viewer::ViewerState state;
+  state.Run = &run;
   viewer::LoadArticle(state);
   EXPECT_EQ(state.Article.LineText(1), "found");
 }

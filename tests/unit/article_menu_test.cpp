@@ -5,7 +5,7 @@
 #include "index/index_file.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "shell/globals.h"
+#include "session/session.h"
 #include "tests/unit/headless.h"
 
 namespace kova {
@@ -33,8 +33,6 @@ class ArticleMenu : public testing::HeadlessTest {
     index::MenuLeft = 10;
     index::MenuTop = 5;
     index::MenuHeader = "Contents";
-    shell::ChosenArticle = 0;
-    shell::QuitRequested = false;
   }
 };
 
@@ -50,9 +48,9 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
   device.PushScan(platform::scan::Down);
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
-  EXPECT_EQ(shell::ChosenArticle, 3);
-  EXPECT_FALSE(shell::QuitRequested);
+  index::ShowArticleMenu(run);
+  EXPECT_EQ(run.ChosenArticle, 3);
+  EXPECT_FALSE(run.QuitRequested);
   // The window at (10, 5): four items, so rows 5 to 10, in the menu's colours.
   EXPECT_EQ(Cells(5, 10, 1) + Cells(5, 70, 1) + Cells(10, 10, 1) + Cells(10, 70, 1),
             "\xD5\xB8\xD4\xBE");
@@ -66,12 +64,12 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
 
 TEST_F(ArticleMenu, EscapeLeavesAndKeepsTheLastChoice) {
   Articles({"One", "Two", "Three"});
-  shell::ChosenArticle = 2;
+  run.ChosenArticle = 2;
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEscape);
-  index::ShowArticleMenu();
-  EXPECT_TRUE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 2);
+  index::ShowArticleMenu(run);
+  EXPECT_TRUE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 2);
 }
 
 TEST_F(ArticleMenu, OpensOnItemOneEveryTime) {
@@ -79,12 +77,12 @@ TEST_F(ArticleMenu, OpensOnItemOneEveryTime) {
   for (int round = 0; round < 2; ++round) {
     device.PushScan(platform::scan::End);
     device.PushKey(platform::KeyEnter);
-    index::ShowArticleMenu();
-    EXPECT_EQ(shell::ChosenArticle, 3);
+    index::ShowArticleMenu(run);
+    EXPECT_EQ(run.ChosenArticle, 3);
   }
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
-  EXPECT_EQ(shell::ChosenArticle, 1);
+  index::ShowArticleMenu(run);
+  EXPECT_EQ(run.ChosenArticle, 1);
 }
 
 TEST_F(ArticleMenu, LongTitleLosesItsEnd) {
@@ -94,15 +92,15 @@ TEST_F(ArticleMenu, LongTitleLosesItsEnd) {
   ArticleTable[10].Title = title;
   device.PushScan(platform::scan::End);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
   EXPECT_EQ(Cells(14, 11, 60), "10. " + title.substr(0, 55) + "\xB3");
 }
 
 TEST_F(ArticleMenu, EmptyIndexGivesOneBlankItem) {
   Articles({""});
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
-  EXPECT_EQ(shell::ChosenArticle, 1);
+  index::ShowArticleMenu(run);
+  EXPECT_EQ(run.ChosenArticle, 1);
   EXPECT_EQ(Cells(6, 11, 59), "1. " + std::string(56, ' '));
 }
 
@@ -110,9 +108,9 @@ TEST_F(ArticleMenu, AWindowPastTheRightEdgeStillOpens) {
   Articles({"One"});
   index::MenuLeft = 200;  // the right border would be column 260, 4 as a byte
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
-  EXPECT_FALSE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 1);
+  index::ShowArticleMenu(run);
+  EXPECT_FALSE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 1);
 }
 
 class ArticleMenuMouse : public ArticleMenu {
@@ -124,13 +122,13 @@ TEST_F(ArticleMenuMouse, ClickTwiceChoosesAndRightButtonLeaves) {
   Articles({"One", "Two", "Three", "Four", "Five"});
   device.PushClick(1, 20, 9);
   device.PushClick(1, 20, 9);
-  index::ShowArticleMenu();
-  EXPECT_EQ(shell::ChosenArticle, 4);
+  index::ShowArticleMenu(run);
+  EXPECT_EQ(run.ChosenArticle, 4);
   EXPECT_TRUE(device.mouseReportsOn);
   device.PushClick(2, 1, 1);
-  index::ShowArticleMenu();
-  EXPECT_TRUE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 4);
+  index::ShowArticleMenu(run);
+  EXPECT_TRUE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 4);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/headless_presenter.h"
 #include "platform/video.h"
+#include "session/session.h"
 
 namespace kova::testing {
 
@@ -68,6 +69,8 @@ class HeadlessTest : public ::testing::Test {
   static std::string RowAttrs(int row);
 
   platform::HeadlessPresenter device;
+  // The run the test drives: a fresh one each test, as a process starts it.
+  session::Session run;
 };
 
 // A fresh directory, made the current one for the test.

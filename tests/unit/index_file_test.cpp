@@ -12,7 +12,7 @@
 #include "platform/heap.h"
 #include "platform/issue_source.h"
 #include "platform/process_end.h"
-#include "shell/globals.h"
+#include "session/session.h"
 #include "shell/program.h"
 #include "tests/unit/headless.h"
 #include "tests/unit/memory_issue.h"
@@ -34,10 +34,12 @@ class IndexTest : public IssueDirTest {
   void Load() {
     ArticleCount = 0;
     // A run ends before a second load; the tests load again, so the last image goes back.
-    platform::HeapGive(shell::TitleImage, platform::ScreenBlockBytes);
-    shell::TitleImage = nullptr;
-    index::LoadIndex(issue);
+    platform::HeapGive(run.TitleImage, platform::ScreenBlockBytes);
+    run.TitleImage = nullptr;
+    loaded = index::LoadIndex(issue, run);
   }
+  // The Issue the last Load gave.
+  index::Issue loaded;
   std::vector<std::pair<std::string, std::string>> Entries() const {
     std::vector<std::pair<std::string, std::string>> entries;
     for (int n = 1; n <= ArticleCount; ++n)
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Line1, MenuPlace,
 TEST_F(IndexTest, SettingLinesTakeTheirWords) {
   Load(Lines({"1,2", "", "Contents, part one", "Hello, reader; more", "A.TXT;T"}));
   EXPECT_EQ(index::MenuHeader, "Contents");
-  EXPECT_EQ(shell::WelcomeText, "Hello, reader");
+  EXPECT_EQ(loaded.WelcomeText, "Hello, reader");
   EXPECT_EQ(ArticleCount, 1);
 }
 
@@ -168,8 +170,8 @@ TEST_F(IndexTest, EmptyIndexClearsTheWelcomeText) {
   EXPECT_EQ(index::MenuLeft, 1);
   EXPECT_EQ(index::MenuTop, 1);
   EXPECT_EQ(index::MenuHeader, "");
-  EXPECT_EQ(shell::WelcomeText, "");
-  EXPECT_EQ(shell::TitleImage, nullptr);
+  EXPECT_EQ(loaded.WelcomeText, "");
+  EXPECT_EQ(run.TitleImage, nullptr);
 }
 
 TEST_F(IndexTest, LowerCaseIndexNameIsFound) {
@@ -202,8 +204,8 @@ class TitleImageLoad : public IndexTest, public ::testing::WithParamInterface<st
 TEST_P(TitleImageLoad, FirstFourThousandBytes) {
   WriteFile("TITLE.BIN", ImageBytes(GetParam()));
   Load(Lines({"1,1", "TITLE.BIN", "H", "W"}));
-  ASSERT_NE(shell::TitleImage, nullptr);
-  EXPECT_EQ(std::memcmp(shell::TitleImage, ImageBytes(4000).data(), 4000), 0);
+  ASSERT_NE(run.TitleImage, nullptr);
+  EXPECT_EQ(std::memcmp(run.TitleImage, ImageBytes(4000).data(), 4000), 0);
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 4000);
 }
 
@@ -222,7 +224,7 @@ TEST_F(IndexTest, ShortTitleImageIsRunTimeError100) {
 TEST_F(IndexTest, TitleImageNameIgnoresCase) {
   WriteFile("title.bin", ImageBytes(4000));
   Load(Lines({"1,1", "TITLE.BIN"}));
-  EXPECT_NE(shell::TitleImage, nullptr);
+  EXPECT_NE(run.TitleImage, nullptr);
 }
 
 TEST_F(IndexTest, TitleImageWithoutRoomIsRunTimeError203) {
@@ -249,11 +251,11 @@ TEST_F(IndexTest, TitleImageNamesThatAreNotIssueFilesCountAsAbsent) {
                                "."};
   for (const std::string& name : names) {
     Load(Lines({"1,1", name}));
-    EXPECT_EQ(shell::TitleImage, nullptr) << name;
+    EXPECT_EQ(run.TitleImage, nullptr) << name;
     EXPECT_EQ(platform::HeldConsoleText(), "") << name;
   }
   Load(Lines({"1,1", "sub/OUT.BIN"}));
-  EXPECT_NE(shell::TitleImage, nullptr) << "a name inside the issue directory is fine";
+  EXPECT_NE(run.TitleImage, nullptr) << "a name inside the issue directory is fine";
 }
 
 // The reader's problems: what, in which file, on which line and, for the welcome text's
@@ -394,40 +396,42 @@ class LoadFromMemory : public testing::HeadlessTest {
 };
 
 TEST_F(LoadFromMemory, CopiesTheIssueAndLoadsTheImage) {
-  index::LoadIndex(issue);
+  const index::Issue loaded = index::LoadIndex(issue, run);
   const index::Issue read = index::ReadIndex(issue).issue;
   EXPECT_EQ(index::MenuLeft, 3);
   EXPECT_EQ(index::MenuTop, 4);
   EXPECT_EQ(index::MenuHeader, read.MenuHeader);
-  EXPECT_EQ(index::TitleImageName, "TITLE.BIN");
-  EXPECT_EQ(shell::WelcomeText, "Hi");
+  EXPECT_EQ(loaded.TitleImageName, "TITLE.BIN");
+  EXPECT_EQ(loaded.WelcomeText, "Hi");
   ASSERT_EQ(ArticleCount, 2);
   EXPECT_EQ(ArticleTable[2].FileName, "B.TXT");
   EXPECT_EQ(ArticleTable[2].Title, "Second");
-  ASSERT_NE(shell::TitleImage, nullptr);
-  EXPECT_EQ(std::memcmp(shell::TitleImage, ImageBytes(4000).data(), 4000), 0);
+  ASSERT_NE(run.TitleImage, nullptr);
+  EXPECT_EQ(std::memcmp(run.TitleImage, ImageBytes(4000).data(), 4000), 0);
   EXPECT_EQ(&index::IssueFiles(), &issue) << "the articles are loaded from where the index was";
 }
 
 TEST_F(LoadFromMemory, AnIndexThatCannotBeOpenedIsMissing) {
   issue.PutUnopenable("KOVA.DAT", EACCES);
-  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue); }), 5);
+  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue, run); }), 5);
   EXPECT_EQ(platform::HeldConsoleText().rfind("The required data file, KOVA.DAT,", 0), 0u);
 }
 
 TEST_F(LoadFromMemory, AReadErrorIsARunTimeError) {
   issue.PutUnreadable("KOVA.DAT");
-  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue); }), EISDIR);
+  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue, run); }), EISDIR);
   EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 021 at TextFile::ReadLine.\n");
 }
 
 TEST_F(LoadFromMemory, AShortImageIsRunTimeError100AndAMissingOneNone) {
   issue.Put("TITLE.BIN", ImageBytes(3999));
-  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue); }), 100);
+  EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue, run); }), 100);
+  // The next run, with a Session of its own.
   shell::ResetProgramState();
+  session::Session next;
   issue.Refuse("TITLE.BIN", platform::Found::Outside);
-  index::LoadIndex(issue);
-  EXPECT_EQ(shell::TitleImage, nullptr);
+  index::LoadIndex(issue, next);
+  EXPECT_EQ(next.TitleImage, nullptr);
 }
 
 }  // namespace

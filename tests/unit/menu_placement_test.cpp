@@ -16,7 +16,7 @@
 #include "platform/pick_list.h"
 #include "platform/platform.h"
 #include "platform/video.h"
-#include "shell/globals.h"
+#include "session/session.h"
 #include "tests/unit/headless.h"
 
 namespace kova {
@@ -79,8 +79,6 @@ class MenuPlacement : public testing::HeadlessTest {
     HeadlessTest::SetUp();
     platform::StartPlatform(snapshots);
     index::MenuHeader = "Contents";
-    shell::ChosenArticle = 0;
-    shell::QuitRequested = false;
   }
   void Articles(int count) {
     index::ArticleCount = static_cast<std::uint16_t>(count);
@@ -142,7 +140,7 @@ TEST_P(MenuPosition, WindowLiesOnTheScreenAndTakesKeys) {
   index::MenuTop = static_cast<std::int16_t>(c.top);
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 2u) << "the menu did not take both keys";
   const int bottom = c.wantTop + std::min(c.count, 9) + 1;
@@ -161,8 +159,8 @@ TEST_P(MenuPosition, WindowLiesOnTheScreenAndTakesKeys) {
     EXPECT_NE(Attr(moved, c.wantTop + 1, c.wantLeft + 1), BarColour);
   }
 
-  EXPECT_FALSE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, c.count > 1 ? 2 : 1);
+  EXPECT_FALSE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, c.count > 1 ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, MenuPosition, ::testing::ValuesIn(PositionCases),

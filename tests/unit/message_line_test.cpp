@@ -1,4 +1,4 @@
-#include "shell/message_line.h"
+#include "session/message_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,6 @@
 namespace kova {
 namespace {
 
-using shell::MessageLine;
-using shell::MessageRow;
-using shell::PaintMessageLine;
 using testing::HeadlessTest;
 
 // Attributes written as one letter a cell: P plain 0x1F, H highlight 0x1E, M marked 0x10.
@@ -41,14 +38,14 @@ class MessageLinePaint : public testing::HeadlessTest,
 
 TEST_P(MessageLinePaint, ShowsTextAndAttributes) {
   const PaintCase& c = GetParam();
-  MessageLine = c.text;
-  MessageRow = 10;
-  PaintMessageLine();
+  run.Message.Text = c.text;
+  run.Message.Row = 10;
+  run.Message.Paint();
   std::string expectedText = c.shown + std::string(80 - c.shown.size(), ' ');
   std::string expectedAttrs = c.attrs + std::string(80 - c.attrs.size(), c.fill);
   EXPECT_EQ(RowText(10), expectedText);
   EXPECT_EQ(Letters(RowAttrs(10)), expectedAttrs);
-  EXPECT_EQ(MessageRow, 25) << "a paint above the bottom row moves the row down";
+  EXPECT_EQ(run.Message.Row, 25) << "a paint above the bottom row moves the row down";
 }
 
 const std::string Banner = "^KOVA Newsletter Viewer v1.0";
@@ -80,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HeadlessTest, MessageLineOfEightyFillsNothingAndLongerIsCut) {
   for (std::size_t length : {80u, 81u, 200u}) {
     platform::ClearScreen();
-    MessageLine = std::string(length, 'x');
-    MessageRow = 10;
-    PaintMessageLine();
+    run.Message.Text = std::string(length, 'x');
+    run.Message.Row = 10;
+    run.Message.Paint();
     EXPECT_EQ(RowText(10), std::string(80, 'x')) << length;
     EXPECT_EQ(RowText(11), std::string(80, ' ')) << length << ": ran into the next row";
     EXPECT_EQ(platform::CellAttr(11, 1), 0x07) << length;
@@ -91,18 +88,18 @@ TEST_F(HeadlessTest, MessageLineOfEightyFillsNothingAndLongerIsCut) {
 
 TEST_F(HeadlessTest, MessageLineTouchesOnlyItsRow) {
   platform::FillAt(2000, '.', 1, 1, 0x07);
-  MessageLine = "^Hello ~world \x82z";
-  MessageRow = 12;
-  PaintMessageLine();
+  run.Message.Text = "^Hello ~world \x82z";
+  run.Message.Row = 12;
+  run.Message.Paint();
   for (int row = 1; row <= 25; ++row) {
     if (row == 12) continue;
     EXPECT_EQ(RowText(row), std::string(80, '.')) << row;
   }
 }
 
-TEST_F(HeadlessTest, SetMessageLineKeeps255Characters) {
-  shell::SetMessageLine(std::string(300, 'a'));
-  EXPECT_EQ(MessageLine.size(), 255u);
+TEST_F(HeadlessTest, SetKeeps255Characters) {
+  run.Message.Set(std::string(300, 'a'));
+  EXPECT_EQ(run.Message.Text.size(), 255u);
 }
 
 struct FigureCase {
@@ -117,15 +114,15 @@ class FreeMemoryFigure : public testing::HeadlessTest,
 
 TEST_P(FreeMemoryFigure, EndsInColumn80OnTheBottomRow) {
   platform::ResetHeap(GetParam().freeBytes);
-  MessageLine = std::string(80, 'x');
-  MessageRow = 25;
-  PaintMessageLine();
+  run.Message.Text = std::string(80, 'x');
+  run.Message.Row = 25;
+  run.Message.Paint();
   const std::string& figure = GetParam().figure;
   std::string row = RowText(25);
   EXPECT_EQ(row.substr(80 - figure.size()), figure);
   EXPECT_EQ(row[80 - figure.size() - 1], 'x');
   EXPECT_EQ(Letters(RowAttrs(25)), std::string(80, 'P'));
-  EXPECT_EQ(MessageRow, 25);
+  EXPECT_EQ(run.Message.Row, 25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heap, FreeMemoryFigure,
@@ -135,12 +132,12 @@ INSTANTIATE_TEST_SUITE_P(Heap, FreeMemoryFigure,
                                            FigureCase{platform::HeapBudget, "4096k"}));
 
 TEST_F(HeadlessTest, FigureFallsAsTheHeapFills) {
-  MessageRow = 25;
-  MessageLine = "";
-  PaintMessageLine();
+  run.Message.Row = 25;
+  run.Message.Text = "";
+  run.Message.Paint();
   EXPECT_EQ(RowText(25).substr(75), "4096k");
   void* block = platform::HeapTake(platform::ScreenBlockBytes);
-  PaintMessageLine();
+  run.Message.Paint();
   EXPECT_EQ(RowText(25).substr(75), "4092k");
   platform::HeapGive(block, platform::ScreenBlockBytes);
 }
@@ -171,19 +168,19 @@ TEST_F(HeadlessTest, FigurePaintShowsWhatTheWholeLineWould) {
       for (std::size_t start : starts) {
         platform::FillAt(2000, '#', 1, 1, 0x4C);
         platform::ResetHeap(start);
-        MessageLine = text;
-        MessageRow = firstRow;
-        PaintMessageLine();
+        run.Message.Text = text;
+        run.Message.Row = firstRow;
+        run.Message.Paint();
         Screen figureOnly, whole;
         platform::CopyScreenTo(figureOnly.data());
         whole = figureOnly;
         for (int line = 1; line <= 12; ++line) {
           platform::HeapCharge(Step);
           platform::CopyToScreen(figureOnly.data());
-          shell::PaintMessageFigure();
+          run.Message.PaintFigure();
           platform::CopyScreenTo(figureOnly.data());
           platform::CopyToScreen(whole.data());
-          PaintMessageLine();
+          run.Message.Paint();
           platform::CopyScreenTo(whole.data());
           ASSERT_TRUE(figureOnly == whole)
               << "text of " << text.size() << ", first row " << int{firstRow} << ", " << start
@@ -196,13 +193,13 @@ TEST_F(HeadlessTest, FigurePaintShowsWhatTheWholeLineWould) {
 
 // A figure paint writes the figure and nothing else of a bar that is already shown.
 TEST_F(HeadlessTest, FigurePaintLeavesTheBarAlone) {
-  MessageLine = "^Loading ...... please wait.";
-  MessageRow = 25;
-  PaintMessageLine();
+  run.Message.Text = "^Loading ...... please wait.";
+  run.Message.Row = 25;
+  run.Message.Paint();
   platform::PutCell(25, 3, '#', 0x4C);
   platform::PutCell(25, 75, '#', 0x4C);
   platform::HeapCharge(1024);
-  shell::PaintMessageFigure();
+  run.Message.PaintFigure();
   EXPECT_EQ(RowText(25).substr(75), "4095k");
   EXPECT_EQ(platform::CellChar(25, 3), '#') << "the bar was painted again";
   EXPECT_EQ(platform::CellChar(25, 75), '#') << "a cell left of the figure was painted";
@@ -220,22 +217,22 @@ TEST_F(HeadlessTest, FigurePaintPaintsTheWholeLineWhenTheBarIsNotShown) {
       {"first paint above the bottom row", 12, "Loading"},
   };
   for (const auto& c : cases) {
-    MessageLine = "Loading";
-    MessageRow = c.firstRow;
-    PaintMessageLine();
+    run.Message.Text = "Loading";
+    run.Message.Row = c.firstRow;
+    run.Message.Paint();
     platform::PutCell(25, 3, '#', 0x4C);
-    MessageLine = c.nextText;
-    shell::PaintMessageFigure();
+    run.Message.Text = c.nextText;
+    run.Message.PaintFigure();
     const std::string shown(c.nextText);
     EXPECT_EQ(RowText(25), shown + std::string(75 - shown.size(), ' ') + "4096k") << c.name;
-    EXPECT_EQ(MessageRow, 25) << c.name;
+    EXPECT_EQ(run.Message.Row, 25) << c.name;
   }
 }
 
 TEST_F(HeadlessTest, NoFigureAboveTheBottomRow) {
-  MessageLine = "";
-  MessageRow = 24;
-  PaintMessageLine();
+  run.Message.Text = "";
+  run.Message.Row = 24;
+  run.Message.Paint();
   EXPECT_EQ(RowText(24), std::string(80, ' '));
 }
 

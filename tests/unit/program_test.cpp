@@ -11,8 +11,8 @@
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
+#include "session/message_line.h"
+#include "session/session.h"
 #include "tests/unit/headless.h"
 
 namespace kova {
@@ -92,19 +92,12 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   device.PushKey(platform::KeyEnter);
   device.PushKey('P');
   EXPECT_EQ(ExitCodeOf([] { shell::RunKova(); }), 152);
-  ASSERT_NE(shell::SavedScreen, nullptr);
-  ASSERT_NE(shell::TitleImage, nullptr);
-  // The viewer's lines went with its state as the process ended; the screen images stay.
-  ASSERT_EQ(platform::HeapFreeTotal(), platform::HeapBudget - 2 * platform::ScreenBlockBytes);
+  // The run's session (the screen images) and the viewer's state (its lines) went as the
+  // end unwound them: every block is back before any reset.
+  ASSERT_EQ(platform::HeapFreeTotal(), platform::HeapBudget);
 
   shell::ResetProgramState();
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "a block was not given back";
-  EXPECT_EQ(shell::SavedScreen, nullptr);
-  EXPECT_EQ(shell::TitleImage, nullptr);
-  EXPECT_EQ(shell::ChosenArticle, 0);
-  EXPECT_EQ(shell::MessageLine, "Welcome");
-  EXPECT_EQ(shell::MessageRow, 25);
-  EXPECT_EQ(shell::WelcomeText, "Welcome to the KOVA Newsletter");
   EXPECT_EQ(index::ArticleCount, 0);
   EXPECT_EQ(index::ArticleTable[1].FileName, "");
 

@@ -14,9 +14,9 @@
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/video.h"
-#include "shell/globals.h"
-#include "shell/message_line.h"
-#include "shell/screen_images.h"
+#include "session/message_line.h"
+#include "session/screen_images.h"
+#include "session/session.h"
 #include "tests/unit/viewer_fixture.h"
 #include "viewer/article_viewer.h"
 #include "viewer/scroll_rules.h"
@@ -100,7 +100,7 @@ TEST_P(Tall, ThePageFillsTheRowsAboveTheMessageLine) {
   device.PushScan(scan::End);
   device.PushKey('x');  // 6
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 8u);
   EXPECT_EQ(At(0).rows, rows);
@@ -134,7 +134,7 @@ TEST_P(Tall, TheSearchPromptAndItsMessagesStandOnTheBottomRow) {
   device.PushKey(platform::KeyEnter);
   device.PushKey('x');  // 15: the hit is in view
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 17u);
   EXPECT_EQ(At(1).Row(rows).substr(0, 20), "Text to search for: ");
@@ -181,7 +181,7 @@ TEST_P(PastAByte, ClicksOnTheBottomRowsAreTheirOwn) {
   device.PushClick(1, 7, rows);  // PgUp
   device.PushKey('x');           // 3
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(snapshots.atKey[0].rows, rows);
@@ -246,7 +246,7 @@ TEST_P(Resize, TheViewerLaysOutAgainAndKeepsTopLine) {
   device.PushScan(scan::PageDown);
   device.PushKey('x');  // 3
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(At(1).rows, c.to);
@@ -267,7 +267,7 @@ TEST_P(Resize, TheSearchPromptMovesToTheNewBottomRow) {
   device.PushKey('i');  // 3: the prompt on the new bottom row, "L" in its field
   device.PushKey(platform::KeyEscape);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   const auto& screen = At(3);
@@ -283,7 +283,7 @@ TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
   device.PushResize(c.to);
   device.PushKey('x');  // 3: still waiting after the miss
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(At(3).Row(c.to).substr(0, 14), "<z> not found!") << At(3).Row(c.to);
@@ -292,27 +292,27 @@ TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
 
 TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
   const ResizeCase& c = GetParam();
-  shell::TitleImage =
-      static_cast<shell::ScreenImage>(platform::HeapTake(platform::ScreenImageBytes));
+  run.TitleImage =
+      static_cast<session::ScreenImage>(platform::HeapTake(platform::ScreenImageBytes));
   for (int cell = 0; cell < 2000; ++cell) {
-    shell::TitleImage[cell * 2] = static_cast<std::uint8_t>('a' + cell / 80);
-    shell::TitleImage[cell * 2 + 1] = 0x1E;
+    run.TitleImage[cell * 2] = static_cast<std::uint8_t>('a' + cell / 80);
+    run.TitleImage[cell * 2 + 1] = 0x1E;
   }
   index::ArticleCount = 10;
   for (int n = 1; n <= 10; ++n) index::ArticleTable[n] = {"A.TXT", "Article " + std::to_string(n)};
   index::MenuLeft = 10;
   index::MenuTop = 14;  // a full window of 11 rows: 14 to 24
   index::MenuHeader = "Contents";
-  shell::ShowTitleImage();
-  shell::SetMessageLine("Welcome");
-  shell::PaintMessageLine();
+  session::ShowTitleImage(run.TitleImage);
+  run.Message.Set("Welcome");
+  run.Message.Paint();
   device.PushResize(c.to);
   device.PushScan(scan::Down);  // 0: laid out again
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu();
+  index::ShowArticleMenu(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 2u);
-  EXPECT_EQ(shell::ChosenArticle, 2) << "the menu went on where it was";
+  EXPECT_EQ(run.ChosenArticle, 2) << "the menu went on where it was";
   const auto& screen = At(0);
   const index::WindowPlace want = index::PlaceWindow(10, 14, 61, 11);
   EXPECT_LT(want.bottom, c.to) << "the window stays above the message line";
@@ -357,7 +357,7 @@ TEST_F(ResizeAtTheEnd, AGrownWindowShowsMoreOfTheEndAndKeepsItsFirstLineWhenShru
   device.PushResize(25);
   device.PushKey('x');  // 5: shrunk back
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 7u);
   EXPECT_TRUE(PageFrom(At(1), 76));
@@ -383,7 +383,7 @@ TEST_F(ResizeAtTheEnd, UnderTheSearchPromptTheGrownWindowShowsMoreOfTheEnd) {
   device.PushKey('i');  // 3: the prompt on row 40
   device.PushKey(platform::KeyEscape);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   EXPECT_EQ(At(3).Row(40).substr(0, 22), "Text to search for: L\xFA") << At(3).Row(40);
@@ -398,7 +398,7 @@ TEST_F(ResizeAtTheEnd, AfterAMissTheGrownWindowShowsMoreOfTheEnd) {
   device.PushResize(40);
   device.PushKey('x');  // 4: still waiting after the miss
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   EXPECT_EQ(At(4).Row(40).substr(0, 14), "<z> not found!") << At(4).Row(40);
@@ -419,12 +419,12 @@ TEST_F(ScreenCopies, ACopyIsPutBackOnAScreenOfAnotherHeight) {
     for (int row = 1; row <= c.saveAt; ++row)
       platform::FillAt(80, static_cast<std::uint8_t>('A' + row % 26), row, 1, 0x1E);
     const std::size_t before = platform::HeapFreeTotal();
-    shell::ScreenImage copy = nullptr;
-    shell::SaveScreen(copy);
+    session::ScreenImage copy = nullptr;
+    session::SaveScreen(copy);
     EXPECT_EQ(before - platform::HeapFreeTotal(), c.block) << c.saveAt;
     platform::ClearScreen();
     platform::SetScreenRows(c.restoreAt);
-    shell::RestoreScreen(copy);
+    session::RestoreScreen(copy);
     EXPECT_EQ(copy, nullptr);
     EXPECT_EQ(platform::HeapFreeTotal(), before);
     for (int row = 1; row <= c.restoreAt; ++row) {
@@ -439,8 +439,8 @@ TEST_F(ScreenCopies, ACopyIsPutBackOnAScreenOfAnotherHeight) {
 TEST_F(ScreenCopies, ATallCopyFromAFullHeapIsRunTimeError203) {
   platform::SetScreenRows(50);
   platform::ResetHeap(7999);
-  shell::ScreenImage copy = nullptr;
-  EXPECT_EQ(ExitCodeOf([&] { shell::SaveScreen(copy); }), 203);
+  session::ScreenImage copy = nullptr;
+  EXPECT_EQ(ExitCodeOf([&] { session::SaveScreen(copy); }), 203);
   EXPECT_EQ(platform::HeapFreeTotal(), 7999u);
 }
 
@@ -456,19 +456,19 @@ TEST_F(RightClick, MadeInTheViewerItDoesNotEndTheMenu) {
   WriteNumberedArticle(30);
   device.PushClick(2, 40, 10);  // nothing in the viewer
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle();
+  viewer::ViewArticle(run);
   index::MenuHeader = "Contents";
   device.PushKey(platform::KeyEnter);
-  shell::QuitRequested = false;
-  shell::ChosenArticle = 0;
-  index::ShowArticleMenu();
-  EXPECT_FALSE(shell::QuitRequested);
-  EXPECT_EQ(shell::ChosenArticle, 1);
+  run.QuitRequested = false;
+  run.ChosenArticle = 0;
+  index::ShowArticleMenu(run);
+  EXPECT_FALSE(run.QuitRequested);
+  EXPECT_EQ(run.ChosenArticle, 1);
   EXPECT_EQ(device.Pending(), 0u);
   // One made while the menu is up still leaves it.
   device.PushClick(2, 40, 10);
-  index::ShowArticleMenu();
-  EXPECT_TRUE(shell::QuitRequested);
+  index::ShowArticleMenu(run);
+  EXPECT_TRUE(run.QuitRequested);
 }
 
 // A button still held from the viewer when the menu opens is not the menu's: its release
@@ -521,15 +521,15 @@ TEST_F(RightClick, AButtonHeldAcrossEscapeIsNotTheMenus) {
   for (const auto& c : cases) {
     push(c.viewer);
     device.PushKey(platform::KeyEscape);
-    shell::ChosenArticle = 1;
-    viewer::ViewArticle();
+    run.ChosenArticle = 1;
+    viewer::ViewArticle(run);
     ASSERT_EQ(device.Pending(), 0u) << c.name;
     push(c.menu);
-    shell::QuitRequested = false;
-    shell::ChosenArticle = 0;
-    index::ShowArticleMenu();
-    EXPECT_EQ(shell::QuitRequested, c.quits) << c.name;
-    EXPECT_EQ(shell::ChosenArticle, c.quits ? 0 : 1) << c.name;
+    run.QuitRequested = false;
+    run.ChosenArticle = 0;
+    index::ShowArticleMenu(run);
+    EXPECT_EQ(run.QuitRequested, c.quits) << c.name;
+    EXPECT_EQ(run.ChosenArticle, c.quits ? 0 : 1) << c.name;
     EXPECT_EQ(device.Pending(), 0u) << c.name << ": the menu ended before its last input";
     EXPECT_FALSE(platform::MouseButtonDown()) << c.name;
     // What a failing case left over must not reach the next one.
@@ -550,7 +550,7 @@ TEST_F(TypedAhead, NoScreenIsShownUntilTheKeysAreServed) {
     device.PushIdle();  // the line goes quiet
     device.PushKey(platform::KeyEscape);
     const int before = device.flushes;
-    viewer::ViewArticle();
+    viewer::ViewArticle(run);
     const int flushes = device.flushes - before;
     if (typeAhead) {
       EXPECT_EQ(flushes, 1) << "one screen, shown when no key waited";

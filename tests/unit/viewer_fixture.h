@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "index/index_file.h"
-#include "shell/globals.h"
+#include "session/session.h"
 #include "tests/unit/headless.h"
 #include "viewer/viewer_state.h"
 
@@ -18,10 +18,10 @@ class ArticleTest : public IssueDirTest {
     IssueDirTest::SetUp();
     Choose("ART.TXT");
   }
-  static void Choose(const std::string& name) {
+  void Choose(const std::string& name) {
     index::ArticleTable[1] = {name, "Article"};
     index::ArticleCount = 1;
-    shell::ChosenArticle = 1;
+    run.ChosenArticle = 1;
   }
   // "Line 0001" ... "Line 10000", CR LF after each.
   void WriteNumberedArticle(int lines, const std::string& name = "ART.TXT") {
@@ -42,6 +42,7 @@ class StoredArticleTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     state.CommandBar = viewer::CommandBarText;
+    state.Run = &run;
   }
   // Replaces the article; TopLine 0 and no hit, as a fresh viewer has them.
   void Lines(const std::vector<std::string>& lines) {

@@ -1,2 +1,2 @@
 #pragma once
-#include "shell/globals.h"
+#include "session/globals.h"

@@ -1,12 +1,16 @@
 // Full-screen copies of the text screen.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/issue_source.h"
-#include "shell/globals.h"
 
-namespace kova::shell {
+namespace kova::session {
+
+// A screen image on the heap, or null for none: the 4000-byte title image, or a copy of
+// the screen SaveScreen took.
+using ScreenImage = std::uint8_t*;
 
 // When `image` is none: takes a block of ScreenRows() rows, 25 at the least (4000 bytes on
 // a 25-row screen), and copies the screen into it; rows of the block below the screen are
@@ -19,15 +23,15 @@ void SaveScreen(ScreenImage& image);
 void RestoreScreen(ScreenImage& image);
 // Gives back the block of a copy SaveScreen took, without showing it; none is nothing.
 void ReleaseScreen(ScreenImage& image);
-// Loads the title image `name` of `issue` into TitleImage: a 4000-byte block with the first
+// Loads the title image `name` of `issue` into `image`: a 4000-byte block with the first
 // 4000 bytes of the file. A file shorter than that ends the process with run-time error 100,
 // a failed open, read or close with its error number.
-void LoadTitleImage(const platform::IssueSource& issue, std::string_view name);
-// Copies TitleImage, when there is one, onto rows 1 to 25; rows below it are blanks in
+void LoadTitleImage(const platform::IssueSource& issue, std::string_view name, ScreenImage& image);
+// Copies `image`, when there is one, onto rows 1 to 25; rows below it are blanks in
 // light grey on black.
-void ShowTitleImage();
+void ShowTitleImage(const std::uint8_t* image);
 
 // Forgets which copy is the user's screen, as the process starts.
 void ResetScreenImages();
 
-}  // namespace kova::shell
+}  // namespace kova::session

@@ -1,2 +1,2 @@
-#include "shell/globals.h"
+#include "session/globals.h"
 #include "index/index_file.h"

@@ -1,4 +1,4 @@
-#include "shell/screen_images.h"
+#include "session/screen_images.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include "platform/process_end.h"
 #include "platform/video.h"
 
-namespace kova::shell {
+namespace kova::session {
 
 namespace {
 // The copy of the user's own screen: taking it switches to the program's text screen,
@@ -82,11 +82,11 @@ void ResetScreenImages() {
   held.clear();
 }
 
-void LoadTitleImage(const platform::IssueSource& issue, std::string_view name) {
+void LoadTitleImage(const platform::IssueSource& issue, std::string_view name, ScreenImage& image) {
   const int fd = issue.Open(name);
   if (fd < 0) platform::RunTimeError(errno, "LoadIndex (opening the title image)");
-  TitleImage = static_cast<ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
-  const long got = platform::ReadFull(fd, TitleImage, platform::ScreenImageBytes);
+  image = static_cast<ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
+  const long got = platform::ReadFull(fd, image, platform::ScreenImageBytes);
   if (got < 0) platform::RunTimeError(errno, "LoadIndex (reading the title image)");
   if (got < static_cast<long>(platform::ScreenImageBytes)) {
     platform::RunTimeError(100, "LoadIndex (title image shorter than 4000 bytes)");
@@ -94,9 +94,9 @@ void LoadTitleImage(const platform::IssueSource& issue, std::string_view name) {
   if (::close(fd) != 0) platform::RunTimeError(errno, "LoadIndex (closing the title image)");
 }
 
-void ShowTitleImage() {
-  if (TitleImage == nullptr) return;
-  platform::CopyRowsToScreen(TitleImage, platform::TextRows);
+void ShowTitleImage(const std::uint8_t* image) {
+  if (image == nullptr) return;
+  platform::CopyRowsToScreen(image, platform::TextRows);
 }
 
-}  // namespace kova::shell
+}  // namespace kova::session

@@ -1,4 +1,4 @@
-#include "shell/message_line.h"
+#include "session/message_line.h"
 
 #include <string>
 
@@ -7,35 +7,13 @@
 #include "platform/platform.h"
 #include "platform/video.h"
 
-namespace kova::shell {
+namespace kova::session {
 
-namespace {
-constexpr char StartMessageLine[] = "Welcome";
-constexpr std::uint16_t StartMessageRow = 25;
+void MessageLine::Set(std::string_view text) { Text = platform::CutText(text); }
 
-// What the bottom row shows, as the last paint on it left it: the bar of `shownBar` when
-// `barShown`, and a figure of `figureWidth` columns, `shownKiB`, at its end.
-bool barShown = false;
-platform::Text shownBar;
-int figureWidth = 0;
-long shownKiB = -1;
-}  // namespace
-
-platform::Text MessageLine = StartMessageLine;
-std::uint16_t MessageRow = StartMessageRow;
-
-void SetMessageLine(std::string_view text) { MessageLine = platform::CutText(text); }
-
-void ResetMessageLine() {
-  MessageLine = StartMessageLine;
-  MessageRow = StartMessageRow;
-  barShown = false;
-  shownKiB = -1;
-}
-
-void MessageLineToBottom() {
-  MessageRow = static_cast<std::uint16_t>(platform::ScreenRows());
-  barShown = false;
+void MessageLine::ToBottom() {
+  Row = static_cast<std::uint16_t>(platform::ScreenRows());
+  barShown_ = false;
 }
 
 namespace {
@@ -94,47 +72,46 @@ void PaintBar(const platform::Text& text, int row, int firstCol, int lastCol) {
 std::size_t FreeKiB() { return platform::HeapFreeTotal() / 1024; }
 std::string FreeMemoryFigure() { return std::to_string(FreeKiB()) + "k"; }
 
-void ShowFreeMemory(const std::string& figure) {
-  figureWidth = static_cast<int>(figure.size());
-  shownKiB = static_cast<long>(FreeKiB());
-  platform::WriteAt(figure, platform::ScreenRows(), LastColumn + 1 - figureWidth, PlainAttr);
-}
-
 }  // namespace
 
-void PaintMessageLine() {
+void MessageLine::ShowFreeMemory(const std::string& figure) {
+  figureWidth_ = static_cast<int>(figure.size());
+  shownKiB_ = static_cast<long>(FreeKiB());
+  platform::WriteAt(figure, platform::ScreenRows(), LastColumn + 1 - figureWidth_, PlainAttr);
+}
+
+void MessageLine::Paint() {
   platform::HideMouse();
-  const platform::Text text = MessageLine;
-  PaintBar(text, MessageRow, 1, LastColumn);
-  barShown = MessageRow == platform::ScreenRows();
-  if (barShown) shownBar = text;
-  if (MessageRow >= platform::ScreenRows()) {
+  const platform::Text text = Text;
+  PaintBar(text, Row, 1, LastColumn);
+  barShown_ = Row == platform::ScreenRows();
+  if (barShown_) shownBar_ = text;
+  if (Row >= platform::ScreenRows()) {
     ShowFreeMemory(FreeMemoryFigure());
   } else {
-    MessageRow = static_cast<std::uint16_t>(platform::ScreenRows());
+    Row = static_cast<std::uint16_t>(platform::ScreenRows());
   }
   platform::ShowMouse();
   platform::FlushIfDue();
 }
 
-void PaintMessageFigure() {
+void MessageLine::PaintFigure() {
   // Only a bottom row that still shows the bar of this text can keep it; any other paint is
   // the whole one.
-  if (MessageRow != platform::ScreenRows() || !barShown || shownBar != MessageLine) {
-    PaintMessageLine();
+  if (Row != platform::ScreenRows() || !barShown_ || shownBar_ != Text) {
+    Paint();
     return;
   }
   // Four lines share a kilobyte: the same figure again would change no cell.
-  if (static_cast<long>(FreeKiB()) == shownKiB) return;
+  if (static_cast<long>(FreeKiB()) == shownKiB_) return;
   platform::HideMouse();
   const std::string figure = FreeMemoryFigure();
   const int width = static_cast<int>(figure.size());
   // A figure narrower than the last uncovers columns of the bar.
-  if (figureWidth > width)
-    PaintBar(MessageLine, MessageRow, LastColumn + 1 - figureWidth, LastColumn - width);
+  if (figureWidth_ > width) PaintBar(Text, Row, LastColumn + 1 - figureWidth_, LastColumn - width);
   ShowFreeMemory(figure);
   platform::ShowMouse();
   platform::FlushIfDue();
 }
 
-}  // namespace kova::shell
+}  // namespace kova::session

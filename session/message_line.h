@@ -1,0 +1,50 @@
+// The message line: the one row through which the program speaks to the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace kova::session {
+
+constexpr std::uint8_t PlainAttr = 0x1F;      // white on blue
+constexpr std::uint8_t HighlightAttr = 0x1E;  // yellow on blue
+constexpr std::uint8_t MarkedAttr = 0x10;     // black on blue
+
+class MessageLine {
+ public:
+  // The text of the next paint, markup included; at most 255 characters.
+  platform::Text Text = "Welcome";
+  // The row of the next paint; a paint above the bottom row moves it to the bottom row.
+  std::uint16_t Row = 25;
+
+  // Stores `text` into Text, cut to 255 characters.
+  void Set(std::string_view text);
+  // The screen's height changed: the next paint is on the new bottom row.
+  void ToBottom();
+
+  // Paints Text on Row as a blue bar across the 80 columns: "^" highlights up to the next
+  // blank, "~" highlights one character, a byte above 128 (but the shade blocks 176-178)
+  // shows the next character in black on blue. On the bottom row the heap's free total in
+  // KiB ends in column 80.
+  void Paint();
+  // The same paint, writing only the figure and the columns a narrower figure uncovers, for
+  // a caller that repaints while only the free total changes. Nothing else may have written
+  // the bottom row since the last paint; when that paint was of another text or on another
+  // row, this one paints the whole line.
+  void PaintFigure();
+
+ private:
+  void ShowFreeMemory(const std::string& figure);
+
+  // What the bottom row shows, as the last paint on it left it: the bar of `shownBar_` when
+  // `barShown_`, and a figure of `figureWidth_` columns, `shownKiB_`, at its end.
+  bool barShown_ = false;
+  platform::Text shownBar_;
+  int figureWidth_ = 0;
+  long shownKiB_ = -1;
+};
+
+}  // namespace kova::session

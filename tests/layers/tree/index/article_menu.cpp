@@ -1,0 +1,2 @@
+#include "index/index_file.h"
+#include "shell/command_line.h"

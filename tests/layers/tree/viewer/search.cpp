@@ -1,0 +1,3 @@
+#include "viewer/article_viewer.h"
+#include "session/globals.h"
+#include "shell/command_line.h"
