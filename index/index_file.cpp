@@ -10,6 +10,7 @@
 #include "platform/strings.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
+#include "session/message_line.h"
 #include "session/screen_images.h"
 #include "session/session.h"
 
@@ -204,33 +205,28 @@ void ReadHeader(std::string_view line, Issue& issue, std::vector<Problem>& probl
   }
 }
 
-// The welcome text, and its markers walked as the message line paints them: a byte above
-// 128 but the shade blocks 176 to 178 is not shown, and takes the character after it to
-// show in black on blue; "~" takes the character after it too, which is then no marker.
+// The welcome text, and its markers walked as the message line paints them.
 void ReadWelcome(std::string_view line, Issue& issue, std::vector<Problem>& problems) {
   const std::string_view text = Word(1, line, SemicolonSet);
   issue.WelcomeText = platform::CutText(text);
   const std::size_t start = static_cast<std::size_t>(text.data() - line.data());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  session::WalkMarkup(text, [&](const session::MarkupPiece& piece) {
+    if (piece.kind != session::MarkupPiece::Kind::Marker) return true;
+    const std::size_t i = piece.at;
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '~') {
-      ++i;
-    } else if (c > 128 && (c < 176 || c > 178)) {
-      const std::size_t column = start + i + 1;
-      const std::string marker = "the welcome text's byte " + std::to_string(c) + " (" +
-                                 Quoted(text.substr(i, 1)) + ") at column " +
-                                 std::to_string(column) + " is a marker: it is not shown";
-      if (i + 1 == text.size()) {
-        Add(problems, Code::WelcomeMarker, 4, marker + ", and there is nothing after it to mark",
-            column);
-      } else {
-        Add(problems, Code::WelcomeMarker, 4,
-            marker + ", and " + Quoted(text.substr(i + 1, 1)) + " after it is black on blue",
-            column);
-        ++i;
-      }
+    const std::size_t column = start + i + 1;
+    const std::string marker = "the welcome text's byte " + std::to_string(c) + " (" +
+                               Quoted(text.substr(i, 1)) + ") at column " + std::to_string(column) +
+                               " is a marker: it is not shown";
+    if (piece.showsNext) {
+      Add(problems, Code::WelcomeMarker, 4,
+          marker + ", and " + Quoted(text.substr(i + 1, 1)) + " after it is black on blue", column);
+    } else {
+      Add(problems, Code::WelcomeMarker, 4, marker + ", and there is nothing after it to mark",
+          column);
     }
-  }
+    return true;
+  });
 }
 
 void ReadArticles(const IndexLines& lines, Issue& issue, std::vector<Problem>& problems) {

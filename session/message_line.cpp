@@ -20,8 +20,6 @@ namespace {
 
 constexpr int LastColumn = 80;
 
-bool IsShadeBlock(std::uint8_t c) { return c >= 176 && c <= 178; }
-
 // Writes shown characters one column after another, only those that fall within the
 // columns asked for; a text that shows more than 80 is cut at column 80 rather than
 // running on into the next row.
@@ -50,22 +48,26 @@ class BarWriter {
 void PaintBar(const platform::Text& text, int row, int firstCol, int lastCol) {
   BarWriter bar(row, firstCol, lastCol);
   std::uint8_t attr = PlainAttr;
-  for (std::size_t i = 0; i < text.size() && !bar.Done(); ++i) {
-    const std::uint8_t c = platform::Byte(text[i]);
-    if (IsShadeBlock(c)) {
-      bar.Put(c, HighlightAttr);
-    } else if (c > 128 || c == '~') {
-      // A marker or a tilde shows the next character, whatever it is; as the last
-      // character it has nothing to show.
-      if (i + 1 < text.size())
-        bar.Put(platform::Byte(text[++i]), c == '~' ? HighlightAttr : MarkedAttr);
-    } else if (c == '^') {
-      attr = HighlightAttr;
-    } else {
-      if (c == ' ') attr = PlainAttr;
-      bar.Put(c, attr);
+  WalkMarkup(text, [&](const MarkupPiece& piece) {
+    const std::uint8_t c = platform::Byte(text[piece.at]);
+    switch (piece.kind) {
+      case MarkupPiece::Kind::Shade: bar.Put(c, HighlightAttr); break;
+      case MarkupPiece::Kind::Tilde:
+      case MarkupPiece::Kind::Marker:
+        // As the last character it has nothing to show.
+        if (piece.showsNext) {
+          bar.Put(platform::Byte(text[piece.at + 1]),
+                  piece.kind == MarkupPiece::Kind::Tilde ? HighlightAttr : MarkedAttr);
+        }
+        break;
+      case MarkupPiece::Kind::Caret: attr = HighlightAttr; break;
+      case MarkupPiece::Kind::Plain:
+        if (c == ' ') attr = PlainAttr;
+        bar.Put(c, attr);
+        break;
     }
-  }
+    return !bar.Done();
+  });
   bar.FillRest(attr);
 }
 

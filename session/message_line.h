@@ -1,6 +1,7 @@
 // The message line: the one row through which the program speaks to the user.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,37 @@ namespace kova::session {
 constexpr std::uint8_t PlainAttr = 0x1F;      // white on blue
 constexpr std::uint8_t HighlightAttr = 0x1E;  // yellow on blue
 constexpr std::uint8_t MarkedAttr = 0x10;     // black on blue
+
+// How the bar reads a text's bytes: a shade block (176-178) is shown highlighted; "~", and a
+// marker (any other byte above 128), are not shown and show the character after them,
+// highlighted or black on blue; "^" highlights up to the next blank; the rest is shown.
+struct MarkupPiece {
+  enum class Kind : std::uint8_t { Shade, Tilde, Marker, Caret, Plain };
+  Kind kind;
+  std::size_t at;  // the byte's place in the text
+  // Tilde and Marker: a character follows, shown in their stead; it is no piece of its own.
+  bool showsNext;
+};
+
+// Calls `each` with every piece of `text` in order, while it returns true. The one reading
+// of the markup: the paint and the reader (which warns of markers) both walk it.
+template <class Each>
+void WalkMarkup(std::string_view text, Each&& each) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(text[i]);
+    MarkupPiece piece{MarkupPiece::Kind::Plain, i, false};
+    if (c >= 176 && c <= 178) {
+      piece.kind = MarkupPiece::Kind::Shade;
+    } else if (c > 128 || c == '~') {
+      piece.kind = c == '~' ? MarkupPiece::Kind::Tilde : MarkupPiece::Kind::Marker;
+      piece.showsNext = i + 1 < text.size();
+    } else if (c == '^') {
+      piece.kind = MarkupPiece::Kind::Caret;
+    }
+    if (!each(piece)) return;
+    if (piece.showsNext) ++i;
+  }
+}
 
 class MessageLine {
  public:
