@@ -533,6 +533,8 @@ void TerminalPresenter::PaintTextScreen() {
   cursor.col = frame_.cursorCol;
   cursor.shape = frame_.cursorShape;
   writer_.Update(frame_.cells.data(), frame_.rows, cursor, out_);
+  // Most waits find nothing changed: no write, and no signal mask to set around one.
+  if (out_.empty()) return;
   const StopsHeld held;
   WriteAll(out_);
   out_.clear();
@@ -599,8 +601,11 @@ bool TerminalPresenter::ReadInput() {
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
   if (n < 0) return false;
   const std::string_view bytes(buf, static_cast<std::size_t>(n));
-  if (attributesDue_ != 0 && terminal::FindDeviceAttributes(bytes)) attributesDue_ = 0;
-  decoder_.Feed(bytes, NowMs());
+  const long now = NowMs();
+  // Looked for only while it may still come, not in every read of the session.
+  if (attributesDue_ != 0 && (now >= attributesDue_ || terminal::FindDeviceAttributes(bytes)))
+    attributesDue_ = 0;
+  decoder_.Feed(bytes, now);
   return true;
 }
 
