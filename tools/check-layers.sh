@@ -8,12 +8,15 @@
 #   colourcodes, session         platform          (session: the state a run shares)
 #   index                        session
 #   viewer                       index, colourcodes
-#   authoring                    viewer, the terminal's decoders (text export, issue check)
+#   library                      viewer            (a collection of issues, its search and
+#                                                   reading state)
+#   authoring                    library, the terminal's decoders (exports, issue check)
 #   shell/command_line           platform          (the command line's parser)
 #   shell/program                everything but the terminal and authoring
 #   shell/main.cpp               everything
 #
-# and every layer may include what the layers below it may. Tests, fuzz targets and
+# and every layer may include what the layers below it may. Only platform/archive_source.cpp
+# includes the archive library. Tests, fuzz targets and
 # benchmarks are held to the layers they drive. A quoted include must name its header from
 # the root of the tree. Prints each include that breaks a rule and exits 1; exits 0 when
 # there is none.
@@ -36,6 +39,7 @@ layer_of() {
     shell/*) echo shell ;;
     index/*) echo index ;;
     viewer/*) echo viewer ;;
+    library/*) echo library ;;
     authoring/*) echo authoring ;;
     tests/unit/*) echo unit_tests ;;
     tests/terminal/*) echo terminal_tests ;;
@@ -55,16 +59,21 @@ declare -A may=(
   [session]="session platform"
   [index]="index session platform"
   [viewer]="viewer index colourcodes session platform"
-  [authoring]="authoring viewer index colourcodes session decode platform"
+  [library]="library viewer index colourcodes session platform"
+  [authoring]="authoring library viewer index colourcodes session decode platform"
   [shell]="shell platform"
-  [program]="program shell viewer index colourcodes session platform"
-  [main]="main program shell authoring terminal decode viewer index colourcodes session platform"
-  [unit_tests]="unit_tests program shell authoring viewer index colourcodes session decode platform"
+  [program]="program shell library viewer index colourcodes session platform"
+  [main]="main program shell authoring terminal decode library viewer index colourcodes session platform"
+  [unit_tests]="unit_tests program shell authoring library viewer index colourcodes session decode platform"
   [terminal_tests]="terminal_tests terminal decode platform"
   [e2e_tests]="e2e_tests"
-  [fuzz]="fuzz program shell authoring terminal decode viewer index colourcodes session platform"
-  [bench]="bench unit_tests viewer index colourcodes session platform"
+  [fuzz]="fuzz program shell authoring terminal decode library viewer index colourcodes session platform"
+  [bench]="bench unit_tests library viewer index colourcodes session platform"
 )
+
+# System headers of the archive library, and the one file that may include them.
+archives='^archive(_entry)?\.h$'
+archive_reader=platform/archive_source.cpp
 
 # System headers of the terminal library.
 curses='^(n?curses(w)?/)?(n?curses|term|termcap|curses|ncurses_dll|unctrl|panel|menu|form)\.h$'
@@ -91,6 +100,9 @@ while IFS= read -r file; do
       if [[ $header =~ $curses && $from != terminal ]]; then
         report "$file" "$n" "includes <$header>: only the terminal presenter may use the terminal library"
       fi
+      if [[ $header =~ $archives && $file != "$archive_reader" ]]; then
+        report "$file" "$n" "includes <$header>: only the archive issue source may use the archive library"
+      fi
       continue
     fi
     if [[ ! -f $header ]]; then
@@ -102,7 +114,7 @@ while IFS= read -r file; do
       report "$file" "$n" "includes \"$header\": $from may not depend on $to"
     fi
   done <"$file"
-done < <(find platform colourcodes session shell index viewer authoring tests fuzz bench \
+done < <(find platform colourcodes session shell index viewer library authoring tests fuzz bench \
            -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | LC_ALL=C sort)
 
 if ((broken > 0)); then
