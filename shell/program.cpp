@@ -25,15 +25,17 @@ index::Issue StartUp(const platform::IssueSource& issue, session::Session& run) 
   return index::LoadIndex(issue, run);
 }
 
-void MainLoop(session::Session& run, const index::Issue& contents) {
+void MainLoop(session::Session& run, const platform::IssueSource& issue,
+              const index::Issue& contents) {
   while (!run.QuitRequested) {
     session::ShowTitleImage(run.TitleImage);
     run.Message.Set(contents.WelcomeText);
     // The screen's height may have changed since the last paint.
     run.Message.ToBottom();
     run.Message.Paint();
-    index::ShowArticleMenu(run);
-    if (!run.QuitRequested) viewer::ViewArticle(run);
+    index::ShowArticleMenu(run, contents);
+    if (!run.QuitRequested)
+      viewer::ViewArticle(run, issue, contents.ArticleTable[run.ChosenArticle].FileName);
   }
 }
 
@@ -47,18 +49,12 @@ void MainLoop(session::Session& run, const index::Issue& contents) {
 
 }  // namespace
 
-void ResetProgramState() {
-  index::ResetIndex();
-  session::ResetScreenImages();
-}
-
 void RunKova() {
-  // The issue is the current directory, which the command line entered; the run never
-  // returns, so the source lives as long as the index holds on to it.
+  // The issue is the current directory, which the command line entered.
   const platform::DirectorySource issue;
   session::Session run;
   const index::Issue contents = StartUp(issue, run);
-  MainLoop(run, contents);
+  MainLoop(run, issue, contents);
   ShutDown(run);
 }
 

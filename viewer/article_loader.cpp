@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "index/index_file.h"
 #include "platform/console_text.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
@@ -24,10 +23,10 @@ namespace {
 }  // namespace
 
 void LoadArticle(ViewerState& state) {
-  const platform::Text& name = index::ArticleTable[state.Run->ChosenArticle].FileName;
+  const platform::Text& name = state.FileName;
   // An empty name counts as a file that cannot be opened: the standard input is the
   // terminal, and reading an article from it would hang the viewer.
-  if (name.empty() || !state.ArticleFile.Open(index::IssueFiles(), name)) ArticleMissing(name);
+  if (name.empty() || !state.ArticleFile.Open(*state.Files, name)) ArticleMissing(name);
 
   state.LineCount = 0;
   state.CutNotice.clear();

@@ -13,7 +13,7 @@ inline constexpr char LongLinesCutText[] = "^Lines longer than 255 characters ar
 inline constexpr char LinesAndLongLinesCutText[] =
     "^Only the first 10000 lines are shown; long lines are cut at 255.";
 
-// Reads the file of ArticleTable[ChosenArticle] into the line store, at least one line and
+// Reads the file FileName of the issue's Files into the line store, at least one line and
 // at most MaxLines, repainting the free-memory figure after every line. A file that cannot be
 // opened ends the process with its message and exit code 5.
 void LoadArticle(ViewerState& state);

@@ -116,9 +116,12 @@ void MouseCommand(ViewerState& state) {
   }
 }
 
-void ViewArticle(session::Session& run) {
+void ViewArticle(session::Session& run, const platform::IssueSource& files,
+                 std::string_view fileName) {
   ViewerState state;
   state.Run = &run;
+  state.Files = &files;
+  state.FileName = fileName;
   LoadArticle(state);
   platform::ResizeWatch page;
   PaintPage(state);
