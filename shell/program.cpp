@@ -35,7 +35,8 @@ void MainLoop(session::Session& run, const platform::IssueSource& issue,
     run.Message.Paint();
     index::ShowArticleMenu(run, contents);
     if (!run.QuitRequested)
-      viewer::ViewArticle(run, issue, contents.ArticleTable[run.ChosenArticle].FileName);
+      viewer::ViewArticle(
+          run, {.files = issue, .fileName = contents.ArticleTable[run.ChosenArticle].FileName});
   }
 }
 

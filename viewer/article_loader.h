@@ -1,6 +1,8 @@
 // Reading the chosen article into the line store.
 #pragma once
 
+#include <string>
+
 #include "viewer/viewer_state.h"
 
 namespace kova::viewer {
@@ -17,5 +19,8 @@ inline constexpr char LinesAndLongLinesCutText[] =
 // at most MaxLines, repainting the free-memory figure after every line. A file that cannot be
 // opened ends the process with its message and exit code 5.
 void LoadArticle(ViewerState& state);
+// The same, but a file that cannot be opened gives false and why, in the checker's words,
+// instead of ending the process.
+bool TryLoadArticle(ViewerState& state, std::string& why);
 
 }  // namespace kova::viewer

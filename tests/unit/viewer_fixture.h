@@ -27,7 +27,7 @@ class ArticleTest : public IssueDirTest {
     run.ChosenArticle = 1;
   }
   // Views the chosen article as the program does.
-  void View() { viewer::ViewArticle(run, files, articleName); }
+  void View() { viewer::ViewArticle(run, {.files = files, .fileName = articleName}); }
   // A viewer's state for the chosen article, before its load.
   viewer::ViewerState& Fresh(viewer::ViewerState& state) {
     state.Run = &run;

@@ -205,3 +205,70 @@ TEST_F(ViewerMouse, MouseCommandsNeverRepeatTheLastKey) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// ---- a viewing asked to start elsewhere, as a library opens an article
+
+class ViewerRequest : public testing::ArticleTest {};
+
+TEST_F(ViewerRequest, StartsAtTheTopLineOrTheHitAndGivesBackWhereItWasLeft) {
+  // clang-format off
+  const struct {
+    const char* what;
+    std::int32_t topLine;
+    std::uint16_t hitLine;
+    int firstShown;     // the line on row 1
+    int hitRow;         // the row shown highlighted; 0 for none
+    std::int32_t left;  // TopLine at Escape, after one Down
+  } cases[] = {
+      {"a remembered place", 40, 0, 41, 0, 41},
+      {"a place past the end is held", 5000, 0, 77, 0, 76},
+      {"a negative place is held", -3, 0, 1, 0, 1},
+      {"a hit is on top and highlighted", 0, 30, 30, 1, 30},
+      {"a hit on the last page", 0, 99, 77, 23, 76},
+      {"a hit past the end is no hit", 12, 300, 13, 0, 13},
+  };
+  // clang-format on
+  WriteNumberedArticle(100);
+  for (const auto& c : cases) {
+    device.PushKey(platform::KeyEscape);
+    const viewer::ViewResult seen = viewer::ViewArticle(
+        run, {.files = files, .fileName = articleName, .topLine = c.topLine, .hitLine = c.hitLine});
+    EXPECT_TRUE(seen.opened);
+    EXPECT_EQ(RowText(1).substr(0, 9), NumberedLine(c.firstShown)) << c.what;
+    for (int row = 1; row <= 24; ++row)
+      EXPECT_EQ(platform::CellAttr(row, 1) != 0x07, row == c.hitRow) << c.what << ", row " << row;
+
+    device.PushScan(platform::scan::Down);
+    device.PushKey(platform::KeyEscape);
+    const viewer::ViewResult moved = viewer::ViewArticle(
+        run, {.files = files, .fileName = articleName, .topLine = c.topLine, .hitLine = c.hitLine});
+    EXPECT_EQ(moved.topLine, c.left) << c.what;
+  }
+}
+
+TEST_F(ViewerRequest, InALibraryAMissingArticleIsReportedNotTheEnd) {
+  const struct {
+    std::string name;
+    const char* why;
+  } cases[] = {
+      {"GONE.TXT", "article file \"GONE.TXT\" is not there"},
+      {"", "the article has no file name"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = platform::HeapFreeTotal();
+    const viewer::ViewResult result =
+        viewer::ViewArticle(run, {.files = files, .fileName = c.name, .missingEnds = false});
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(result.why, c.why);
+    EXPECT_EQ(platform::HeapFreeTotal(), before);
+    EXPECT_EQ(device.Pending(), 0u) << "the viewer waited for input";
+  }
+  EXPECT_EQ(ExitCodeOf([&] { viewer::ViewArticle(run, {.files = files, .fileName = "GONE.TXT"}); }),
+            5);
+}
+
+}  // namespace
+}  // namespace kova
