@@ -188,9 +188,16 @@ class PickSession {
                                     : CutText(request_.itemText(static_cast<std::uint16_t>(item)),
                                               static_cast<std::size_t>(width_));
       text.resize(static_cast<std::size_t>(width_), ' ');
+      const bool bar = item == highlighted_ && item <= itemCount_;
       PutText(FirstItemRow() + i, InteriorLeft(), text,
-              request_.colours[item == highlighted_ && item <= itemCount_ ? pick::Bar
-                                                                          : pick::Interior]);
+              request_.colours[bar ? pick::Bar : pick::Interior]);
+      if (request_.itemMark && item <= itemCount_) {
+        const PickSpan span = request_.itemMark(static_cast<std::uint16_t>(item));
+        const std::size_t first = std::min(span.first, text.size());
+        PutText(FirstItemRow() + i, InteriorLeft() + static_cast<int>(first),
+                std::string_view(text).substr(first, span.length),
+                request_.colours[bar ? pick::MarkedBar : pick::MarkedItem]);
+      }
     }
   }
 

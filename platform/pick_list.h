@@ -18,6 +18,11 @@ using PickHook = std::function<void(std::uint16_t item)>;
 // Work the list does while no input waits, such as a search whose hits are the items: it
 // sets `count` to the items there are now (never fewer) and says whether more work is left.
 using PickWork = std::function<bool(std::uint16_t& count)>;
+// The columns of an item shown in the marked colours, from 0; none when `length` is 0.
+struct PickSpan {
+  std::size_t first = 0, length = 0;
+};
+using PickMark = std::function<PickSpan(std::uint16_t item)>;
 
 // Colours: interior, frame, header, bar, marked item, marked item under the bar, in the
 // order of pick::ColourIndex.
@@ -56,6 +61,8 @@ struct PickRequest {
   // takes in new ones as the work finds them; the work runs until it is done or the pick
   // ends, input answered between its calls.
   PickWork work = nullptr;
+  // The part of each item shown marked (a search's hit in its line); none without it.
+  PickMark itemMark = nullptr;
 };
 
 // Resized: the screen's height changed while the list was up; it closed so that its

@@ -8,6 +8,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/platform.h"
 #include "platform/video.h"
 #include "tests/unit/headless.h"
 
@@ -647,6 +648,33 @@ TEST_F(PickListTest, WorkItemsCanBeChosen) {
   ASSERT_TRUE(Run(request));
   EXPECT_EQ(result.exit, PickExit::Choose);
   EXPECT_EQ(choice, 3);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST_F(PickListTest, MarkedSpansTakeTheMarkedColours) {
+  platform::PickRequest request = Request(3, "");
+  // Item 2 marks "Item", item 3 a span running past the window, item 1 none.
+  request.itemMark = [](std::uint16_t n) -> platform::PickSpan {
+    if (n == 2) return {3, 4};
+    if (n == 3) return {57, 100};
+    return {};
+  };
+  testing::KeySnapshots snapshots{device};
+  platform::StartPlatform(snapshots);
+  Push({Down, Enter});
+  ASSERT_TRUE(Run(request));
+  ASSERT_EQ(snapshots.atKey.size(), 2u);
+  const auto& shown = snapshots.atKey[1];  // as Enter came, the bar on item 2
+  const auto attrs = [&](int row, int col, int count) { return Cells(shown, row, col, count, true); };
+  EXPECT_EQ(attrs(Top + 1, Left + 1, 8), std::string(8, '\x07'));
+  EXPECT_EQ(attrs(Top + 2, Left + 1, 8), "\x1F\x1F\x1F\x0F\x0F\x0F\x0F\x1F") << "under the bar";
+  EXPECT_EQ(attrs(Top + 3, Left + 57, 3), "\x07\x05\x05");
+  EXPECT_EQ(Cells(shown, Top + 3, Right, 1), "\xB3") << "the span ran over the frame";
 }
 
 }  // namespace
