@@ -42,8 +42,8 @@ inline constexpr int MaxStateTopLine = 10000;
 inline constexpr std::size_t MaxStateIssues = 10000;        // the most recently used are kept
 inline constexpr std::size_t MaxStateWhere = 4096;          // bytes of Where; longer is not kept
 inline constexpr std::size_t MaxStateFileBytes = 4u << 20;  // read no further; write no more
-// The top line an article opens at, before it is left anywhere.
-inline constexpr int StartTopLine = 1;
+// The top line an article opens at, before it is left anywhere: line 1 on row 1.
+inline constexpr int StartTopLine = 0;
 
 // What the loading, saving and forgetting tell the user, for the message line.
 inline constexpr char StateUnreadableNote[] = "^The reading state was unreadable and is ignored.";
