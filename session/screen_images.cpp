@@ -57,6 +57,25 @@ void LoadTitleImage(const platform::IssueSource& issue, std::string_view name, S
   if (::close(fd) != 0) platform::RunTimeError(errno, "LoadIndex (closing the title image)");
 }
 
+bool TryLoadTitleImage(const platform::IssueSource& issue, std::string_view name,
+                       ScreenImage& image, std::string& why) {
+  const int fd = issue.Open(name);
+  if (fd < 0) {
+    why = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  image = static_cast<ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
+  const long got = platform::ReadFull(fd, image, platform::ScreenImageBytes);
+  const int readError = errno;
+  ::close(fd);
+  if (got == static_cast<long>(platform::ScreenImageBytes)) return true;
+  why = got < 0 ? std::string("cannot be read: ") + std::strerror(readError)
+                : "is " + std::to_string(got) + " bytes, not 4000";
+  platform::HeapGive(image, platform::ScreenBlockBytes);
+  image = nullptr;
+  return false;
+}
+
 void ShowTitleImage(const std::uint8_t* image) {
   if (image == nullptr) return;
   platform::CopyRowsToScreen(image, platform::TextRows);

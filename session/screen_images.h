@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/issue_source.h"
@@ -34,6 +35,10 @@ void ReleaseScreen(ScreenCopy& copy);
 // 4000 bytes of the file. A file shorter than that ends the process with run-time error 100,
 // a failed open, read or close with its error number.
 void LoadTitleImage(const platform::IssueSource& issue, std::string_view name, ScreenImage& image);
+// The same for an issue of a library, which a bad image must not end: false and why when the
+// file cannot be opened or read or is shorter than 4000 bytes, `image` then none.
+bool TryLoadTitleImage(const platform::IssueSource& issue, std::string_view name,
+                       ScreenImage& image, std::string& why);
 // Copies `image`, when there is one, onto rows 1 to 25; rows below it are blanks in
 // light grey on black.
 void ShowTitleImage(const std::uint8_t* image);

@@ -431,3 +431,43 @@ TEST_F(LoadFromMemory, AShortImageIsRunTimeError100AndAMissingOneNone) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// A library's issue loads its title image without ending on a bad one.
+TEST_F(LoadFromMemory, ATitleImageThatCannotBeLoadedIsAReasonNotAnEnd) {
+  const struct {
+    const char* what;
+    std::function<void(testing::MemoryIssue&)> make;
+    bool loads;
+    std::string why;
+  } cases[] = {
+      {"whole", [](testing::MemoryIssue&) {}, true, ""},
+      {"longer", [](testing::MemoryIssue& i) { i.Put("TITLE.BIN", ImageBytes(4100)); }, true, ""},
+      {"short", [](testing::MemoryIssue& i) { i.Put("TITLE.BIN", ImageBytes(3999)); }, false,
+       "is 3999 bytes, not 4000"},
+      {"unopenable", [](testing::MemoryIssue& i) { i.PutUnopenable("TITLE.BIN", EACCES); }, false,
+       "cannot be opened: Permission denied"},
+      {"unreadable", [](testing::MemoryIssue& i) { i.PutUnreadable("TITLE.BIN"); }, false,
+       "cannot be read: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    testing::MemoryIssue images;
+    images.Put("TITLE.BIN", ImageBytes(4000));
+    c.make(images);
+    session::ScreenImage image = nullptr;
+    std::string why;
+    EXPECT_EQ(session::TryLoadTitleImage(images, "TITLE.BIN", image, why), c.loads) << c.what;
+    EXPECT_EQ(why, c.why) << c.what;
+    EXPECT_EQ(image != nullptr, c.loads) << c.what;
+    if (image) {
+      EXPECT_EQ(std::memcmp(image, ImageBytes(4000).data(), 4000), 0) << c.what;
+    }
+    platform::HeapGive(image, platform::ScreenBlockBytes);
+    EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << c.what << ": a block is held";
+  }
+}
+
+}  // namespace
+}  // namespace kova
