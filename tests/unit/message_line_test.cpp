@@ -245,8 +245,8 @@ namespace {
 // An issue's bytes in what the program says show as they are, none taken as markup.
 TEST_F(HeadlessTest, ShownAsIsShowsEveryByte) {
   const std::string texts[] = {
-      "plain words",  "A^B.TXT",      "~tilde~",          "end~",  "^^",
-      "\x81\x82\xE9", "shade \xB1 ok", "~\x81^", "a \x82^b c",
+      "plain words",  "A^B.TXT",       "~tilde~", "end~",       "^^",
+      "\x81\x82\xE9", "shade \xB1 ok", "~\x81^",  "a \x82^b c",
   };
   for (const std::string& text : texts) {
     run.Message.Set(session::ShownAsIs(text));

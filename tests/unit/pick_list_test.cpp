@@ -670,7 +670,9 @@ TEST_F(PickListTest, MarkedSpansTakeTheMarkedColours) {
   ASSERT_TRUE(Run(request));
   ASSERT_EQ(snapshots.atKey.size(), 2u);
   const auto& shown = snapshots.atKey[1];  // as Enter came, the bar on item 2
-  const auto attrs = [&](int row, int col, int count) { return Cells(shown, row, col, count, true); };
+  const auto attrs = [&](int row, int col, int count) {
+    return Cells(shown, row, col, count, true);
+  };
   EXPECT_EQ(attrs(Top + 1, Left + 1, 8), std::string(8, '\x07'));
   EXPECT_EQ(attrs(Top + 2, Left + 1, 8), "\x1F\x1F\x1F\x0F\x0F\x0F\x0F\x1F") << "under the bar";
   EXPECT_EQ(attrs(Top + 3, Left + 57, 3), "\x07\x05\x05");
