@@ -1,7 +1,12 @@
-// The search across a library's articles, on small libraries of issues held in memory.
+// The search across a library's articles, on small libraries of issues held in memory, and
+// the --search writer on top of it.
 #include "library/library_search.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "authoring/library_grep.h"
 #include "library/library_issue.h"
 #include "tests/unit/memory_issue.h"
 
@@ -325,6 +331,72 @@ TEST(LibrarySearch, SlicesFindWhatOneRunFinds) {
     // A slice ends within its budget: over 300 lines, a small one takes many.
     EXPECT_GE(slices, 300 / budget) << "budget " << budget;
   }
+}
+
+// The --search writer, its output and errors read back.
+class SearchWriter : public ::testing::Test {
+ protected:
+  int Run(const std::vector<LibraryIssue>& issues, std::string_view text, int outFd = -1) {
+    const int ownOut = ::memfd_create("out", MFD_CLOEXEC);
+    const int errFd = ::memfd_create("err", MFD_CLOEXEC);
+    const int result = authoring::SearchLibrary(issues, text, outFd < 0 ? ownOut : outFd, errFd);
+    out = ReadBack(ownOut);
+    err = ReadBack(errFd);
+    return result;
+  }
+
+  static std::string ReadBack(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    ::lseek(fd, 0, SEEK_SET);
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+  }
+
+  std::string out, err;
+};
+
+TEST_F(SearchWriter, WritesEachHitAsPlaceLineAndText) {
+  const std::vector<LibraryIssue> issues = {
+      IssueBuilder("Run/Issue 3.zip")
+          .Article("ART1.TXT", "x\r\n@X1Fthe \x82t\x82 Hit\x1B[2J\r\n")
+          .Done(),
+      IssueBuilder("Run/M\xC3\xA4rz\x1B").Article("NOTES.TXT", "hit\r\n").Done()};
+  EXPECT_EQ(Run(issues, "hit"), 0);
+  // The line as --text writes it; the path's UTF-8 kept, its control bytes as glyphs.
+  EXPECT_EQ(out,
+            "Run/Issue 3.zip/ART1.TXT:2: the \xC3\xA9t\xC3\xA9 Hit\xE2\x86\x90[2J\n"
+            "Run/M\xC3\xA4rz\xE2\x86\x90/NOTES.TXT:1: hit\n");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(SearchWriter, NothingFoundIsOne) {
+  EXPECT_EQ(Run(ThreeIssues(), "haystack"), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Run(ThreeIssues(), ""), 1);
+}
+
+TEST_F(SearchWriter, WhatWasNotSearchedIsNamedAndSixtySix) {
+  IssueBuilder trouble("Lib/Two");
+  trouble.Article("A.TXT", "hit\r\n").Entry("GONE.TXT");
+  const std::vector<LibraryIssue> issues = {
+      IssueBuilder("Lib/One").Article("A.TXT", "no\r\n").Broken("KOVA.DAT: no index").Done(),
+      trouble.Done()};
+  EXPECT_EQ(Run(issues, "hit"), 66);
+  EXPECT_EQ(out, "Lib/Two/A.TXT:1: hit\n");
+  EXPECT_EQ(err, "kova: Lib/One: KOVA.DAT: no index\nkova: Lib/Two/GONE.TXT: " +
+                     index::WhyNotThere(platform::Found::Missing) + "\n");
+}
+
+TEST_F(SearchWriter, AnOutputThatCannotBeWrittenIsSeventyFour) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(Run(ThreeIssues(), "needle", full), 74);
+  ::close(full);
+  EXPECT_EQ(err, std::string("kova: standard output: ") + std::strerror(ENOSPC) + "\n");
 }
 
 }  // namespace
