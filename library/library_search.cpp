@@ -78,6 +78,13 @@ std::size_t FoldedText::FindIn(std::string_view line, std::size_t from) const {
   }
 }
 
+bool FoldedText::FirstIn(std::string_view line) const {
+  if (folded_.empty()) return false;
+  const char* const end = line.data() + line.size();
+  return Next(line.data(), end, first_) != end ||
+         (first_ != firstOther_ && Next(line.data(), end, firstOther_) != end);
+}
+
 LibrarySearch::LibrarySearch(std::span<const LibraryIssue> issues, std::string_view text,
                              HitSink onHit, SkipSink onSkip)
     : issues_(issues), text_(text), onHit_(std::move(onHit)), onSkip_(std::move(onSkip)) {
@@ -161,18 +168,20 @@ void LibrarySearch::SearchLine() {
   ++line_;
   const std::size_t length = file_.ReadLineInto(stored_);
   // The line a read error cut short is not searched.
-  if (file_.ReadError() == 0) {
+  if (file_.ReadError() == 0 && length >= text_.Length()) {
     const std::string_view stored(stored_, length);
-    if (length >= text_.Length()) {
-      const std::string_view shown =
-          std::memchr(stored_, '@', length) == nullptr ? stored : ShownText(stored, shown_);
-      const std::size_t at = text_.FindIn(shown);
-      if (at != std::string_view::npos) {
-        ++progress_.Hits;
-        const SearchHit hit{issue_, article_, line_, stored, shown, at, text_.Length()};
-        if (!onHit_(hit)) Stop();
-        if (done_) return;
-      }
+    std::string_view shown = stored;
+    // Taking the codes out only takes bytes away, so a coded line without the text's first
+    // byte need not be walked: most coded lines are passed over so.
+    if (std::memchr(stored_, '@', length) != nullptr) {
+      shown = text_.FirstIn(stored) ? ShownText(stored, shown_) : std::string_view();
+    }
+    const std::size_t at = text_.FindIn(shown);
+    if (at != std::string_view::npos) {
+      ++progress_.Hits;
+      const SearchHit hit{issue_, article_, line_, stored, shown, at, text_.Length()};
+      if (!onHit_(hit)) Stop();
+      if (done_) return;
     }
   }
   if (file_.ReadError() != 0 || file_.AtEnd() || line_ >= viewer::MaxLines) EndArticle();

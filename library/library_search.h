@@ -29,6 +29,9 @@ class FoldedText {
   // Where the text first occurs in `line` at or after `from`, ignoring case; npos when it
   // does not. The empty text occurs nowhere, as in the viewer's search.
   std::size_t FindIn(std::string_view line, std::size_t from = 0) const;
+  // True when `line` holds the text's first character in either case: a line without it
+  // holds the text neither as it is nor with some of its bytes taken out.
+  bool FirstIn(std::string_view line) const;
   std::size_t Length() const { return folded_.size(); }
 
  private:

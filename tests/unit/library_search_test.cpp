@@ -195,10 +195,12 @@ TEST(FoldedText, FindsTheTextIgnoringCaseByTheFoldingOnly) {
 TEST(LibrarySearch, MatchesTheLineAsThePageShowsIt) {
   const std::vector<LibraryIssue> issues = {
       IssueBuilder("I")
-          .Article("A.TXT", "ab@X1Fcd\r\nx@X4Fy\r\nuse @ here\r\n@X07@X1E\r\nlone @b\r\n")
+          .Article("A.TXT",
+                   "ab@X1Fcd\r\nx@X4Fy\r\nuse @ here\r\n@X07@X1E\r\nlone @b\r\n=A@X0Ebcd\r\n")
           .Done()};
-  EXPECT_EQ(SearchAll(issues, "abcd").hits, (std::vector<Found>{{0, 1, 1, "abcd", 0}}));
-  EXPECT_EQ(SearchAll(issues, "ABCD").hits.size(), 1u);
+  const std::vector<Found> abcd = {{0, 1, 1, "abcd", 0}, {0, 1, 6, "=Abcd", 1}};
+  EXPECT_EQ(SearchAll(issues, "abcd").hits, abcd);
+  EXPECT_EQ(SearchAll(issues, "ABCD").hits, abcd);
   // A code is not text: neither it nor its digits are found.
   for (const char* text : {"@X", "@x", "X1F", "1f", "@X4F"}) {
     EXPECT_TRUE(SearchAll(issues, text).hits.empty()) << text;
