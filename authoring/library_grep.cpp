@@ -75,6 +75,7 @@ class HitWriter {
   explicit HitWriter(int fd) : fd_(fd) {}
 
   bool Add(std::string_view text) {
+    if (error_ != 0) return false;
     held_ += text;
     return held_.size() < FlushAt || Flush();
   }
@@ -106,12 +107,22 @@ std::string ArticlePlace(std::string_view where, std::string_view fileName) {
 int SearchLibrary(std::span<const library::LibraryIssue> issues, std::string_view text, int outFd,
                   int errFd) {
   HitWriter out(outFd);
+  // The place of the article the last hit was in: its hits come one after another.
+  std::size_t placeIssue = issues.size();
+  int placeArticle = 0;
+  std::string place;
   auto onHit = [&](const library::SearchHit& hit) {
-    const library::LibraryIssue& issue = issues[hit.Issue];
-    const std::string_view name =
-        issue.Read.issue.ArticleTable[static_cast<std::size_t>(hit.Article)].FileName;
-    return out.Add(ArticlePlace(issue.Where, name) + ":" + std::to_string(hit.Line) + ": " +
-                   ExportLine(hit.Stored, ExportStyle::Text));
+    if (hit.Issue != placeIssue || hit.Article != placeArticle) {
+      const library::LibraryIssue& issue = issues[hit.Issue];
+      placeIssue = hit.Issue;
+      placeArticle = hit.Article;
+      place = ArticlePlace(
+          issue.Where,
+          issue.Read.issue.ArticleTable[static_cast<std::size_t>(hit.Article)].FileName);
+    }
+    out.Add(place);
+    out.Add(":" + std::to_string(hit.Line) + ": ");
+    return out.Add(ExportLine(hit.Stored, ExportStyle::Text));
   };
   auto onSkip = [&](const library::SearchSkip& skip) {
     // The lines found before it go first, so that the two streams keep their order.
