@@ -38,17 +38,32 @@ std::string CannotRead(int error) { return std::string("cannot be read: ") + std
 
 }  // namespace
 
+// How common a folded byte is in articles, roughly: the letters of English text by their
+// frequency, with the "@" and the "X" of every colour code among the commonest, and any
+// byte not listed rarer than all. Only the speed of a search depends on it.
+std::size_t Rarity(std::uint8_t folded) {
+  static constexpr std::string_view CommonestFirst = " etaoinsrhx@ldcumfpgwybv.,-k0123456789jqz";
+  return std::min(CommonestFirst.find(static_cast<char>(folded)), CommonestFirst.size());
+}
+
 FoldedText::FoldedText(std::string_view text) {
-  for (int b = 0; b < 256; ++b)
-    fold_[static_cast<std::size_t>(b)] = platform::FoldCase(static_cast<std::uint8_t>(b));
+  for (std::size_t b = 0; b < fold_.size(); ++b) {
+    fold_[b] = platform::FoldCase(static_cast<std::uint8_t>(b));
+  }
   folded_.reserve(text.size());
   for (char c : text) folded_.push_back(static_cast<char>(fold_[platform::Byte(c)]));
   if (folded_.empty()) return;
-  first_ = firstOther_ = folded_.front();
-  for (int b = 0; b < 256; ++b) {
-    if (fold_[static_cast<std::size_t>(b)] == platform::Byte(first_) &&
-        b != platform::Byte(first_)) {
-      firstOther_ = static_cast<char>(b);
+  // The rarest character of the text is the one looked for: the fewer places it is found,
+  // the fewer the text is compared at.
+  for (std::size_t i = 1; i < folded_.size(); ++i) {
+    if (Rarity(platform::Byte(folded_[i])) > Rarity(platform::Byte(folded_[anchorAt_]))) {
+      anchorAt_ = i;
+    }
+  }
+  anchor_ = anchorOther_ = folded_[anchorAt_];
+  for (std::size_t b = 0; b < fold_.size(); ++b) {
+    if (fold_[b] == platform::Byte(anchor_) && b != platform::Byte(anchor_)) {
+      anchorOther_ = static_cast<char>(b);
     }
   }
 }
@@ -58,31 +73,33 @@ std::size_t FoldedText::FindIn(std::string_view line, std::size_t from) const {
   if (length == 0 || line.size() < length || from > line.size() - length) {
     return std::string_view::npos;
   }
-  // The text can start no later than `end` - 1. The first byte is found by memchr in each
-  // of its cases; the rest is compared folded.
+  // The anchor of a start from `from` to the last one that leaves room for the text is in
+  // [low, high); it is found by memchr in each of its cases, the text compared folded there.
   const char* const begin = line.data();
-  const char* const end = begin + (line.size() - length + 1);
-  const char* nextFirst = Next(begin + from, end, first_);
-  const char* nextOther = first_ == firstOther_ ? end : Next(begin + from, end, firstOther_);
+  const char* const low = begin + from + anchorAt_;
+  const char* const high = begin + (line.size() - length) + anchorAt_ + 1;
+  const char* next = Next(low, high, anchor_);
+  const char* nextOther = anchor_ == anchorOther_ ? high : Next(low, high, anchorOther_);
   for (;;) {
-    const char* at = std::min(nextFirst, nextOther);
-    if (at == end) return std::string_view::npos;
-    std::size_t i = 1;
-    while (i < length && fold_[platform::Byte(at[i])] == platform::Byte(folded_[i])) ++i;
-    if (i == length) return static_cast<std::size_t>(at - begin);
-    if (at == nextFirst) {
-      nextFirst = Next(at + 1, end, first_);
+    const char* at = std::min(next, nextOther);
+    if (at == high) return std::string_view::npos;
+    const char* const start = at - anchorAt_;
+    std::size_t i = 0;
+    while (i < length && fold_[platform::Byte(start[i])] == platform::Byte(folded_[i])) ++i;
+    if (i == length) return static_cast<std::size_t>(start - begin);
+    if (at == next) {
+      next = Next(at + 1, high, anchor_);
     } else {
-      nextOther = Next(at + 1, end, firstOther_);
+      nextOther = Next(at + 1, high, anchorOther_);
     }
   }
 }
 
-bool FoldedText::FirstIn(std::string_view line) const {
+bool FoldedText::MayBeIn(std::string_view line) const {
   if (folded_.empty()) return false;
   const char* const end = line.data() + line.size();
-  return Next(line.data(), end, first_) != end ||
-         (first_ != firstOther_ && Next(line.data(), end, firstOther_) != end);
+  return Next(line.data(), end, anchor_) != end ||
+         (anchor_ != anchorOther_ && Next(line.data(), end, anchorOther_) != end);
 }
 
 LibrarySearch::LibrarySearch(std::span<const LibraryIssue> issues, std::string_view text,
@@ -171,10 +188,10 @@ void LibrarySearch::SearchLine() {
   if (file_.ReadError() == 0 && length >= text_.Length()) {
     const std::string_view stored(stored_, length);
     std::string_view shown = stored;
-    // Taking the codes out only takes bytes away, so a coded line without the text's first
-    // byte need not be walked: most coded lines are passed over so.
+    // Taking the codes out only takes bytes away, so a coded line without the text's rarest
+    // character need not be walked: most coded lines are passed over so.
     if (std::memchr(stored_, '@', length) != nullptr) {
-      shown = text_.FirstIn(stored) ? ShownText(stored, shown_) : std::string_view();
+      shown = text_.MayBeIn(stored) ? ShownText(stored, shown_) : std::string_view();
     }
     const std::size_t at = text_.FindIn(shown);
     if (at != std::string_view::npos) {

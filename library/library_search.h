@@ -29,17 +29,19 @@ class FoldedText {
   // Where the text first occurs in `line` at or after `from`, ignoring case; npos when it
   // does not. The empty text occurs nowhere, as in the viewer's search.
   std::size_t FindIn(std::string_view line, std::size_t from = 0) const;
-  // True when `line` holds the text's first character in either case: a line without it
-  // holds the text neither as it is nor with some of its bytes taken out.
-  bool FirstIn(std::string_view line) const;
+  // False when `line` lacks one of the text's characters in both cases (the one FindIn
+  // looks for first): then it holds the text neither as it is nor with bytes taken out.
+  bool MayBeIn(std::string_view line) const;
   std::size_t Length() const { return folded_.size(); }
 
  private:
   std::array<std::uint8_t, 256> fold_{};
   std::string folded_;
-  // The two bytes that fold to the text's first (the same one twice when it has no pair).
-  char first_ = 0;
-  char firstOther_ = 0;
+  // The text's character that is likely rarest in articles, where it stands in the text,
+  // and the two bytes that fold to it (the same one twice when it has no pair).
+  std::size_t anchorAt_ = 0;
+  char anchor_ = 0;
+  char anchorOther_ = 0;
 };
 
 // One line that holds the text. The views are the search's own and last only for the call

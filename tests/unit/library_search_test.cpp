@@ -168,6 +168,10 @@ TEST(FoldedText, FindsTheTextIgnoringCaseByTheFoldingOnly) {
       {"hello world", "WORLD", 6},
       {"aAb", "ab", 1},                    // the first candidate fails, its other case holds
       {"AaAab", "aab", 2},
+      {"qaQbQ", "qb", 2},                  // candidates in both cases of a later character
+      {"room 12", "Room 12", 0},
+      {"2 room 12", "ROOM 12", 2},         // a character before the first start is no start
+      {"room 1", "room 12", None},
       {"xyz", "xyz", 0},
       {"xy", "xyz", None},
       {"\x80" "a", "\x87" "A", 0},          // Ç finds ç
@@ -196,9 +200,9 @@ TEST(LibrarySearch, MatchesTheLineAsThePageShowsIt) {
   const std::vector<LibraryIssue> issues = {
       IssueBuilder("I")
           .Article("A.TXT",
-                   "ab@X1Fcd\r\nx@X4Fy\r\nuse @ here\r\n@X07@X1E\r\nlone @b\r\n=A@X0Ebcd\r\n")
+                   "ab@X1Fcd\r\nx@X4Fy\r\nuse @ here\r\n@X07@X1E\r\nlone @b\r\n=A@X0EBCD\r\n")
           .Done()};
-  const std::vector<Found> abcd = {{0, 1, 1, "abcd", 0}, {0, 1, 6, "=Abcd", 1}};
+  const std::vector<Found> abcd = {{0, 1, 1, "abcd", 0}, {0, 1, 6, "=ABCD", 1}};
   EXPECT_EQ(SearchAll(issues, "abcd").hits, abcd);
   EXPECT_EQ(SearchAll(issues, "ABCD").hits, abcd);
   // A code is not text: neither it nor its digits are found.
