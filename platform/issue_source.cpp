@@ -1,13 +1,11 @@
 #include "platform/issue_source.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <optional>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -135,20 +133,15 @@ Entry EntryBeneath(const std::string& path) {
   return S_ISREG(st.st_mode) ? Entry::Regular : Entry::Other;
 }
 
-// The regular files of the current directory whose names match `name` ignoring case,
-// first in byte order so the choice does not depend on the directory's order.
+// The second look of the name rule among the entries of the current directory.
 std::optional<std::string> CaseInsensitiveMatch(const std::string& name) {
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return std::nullopt;
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) == 0) matches.emplace_back(entry->d_name);
-  }
+  std::vector<std::string> entries;
+  while (const dirent* entry = ::readdir(dir)) entries.emplace_back(entry->d_name);
   ::closedir(dir);
-  std::sort(matches.begin(), matches.end());
-  for (const std::string& m : matches)
-    if (EntryBeneath(m) == Entry::Regular) return m;
-  return std::nullopt;
+  return SecondLook(name, std::move(entries),
+                    [](const std::string& e) { return EntryBeneath(e) == Entry::Regular; });
 }
 
 // The path to open for `name`: the exact name when it is a regular file beneath the current
@@ -163,7 +156,6 @@ std::optional<std::string> Resolve(std::string_view name) {
     case Entry::Other: return std::nullopt;
     case Entry::Missing: break;
   }
-  if (path.find('/') != std::string::npos) return std::nullopt;
   return CaseInsensitiveMatch(path);
 }
 
