@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArchiveProblemsTest, BytesOfNoArchiveAreNotRecognised) {
   EXPECT_FALSE(
-      SourceOf("1,1\r\nTITLE.BIN\r\nHeader\r\nWelcome\r\nART.TXT,An article\r\n").Recognised());
+      SourceOf("1,1\r\nTITLE.BIN\r\nHeader\r\nWelcome\r\nART.TXT;An article\r\n").Recognised());
   EXPECT_FALSE(SourceOf("").Recognised());
   const pf::ArchiveSource text = SourceOf("plain text");
   EXPECT_NE(text.Error(), "");
