@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -14,6 +15,28 @@ bool LeavesDirectory(std::string_view name) {
     start = end + 1;
   }
   return false;
+}
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
+}  // namespace
+
+std::optional<std::string> SecondLook(std::string_view name, std::vector<std::string> entries,
+                                      const std::function<bool(const std::string&)>& isRegular) {
+  if (name.find('/') != std::string_view::npos) return std::nullopt;
+  std::erase_if(entries, [name](const std::string& e) { return !SameIgnoringCase(e, name); });
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& e : entries)
+    if (isRegular(e)) return e;
+  return std::nullopt;
 }
 
 long ReadFull(int fd, void* buffer, std::size_t size) {

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kova::platform {
 
@@ -10,6 +14,13 @@ namespace kova::platform {
 // spelt, being absolute or holding a ".." step anywhere (even one that would come back in).
 // Where its links lead is for the look-up to judge (issue_source.h).
 bool LeavesDirectory(std::string_view name);
+
+// The second look of the name rule, for a name not found as it is spelt: of the `entries`
+// of the issue's top folder that spell `name` in another case of its ASCII letters, the
+// first in byte order that `isRegular` accepts, so the choice does not depend on the
+// store's order. A name with a folder step gets no second look.
+std::optional<std::string> SecondLook(std::string_view name, std::vector<std::string> entries,
+                                      const std::function<bool(const std::string&)>& isRegular);
 
 // Reads from `fd` until `size` bytes are in `buffer` or the file ends, through interrupted
 // and short reads. The count read (less than `size` only at the end of the file), or -1

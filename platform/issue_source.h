@@ -41,17 +41,36 @@ class IssueSource {
   virtual long long Size(std::string_view name) const = 0;
 };
 
-// The issue in the current directory: the program enters the issue's directory before it
-// reads anything of it. A name is resolved beneath the directory: the name rule of
+// The issue in a directory: the current one, which the program enters before it reads
+// anything of the issue, or one held by its descriptor. A name is resolved beneath the
+// directory: the name rule of
 // files.h, and no symbolic link that leads out of it (an absolute link target counts as
 // leaving), by the kernel's openat2 where it has one, else by a walk of the links in user
 // space; the exact name first, then the one entry of the directory that matches it ignoring
 // case. So a crafted issue can neither read outside itself nor hang on a FIFO or a device.
 class DirectorySource final : public IssueSource {
  public:
+  // The issue in the current directory.
+  DirectorySource() = default;
+  // The issue in the directory `dirFd`, which the source takes over and closes: names are
+  // resolved beneath it as beneath the current directory, so that a library opens the
+  // issues of its folders without entering them.
+  explicit DirectorySource(int dirFd);
+  ~DirectorySource() override;
+  DirectorySource(const DirectorySource&) = delete;
+  DirectorySource& operator=(const DirectorySource&) = delete;
+  DirectorySource(DirectorySource&& other) noexcept;
+  DirectorySource& operator=(DirectorySource&&) = delete;
+
   LookUp Look(std::string_view name) const override;
   int Open(std::string_view name) const override;
   long long Size(std::string_view name) const override;
+
+ private:
+  // The directory names are resolved beneath: the one owned, else the current one.
+  int Directory() const;
+
+  int ownFd_ = -1;
 };
 
 // Test hook: false makes the look-ups keep names beneath the current directory by the walk

@@ -16,10 +16,10 @@
 #   shell/main.cpp               everything
 #
 # and every layer may include what the layers below it may. Only platform/archive_source.cpp
-# includes the archive library. Tests, fuzz targets and
-# benchmarks are held to the layers they drive. A quoted include must name its header from
-# the root of the tree. Prints each include that breaks a rule and exits 1; exits 0 when
-# there is none.
+# includes the archive library, and the tests, which write the archives they read. Tests,
+# fuzz targets and benchmarks are held to the layers they drive. A quoted include must name
+# its header from the root of the tree. Prints each include that breaks a rule and exits 1;
+# exits 0 when there is none.
 #   usage: tools/check-layers.sh [ROOT]   (ROOT: the tree to check, by default this one)
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
@@ -100,7 +100,7 @@ while IFS= read -r file; do
       if [[ $header =~ $curses && $from != terminal ]]; then
         report "$file" "$n" "includes <$header>: only the terminal presenter may use the terminal library"
       fi
-      if [[ $header =~ $archives && $file != "$archive_reader" ]]; then
+      if [[ $header =~ $archives && $file != "$archive_reader" && $file != tests/* ]]; then
         report "$file" "$n" "includes <$header>: only the archive issue source may use the archive library"
       fi
       continue

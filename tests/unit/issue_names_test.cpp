@@ -1,6 +1,8 @@
 // Names from the index resolved beneath the issue directory: links that stay inside work,
 // links that lead out count as missing files, by the kernel's openat2 and by the user-space
-// walk used where the kernel has none.
+// walk used where the kernel has none, in the current directory and in one held by its
+// descriptor.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,15 @@ enum class Lookup { Kernel, Walk };
 
 std::ostream& operator<<(std::ostream& out, Lookup l) {
   return out << (l == Lookup::Kernel ? "openat2" : "user-space walk");
+}
+
+// Where the source finds the issue: the current directory, or a descriptor of the issue
+// directory while the current one is the directory above it, which holds a decoy of each
+// file.
+enum class Root { Current, Descriptor };
+
+std::ostream& operator<<(std::ostream& out, Root r) {
+  return out << (r == Root::Current ? "current directory" : "directory descriptor");
 }
 
 struct NameCase {
@@ -69,7 +80,7 @@ constexpr NameCase Cases[] = {
 };
 
 // An issue directory beside a directory it must not reach, entered for the test.
-class IssueNamesTest : public ::testing::TestWithParam<std::tuple<Lookup, NameCase>> {
+class IssueNamesTest : public ::testing::TestWithParam<std::tuple<Lookup, Root, NameCase>> {
  protected:
   void SetUp() override {
     previousDir_ = fs::current_path();
@@ -106,6 +117,11 @@ class IssueNamesTest : public ::testing::TestWithParam<std::tuple<Lookup, NameCa
         {"AAA.TXT", "../outside/SECRET.TXT"},
     };
     for (const auto& [link, target] : links) ASSERT_EQ(::symlink(target.c_str(), link), 0) << link;
+    if (std::get<Root>(GetParam()) == Root::Descriptor) {
+      fs::current_path(top_);
+      for (const char* decoy : {"PLAIN.TXT", "Mixed.Txt", "INSIDE.LNK", "ETC.LNK", "sub"})
+        Write(top_ / decoy, "decoy");
+    }
     pf::SetKernelBeneathLookup(std::get<Lookup>(GetParam()) == Lookup::Kernel);
   }
 
@@ -128,7 +144,10 @@ class IssueNamesTest : public ::testing::TestWithParam<std::tuple<Lookup, NameCa
 TEST_P(IssueNamesTest, ResolvesBeneathTheIssue) {
   const NameCase& c = std::get<NameCase>(GetParam());
   const bool there = c.content != nullptr;
-  const pf::DirectorySource issue;
+  const pf::DirectorySource issue =
+      std::get<Root>(GetParam()) == Root::Current
+          ? pf::DirectorySource()
+          : pf::DirectorySource(::open((top_ / "issue").c_str(), O_RDONLY | O_DIRECTORY));
   EXPECT_EQ(issue.Look(c.name).There(), there);
 
   errno = 0;
@@ -147,15 +166,20 @@ TEST_P(IssueNamesTest, ResolvesBeneathTheIssue) {
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), c.content);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, IssueNamesTest,
-    ::testing::Combine(::testing::Values(Lookup::Kernel, Lookup::Walk), ::testing::ValuesIn(Cases)),
-    [](const ::testing::TestParamInfo<IssueNamesTest::ParamType>& testParam) {
-      std::string label = std::get<Lookup>(testParam.param) == Lookup::Kernel ? "Kernel_" : "Walk_";
-      for (const char* p = std::get<NameCase>(testParam.param).what; *p != '\0'; ++p)
-        label += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return label;
-    });
+INSTANTIATE_TEST_SUITE_P(Names, IssueNamesTest,
+                         ::testing::Combine(::testing::Values(Lookup::Kernel, Lookup::Walk),
+                                            ::testing::Values(Root::Current, Root::Descriptor),
+                                            ::testing::ValuesIn(Cases)),
+                         [](const ::testing::TestParamInfo<IssueNamesTest::ParamType>& testParam) {
+                           std::string label = std::get<Lookup>(testParam.param) == Lookup::Kernel
+                                                   ? "Kernel_"
+                                                   : "Walk_";
+                           if (std::get<Root>(testParam.param) == Root::Descriptor) label += "Fd_";
+                           for (const char* p = std::get<NameCase>(testParam.param).what;
+                                *p != '\0'; ++p)
+                             label += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return label;
+                         });
 
 // The name rule itself, and the look-up that follows it: a name the rule refuses is not
 // opened, though it leads to a file of the issue; every other one is.
