@@ -2,6 +2,7 @@
 
 #include "index/article_menu.h"
 #include "index/index_file.h"
+#include "library/library_screen.h"
 #include "platform/issue_source.h"
 #include "platform/mouse.h"
 #include "platform/process_end.h"
@@ -14,7 +15,8 @@ namespace kova::shell {
 
 namespace {
 
-index::Issue StartUp(const platform::IssueSource& issue, session::Session& run) {
+// The banner over the command line, and the user's screen taken.
+void StartUp(session::Session& run) {
   run.Message.Set(Banner);
   const int cursorRow = platform::CursorRow();
   run.Message.Row = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
@@ -22,7 +24,6 @@ index::Issue StartUp(const platform::IssueSource& issue, session::Session& run) 
   // Taken after the banner, so the screen put back at the end shows it.
   session::SaveScreen(run.SavedScreen);
   platform::HideCursor();
-  return index::LoadIndex(issue, run);
 }
 
 void MainLoop(session::Session& run, const platform::IssueSource& issue,
@@ -50,12 +51,33 @@ void MainLoop(session::Session& run, const platform::IssueSource& issue,
 
 }  // namespace
 
-void RunKova() {
-  // The issue is the current directory, which the command line entered.
-  const platform::DirectorySource issue;
+void RunKova(const platform::IssueSource& issue) {
   session::Session run;
-  const index::Issue contents = StartUp(issue, run);
+  StartUp(run);
+  const index::Issue contents = index::LoadIndex(issue, run);
   MainLoop(run, issue, contents);
+  ShutDown(run);
+}
+
+void RunArticle(int dirFd, const std::string& name) {
+  const platform::DirectorySource files(dirFd);
+  session::Session run;
+  StartUp(run);
+  run.Message.ToBottom();
+  viewer::ViewArticle(run, {.files = files, .fileName = name});
+  ShutDown(run);
+}
+
+void RunLibrary(const std::vector<library::LibraryIssue>& issues,
+                const library::StatePlace& place) {
+  session::Session run;
+  StartUp(run);
+  library::LoadedState loaded = library::LoadReadingState(place);
+  std::string firstNote = place.Note.empty() ? loaded.Note : place.Note;
+  library::ShowLibrary(run, {.issues = issues,
+                             .state = place.On ? &loaded.State : nullptr,
+                             .place = &place,
+                             .firstNote = std::move(firstNote)});
   ShutDown(run);
 }
 
