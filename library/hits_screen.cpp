@@ -93,11 +93,11 @@ std::string OpenHit(session::Session& run, const LibraryRun& library, const Kept
   const IssueKey key = KeyOf(issue);
   const auto article = static_cast<std::uint16_t>(hit.article);
   if (library.state) library.state->NoteOpened(key, article, issue.Read.issue.ArticleCount);
-  const viewer::ViewResult seen = viewer::ViewArticle(
-      run, {.files = *files,
-            .fileName = issue.Read.issue.ArticleTable[article].FileName,
-            .hitLine = static_cast<std::uint16_t>(hit.line),
-            .missingEnds = false});
+  const viewer::ViewResult seen =
+      viewer::ViewArticle(run, {.files = *files,
+                                .fileName = issue.Read.issue.ArticleTable[article].FileName,
+                                .hitLine = static_cast<std::uint16_t>(hit.line),
+                                .missingEnds = false});
   if (!seen.opened) return session::ShownAsIs(seen.why);
   if (library.state) library.state->NoteLeft(key, article, seen.topLine);
   return "";
@@ -112,8 +112,8 @@ void SearchLibrary(session::Session& run, const LibraryRun& library) {
 
   std::vector<KeptHit> hits;
   LibrarySearch search(library.issues, text, [&hits](const SearchHit& hit) {
-    hits.push_back({hit.Issue, hit.Article, hit.Line, std::string(hit.Shown), hit.Column,
-                    hit.Length});
+    hits.push_back(
+        {hit.Issue, hit.Article, hit.Line, std::string(hit.Shown), hit.Column, hit.Length});
     return hits.size() < MaxListedHits;
   });
   bool stopped = false;

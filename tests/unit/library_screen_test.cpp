@@ -63,7 +63,8 @@ TEST(LibraryRow, HeaderMarkCountAndWhere) {
   EXPECT_EQ(row.substr(37, 11), " 2 articles");
   EXPECT_EQ(row.substr(50), "/news/Issue 3");
   issue.Where = std::string(40, 'a') + "/Issue 3";
-  EXPECT_EQ(library::LibraryItemText(issue, false, 78).substr(50), "..." + std::string(17, 'a') + "/Issue 3");
+  EXPECT_EQ(library::LibraryItemText(issue, false, 78).substr(50),
+            "..." + std::string(17, 'a') + "/Issue 3");
   EXPECT_EQ(library::LibraryItemText(issue, true, 78)[35], '\xFB') << "read through";
   issue.Broken = "no KOVA.DAT";
   const std::string broken = library::LibraryItemText(issue, true, 78);
@@ -105,8 +106,8 @@ TEST_F(Visit, WhatWouldEndASingleIssueIsAReason) {
 }
 
 TEST_F(Visit, AnArticleThatCannotBeOpenedIsSaidAndTheMenuStays) {
-  const LibraryIssue issue =
-      MakeIssue("x", "H", [](testing::MemoryIssue& f) { f.Refuse("ONE.TXT", platform::Found::Outside); });
+  const LibraryIssue issue = MakeIssue(
+      "x", "H", [](testing::MemoryIssue& f) { f.Refuse("ONE.TXT", platform::Found::Outside); });
   device.PushKey(platform::KeyEnter);
   ASSERT_TRUE(Run(issue));
   EXPECT_EQ(RowText(25).rfind("article file \"ONE.TXT\" leads out of the issue", 0), 0u)
