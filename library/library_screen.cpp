@@ -14,6 +14,9 @@ namespace kova::library {
 
 namespace {
 
+// The list's interior: the screen's width within the frame.
+constexpr auto ItemWidth = static_cast<std::size_t>(platform::ScreenColumns - 2);
+
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
@@ -91,12 +94,11 @@ void ShowLibrary(session::Session& run, const LibraryRun& library) {
     Say(run, note.empty() ? AboutIssue(library.issues[choice - 1u]) : note);
     note.clear();
     platform::ForgetMouseButtons();
-    const auto width = static_cast<std::size_t>(platform::ScreenColumns - 2);
     const platform::PickResult result = platform::PickList({
         .itemText =
-            [&library, width](std::uint16_t n) {
+            [&library](std::uint16_t n) {
               const LibraryIssue& issue = library.issues[n - 1u];
-              return LibraryItemText(issue, IsRead(library, issue), width);
+              return LibraryItemText(issue, IsRead(library, issue), ItemWidth);
             },
         .count = count,
         .left = 1,
