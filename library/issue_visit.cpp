@@ -1,5 +1,6 @@
 #include "library/issue_visit.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -64,7 +65,13 @@ void PaintBehindMenu(session::Session& run, const TitleImage& image, const std::
 
 }  // namespace
 
-IssueKey KeyOf(const LibraryIssue& issue) { return {issue.Where, issue.IndexDigest}; }
+IssueKey KeyOf(const LibraryIssue& issue) {
+  // By its absolute path, so that a library opened from another directory, or by another
+  // spelling of its path, finds its state.
+  std::error_code failed;
+  const std::filesystem::path where = std::filesystem::absolute(issue.Where, failed);
+  return {failed ? issue.Where : where.lexically_normal().string(), issue.IndexDigest};
+}
 
 bool VisitIssue(session::Session& run, const LibraryIssue& issue, ReadingState* state,
                 std::string& why) {

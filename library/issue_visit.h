@@ -10,7 +10,7 @@
 
 namespace kova::library {
 
-// The key of an issue's reading state.
+// The key of an issue's reading state: its absolute path and its index's digest.
 IssueKey KeyOf(const LibraryIssue& issue);
 
 // Reads `issue` until Escape in its menu. What would end a single issue (an index that

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,21 @@ TEST_F(Visit, TheStateOpensTheLastArticleWhereItWasLeft) {
   ASSERT_TRUE(Run(issue, &state));
   EXPECT_TRUE(state.IsRead(library::KeyOf(issue), 2));
   EXPECT_EQ(state.Remembered(library::KeyOf(issue))->Article, 1);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST(LibraryKey, AnIssueIsKeyedByItsAbsolutePath) {
+  LibraryIssue issue = MakeIssue("run/./Issue 2.zip/Two", "H");
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(library::KeyOf(issue).Where, cwd + "/run/Issue 2.zip/Two");
+  EXPECT_EQ(library::KeyOf(issue).IndexDigest, 7u);
+  issue.Where = "/abs/../lib/Issue 1";
+  EXPECT_EQ(library::KeyOf(issue).Where, "/lib/Issue 1");
 }
 
 }  // namespace
