@@ -94,6 +94,22 @@ TEST_F(Library, FoldersInNaturalOrderOpenAsIssuesAndComeBack) {
   EXPECT_TRUE(EndsWith(term, Escape, 0));
 }
 
+TEST_F(Library, TheListFollowsTheTerminalsHeight) {
+  for (int n = 1; n <= 50; ++n)
+    WriteIssue(dir.Path() / "run" / ("Issue " + std::to_string(n)), "Number " + std::to_string(n),
+               "w" + std::to_string(n));
+  Run({"run"});
+  ASSERT_TRUE(RowHas(term, 23, "Number 22"));
+  term.Resize(40, 80);
+  ASSERT_TRUE(RowHas(term, 39, "\u2558"));  // the frame's corner on the row above the bar
+  EXPECT_TRUE(RowHas(term, 38, "Number 37")) << "the taller list shows more";
+  EXPECT_TRUE(RowHas(term, 40, "w1"));
+  term.Resize(15, 80);
+  ASSERT_TRUE(RowHas(term, 14, "\u2558"));
+  EXPECT_TRUE(RowHas(term, 15, "w1"));
+  EXPECT_TRUE(EndsWith(term, Escape, 0));
+}
+
 TEST_F(Library, ABrokenIssueIsMarkedAndSaysWhyInsteadOfEnding) {
   WriteIssue(dir.Path() / "run" / "A good one", "Good", "Hello");
   Write(dir.Path() / "run" / "B short image" / "KOVA.DAT",
