@@ -6,8 +6,8 @@
 # run the program under GNU screen. Does nothing when everything is already there.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libncurses-dev)
-tests=(libvterm-dev libgtest-dev mandoc screen)
+packages=(cmake g++ make pkg-config libncurses-dev libarchive-dev)
+tests=(libvterm-dev libgtest-dev mandoc screen libarchive-tools)
 for arg in "$@"; do
   case "$arg" in
     --run) tests=() ;;
