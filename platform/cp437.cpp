@@ -89,11 +89,11 @@ std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
     constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
     if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4 || i + length > utf8.size())
       return std::nullopt;
-    char32_t u = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t u = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<std::uint8_t>(utf8[i + k]);
       if ((next & 0xC0) != 0x80) return std::nullopt;
-      u = (u << 6) | (next & 0x3F);
+      u = (u << 6) | static_cast<char32_t>(next & 0x3F);
     }
     if (u < Least[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
     const int b = UnicodeToCp437(u);
