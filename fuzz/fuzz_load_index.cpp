@@ -111,7 +111,7 @@ void CheckLoaded(std::string_view bytes, const idx::Issue& loaded,
           "ArticleCount outside 1..50");
   Require(loaded.ArticleCount == ExpectedArticleCount(bytes),
           "ArticleCount is not the number of article lines");
-  for (int n = 1; n <= loaded.ArticleCount; ++n) {
+  for (std::size_t n = 1; n <= loaded.ArticleCount; ++n) {
     Require(loaded.ArticleTable[n].FileName.size() <= idx::FileNameBound,
             "FileName longer than 12");
     Require(loaded.ArticleTable[n].Title.size() <= idx::TitleBound, "Title longer than 60");
