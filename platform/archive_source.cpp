@@ -73,11 +73,14 @@ bool WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
 
 // What a reader pulls: the archive's descriptor, read with pread at the reader's own
 // position, so that readers of one descriptor, and the outer archive of an inner one, do
-// not disturb each other.
+// not disturb each other. After a seek the reads start small and grow: a ZIP's reader seeks
+// to each entry's header, and reads little there before it seeks again.
 struct Input {
+  static constexpr std::size_t FirstRead = 4 * 1024;
   int fd = -1;
   std::int64_t size = 0;
   std::int64_t at = 0;
+  std::size_t next = FirstRead;  // the size of the next read
   std::array<unsigned char, 64 * 1024> block{};
 };
 
@@ -85,9 +88,10 @@ la_ssize_t ReadInput(archive* reader, void* data, const void** block) {
   auto* in = static_cast<Input*>(data);
   *block = in->block.data();
   for (;;) {
-    const ssize_t n = ::pread(in->fd, in->block.data(), in->block.size(), in->at);
+    const ssize_t n = ::pread(in->fd, in->block.data(), in->next, in->at);
     if (n >= 0) {
       in->at += n;
+      in->next = std::min(in->next * 2, in->block.size());
       return n;
     }
     if (errno != EINTR) {
@@ -103,6 +107,7 @@ la_int64_t SeekInput(archive* /*reader*/, void* data, la_int64_t offset, int whe
   std::int64_t at = 0;
   if (__builtin_add_overflow(base, offset, &at) || at < 0) return ARCHIVE_FATAL;
   in->at = at;
+  in->next = Input::FirstRead;
   return at;
 }
 
@@ -176,15 +181,18 @@ class ArchiveFile {
   std::vector<ArchiveEntry> entries;
   std::vector<std::size_t> headerOf;  // each entry's place in the archive's order
   std::vector<long long> sizeOf;      // each entry's unpacked size, -1 until read through
+  std::vector<long long> declaredOf;  // the size its header gives, -1 where it gives none
   std::vector<Refusal> refused;
   std::size_t passes = 0;
+
+  const ArchiveLimits& Limits() const { return limits_; }
 
  private:
   bool StartPass(std::string& why);
   bool OpenPass(bool streamedZip);
   bool NextHeader(archive_entry*& entry, std::string& why);
   bool PassOver(archive_entry* entry, std::string& why);
-  DataEnd ReadData(int out, std::uint64_t& end, std::string& why);
+  DataEnd ReadData(int out, long long declared, std::uint64_t& end, std::string& why);
   std::uint64_t PassCost() const;
   void List();
   void Take(archive_entry* entry, std::size_t header);
@@ -293,14 +301,16 @@ bool ArchiveFile::NextHeader(archive_entry*& entry, std::string& why) {
   return false;
 }
 
-DataEnd ArchiveFile::ReadData(int out, std::uint64_t& end, std::string& why) {
+// Reads the entry's bytes into `out`, or counts them for -1; they must come to the size
+// its header declares where it declares one, so that Size can give that without unpacking.
+DataEnd ArchiveFile::ReadData(int out, long long declared, std::uint64_t& end, std::string& why) {
   end = 0;
   for (;;) {
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
     const int r = archive_read_data_block(pass_->reader, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return DataEnd::Done;
+    if (r == ARCHIVE_EOF) break;
     // A warning here is a check of the bytes that failed, such as a CRC.
     if (r != ARCHIVE_OK) {
       why = Cleaned(archive_error_string(pass_->reader));
@@ -315,6 +325,11 @@ DataEnd ArchiveFile::ReadData(int out, std::uint64_t& end, std::string& why) {
       why = "unpacks to more than " + Bytes(limits_.entryBytes) + ": KOVA reads no further";
       return DataEnd::EntryCap;
     }
+    if (declared >= 0 && stop > static_cast<std::uint64_t>(declared)) {
+      why = "unpacks to more than the " + Bytes(static_cast<std::uint64_t>(declared)) +
+            " its header says";
+      return DataEnd::Failed;
+    }
     pass_->unpacked += size;
     if (PassCost() > limits_.passBytes) {
       why = "the archive unpacks to more than " + Bytes(limits_.passBytes) +
@@ -327,6 +342,15 @@ DataEnd ArchiveFile::ReadData(int out, std::uint64_t& end, std::string& why) {
     }
     end = std::max(end, stop);
   }
+  // A sparse file may end in a hole, which gives no bytes.
+  if (declared >= 0 && end < static_cast<std::uint64_t>(declared)) {
+    end = static_cast<std::uint64_t>(declared);
+    if (out >= 0 && ::ftruncate(out, declared) != 0) {
+      why = std::strerror(errno);
+      return DataEnd::Failed;
+    }
+  }
+  return DataEnd::Done;
 }
 
 std::optional<std::size_t> ArchiveFile::EntryOfHeader(std::size_t header) const {
@@ -346,10 +370,10 @@ bool ArchiveFile::PassOver(archive_entry* entry, std::string& why) {
     return r != ARCHIVE_FATAL;
   }
   std::uint64_t end = 0;
-  switch (ReadData(-1, end, why)) {
+  const std::optional<std::size_t> i = EntryOfHeader(pass_->next - 1);
+  switch (ReadData(-1, i ? declaredOf[*i] : -1, end, why)) {
     case DataEnd::Done:
-      if (const std::optional<std::size_t> i = EntryOfHeader(pass_->next - 1))
-        sizeOf[*i] = static_cast<long long>(end);
+      if (i) sizeOf[*i] = static_cast<long long>(end);
       return true;
     case DataEnd::EntryCap:
     case DataEnd::Failed:
@@ -417,6 +441,9 @@ void ArchiveFile::Take(archive_entry* entry, std::size_t header) {
   entries.push_back(std::move(taken));
   headerOf.push_back(header);
   sizeOf.push_back(-1);
+  declaredOf.push_back(archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0
+                           ? archive_entry_size(entry)
+                           : -1);
 }
 
 void ArchiveFile::List() {
@@ -458,6 +485,7 @@ void ArchiveFile::List() {
     entries.clear();
     headerOf.clear();
     sizeOf.clear();
+    declaredOf.clear();
     refused.clear();
     byName_.clear();
     return;
@@ -510,7 +538,7 @@ long long ArchiveFile::Unpack(std::size_t i, int out, std::string& why) {
     return fail(EACCES);
   }
   std::uint64_t end = 0;
-  switch (ReadData(out, end, why)) {
+  switch (ReadData(out, declaredOf[i], end, why)) {
     case DataEnd::Done: break;
     case DataEnd::EntryCap:
     case DataEnd::PassCap: return fail(EFBIG);
@@ -621,6 +649,13 @@ long long ArchiveSource::Size(std::string_view name) const {
     return -1;
   }
   if (file_->sizeOf[i] >= 0) return file_->sizeOf[i];
+  // What the header declares is what Open gives, or Open fails.
+  if (const long long declared = file_->declaredOf[i]; declared >= 0) {
+    if (static_cast<std::uint64_t>(declared) <= file_->Limits().entryBytes) return declared;
+    why_ = "unpacks to more than " + Bytes(file_->Limits().entryBytes) + ": KOVA reads no further";
+    errno = EFBIG;
+    return -1;
+  }
   return file_->Unpack(i, -1, why_);
 }
 
