@@ -56,7 +56,11 @@ std::string Normalized(std::string_view path) {
   return out;
 }
 
-std::string Bytes(std::uint64_t count) { return std::to_string(count) + " bytes"; }
+std::string Bytes(std::uint64_t count) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  if (count >= MiB && count % MiB == 0) return std::to_string(count / MiB) + " MiB";
+  return std::to_string(count) + " bytes";
+}
 
 bool WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
   const auto* at = static_cast<const char*>(data);

@@ -316,7 +316,7 @@ TEST(ArchiveProblemsTest, APassPastItsCapIsAProblem) {
   limits.passBytes = 1 << 20;
   const std::string packed = kt::MakeArchive(ArchiveFormat::TarGz, entries);
   const pf::ArchiveSource listed = SourceOf(packed, limits);
-  EXPECT_NE(listed.Error().find("more than 1048576 bytes"), std::string::npos) << listed.Error();
+  EXPECT_NE(listed.Error().find("more than 1 MiB"), std::string::npos) << listed.Error();
   EXPECT_EQ(listed.Look("LAST.TXT").found, Found::Missing);
 
   limits.passBytes = 4 << 20;
