@@ -193,6 +193,8 @@ class ArchiveFile {
 
  private:
   bool StartPass(std::string& why);
+  // What the reader of the pass said last, cleaned.
+  std::string ReaderError() const;
   bool OpenPass(bool streamedZip);
   bool NextHeader(archive_entry*& entry, std::string& why);
   bool PassOver(archive_entry* entry, std::string& why);
@@ -269,9 +271,14 @@ bool ArchiveFile::OpenPass(bool streamedZip) {
 
 bool ArchiveFile::StartPass(std::string& why) {
   if (OpenPass(streamedZip_)) return true;
-  why = Cleaned(archive_error_string(pass_->reader));
+  why = ReaderError();
   pass_.reset();
   return false;
+}
+
+std::string ArchiveFile::ReaderError() const {
+  if (pass_->reader == nullptr) return std::strerror(ENOMEM);
+  return Cleaned(archive_error_string(pass_->reader));
 }
 
 std::uint64_t ArchiveFile::PassCost() const {
@@ -297,11 +304,10 @@ bool ArchiveFile::NextHeader(archive_entry*& entry, std::string& why) {
       }
       return true;
     }
-    why = r == ARCHIVE_EOF ? std::string("the archive ends before the entry")
-                           : Cleaned(archive_error_string(pass_->reader));
+    why = r == ARCHIVE_EOF ? std::string("the archive ends before the entry") : ReaderError();
     return false;
   }
-  why = Cleaned(archive_error_string(pass_->reader));
+  why = ReaderError();
   return false;
 }
 
@@ -317,7 +323,7 @@ DataEnd ArchiveFile::ReadData(int out, long long declared, std::uint64_t& end, s
     if (r == ARCHIVE_EOF) break;
     // A warning here is a check of the bytes that failed, such as a CRC.
     if (r != ARCHIVE_OK) {
-      why = Cleaned(archive_error_string(pass_->reader));
+      why = ReaderError();
       return r == ARCHIVE_FATAL ? DataEnd::Fatal : DataEnd::Failed;
     }
     if (offset < 0) {
@@ -370,7 +376,7 @@ bool ArchiveFile::PassOver(archive_entry* entry, std::string& why) {
                      SkipsBySeeking(archive_format(pass_->reader));
   if (seeks || archive_entry_is_encrypted(entry) != 0) {
     const int r = archive_read_data_skip(pass_->reader);
-    if (r == ARCHIVE_FATAL) why = Cleaned(archive_error_string(pass_->reader));
+    if (r == ARCHIVE_FATAL) why = ReaderError();
     return r != ARCHIVE_FATAL;
   }
   std::uint64_t end = 0;
@@ -454,15 +460,17 @@ void ArchiveFile::List() {
   // The library says that no format took the bytes with this error number; any other is an
   // archive it took but could not read.
   constexpr int NoFormat = EILSEQ;
+  auto noFormat = [this] {
+    return pass_->reader != nullptr && archive_errno(pass_->reader) == NoFormat;
+  };
   bool opened = OpenPass(false);
-  if (!opened && archive_errno(pass_->reader) == NoFormat) {
+  if (!opened && noFormat()) {
     streamedZip_ = true;
     opened = OpenPass(true);
   }
   if (!opened) {
-    recognised = archive_errno(pass_->reader) != NoFormat;
-    error = recognised ? Cleaned(archive_error_string(pass_->reader))
-                       : std::string("not an archive KOVA can read");
+    recognised = !noFormat();
+    error = recognised ? ReaderError() : std::string("not an archive KOVA can read");
     pass_.reset();
     return;
   }
@@ -473,7 +481,7 @@ void ArchiveFile::List() {
     if (r == ARCHIVE_RETRY) continue;
     std::string why;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      why = Cleaned(archive_error_string(pass_->reader));
+      why = ReaderError();
     } else if (pass_->next >= limits_.entries) {
       why = "more than " + std::to_string(limits_.entries) + " entries: KOVA reads none of them";
     } else {
