@@ -315,6 +315,10 @@ bool ArchiveFile::NextHeader(archive_entry*& entry, std::string& why) {
 // its header declares where it declares one, so that Size can give that without unpacking.
 DataEnd ArchiveFile::ReadData(int out, long long declared, std::uint64_t& end, std::string& why) {
   end = 0;
+  if (declared >= 0 && static_cast<std::uint64_t>(declared) > limits_.entryBytes) {
+    why = "unpacks to more than " + Bytes(limits_.entryBytes) + ": KOVA reads no further";
+    return DataEnd::EntryCap;
+  }
   for (;;) {
     const void* block = nullptr;
     std::size_t size = 0;

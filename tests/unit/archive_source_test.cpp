@@ -306,6 +306,21 @@ TEST(ArchiveProblemsTest, AnEntryLongerThanItsHeaderSaysDoesNotOpen) {
   EXPECT_EQ(Opened(source, "KOVA.DAT"), "index");
 }
 
+TEST(ArchiveProblemsTest, ASparseFileEndsInItsHoleUnderTheCap) {
+  MadeEntry sparse = File("HOLE.TXT", "data");
+  sparse.sparseSize = 100000;
+  const std::string bytes = kt::MakeArchive(ArchiveFormat::Tar, {sparse, File("END.TXT", "end")});
+  EXPECT_EQ(Opened(SourceOf(bytes), "HOLE.TXT"), "data" + std::string(100000 - 4, '\0'));
+  pf::ArchiveLimits limits;
+  limits.entryBytes = 64 * 1024;
+  const pf::ArchiveSource capped = SourceOf(bytes, limits);
+  errno = 0;
+  EXPECT_EQ(capped.Open("HOLE.TXT"), -1);
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(capped.Size("HOLE.TXT"), -1);
+  EXPECT_EQ(Opened(capped, "END.TXT"), "end");
+}
+
 TEST(ArchiveProblemsTest, APassPastItsCapIsAProblem) {
   // In a compressed tar every entry before the one opened is unpacked on the way.
   std::vector<MadeEntry> entries;
