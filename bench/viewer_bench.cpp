@@ -11,8 +11,8 @@
 #include <string>
 
 #include "colourcodes/colour_codes.h"
-#include "index/index_file.h"
 #include "platform/headless_presenter.h"
+#include "platform/issue_source.h"
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
@@ -83,7 +83,6 @@ struct Environment {
     for (int n = 1; n <= viewer::MaxLines; ++n) out << ArticleLine(n) << "\r\n";
     out.close();
     std::filesystem::current_path(dir);
-    index::ArticleTable[1].FileName = ArticleName;
   }
   ~Environment() {
     std::error_code ignored;
@@ -103,8 +102,11 @@ void BM_LoadArticle(benchmark::State& st) {
   session::Session run;
   run.ChosenArticle = 1;
   for (auto _ : st) {
+    const platform::DirectorySource issue;
     viewer::ViewerState state;
     state.Run = &run;
+    state.Files = &issue;
+    state.FileName = ArticleName;
     viewer::LoadArticle(state);
     benchmark::DoNotOptimize(state.Article.LineText(state.LineCount).data());
     st.PauseTiming();

@@ -24,18 +24,19 @@ constexpr std::size_t MaxArguments = 64;
 
 struct Model {
   sh::RunMode mode = sh::RunMode::Read;
-  std::string issueDir, printer, image;
-  std::vector<std::string> files;
+  std::string printer, image, searchText;
+  std::vector<std::string> files, paths;
+  bool noState = false;
 };
 
 // The long options by name; any non-empty prefix names one, as no two share a first letter.
 struct LongOption {
   std::string_view name;
-  char letter;  // 'p' and 'i' take a value
+  char letter;  // 'p', 'i' and 's' take a value
 };
-constexpr LongOption LongOptions[] = {{"help", 'h'}, {"version", 'V'}, {"printer", 'p'},
-                                      {"text", 't'}, {"ansi", 'a'},    {"check", 'c'},
-                                      {"image", 'i'}};
+constexpr LongOption LongOptions[] = {
+    {"help", 'h'},  {"version", 'V'}, {"printer", 'p'}, {"text", 't'},   {"ansi", 'a'},
+    {"check", 'c'}, {"image", 'i'},   {"search", 's'},  {"forget", 'f'}, {"no-state", 'n'}};
 
 KOVA_FUZZ_CHECKER const LongOption* FindLong(std::string_view name) {
   if (name.empty()) return nullptr;  // a prefix of every name: ambiguous
@@ -49,7 +50,8 @@ KOVA_FUZZ_CHECKER const LongOption* FindLong(std::string_view name) {
 KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>& args,
                                                   const char* envPrinter) {
   Model m;
-  bool text = false, ansi = false, check = false, printerGiven = false, imageGiven = false;
+  bool text = false, ansi = false, check = false, search = false, forget = false;
+  bool printerGiven = false, imageGiven = false;
   std::vector<std::string> operands;
   auto takeOption = [&](char letter, const std::string& value) {
     switch (letter) {
@@ -61,6 +63,12 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
         m.image = value;
         imageGiven = true;
         break;
+      case 's':
+        m.searchText = value;
+        search = true;
+        break;
+      case 'f': forget = true; break;
+      case 'n': m.noState = true; break;
       case 't': text = true; break;
       case 'a': ansi = true; break;
       case 'c': check = true; break;
@@ -81,7 +89,8 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
       const std::size_t equals = arg.find('=');
       const LongOption* option = FindLong(std::string_view(arg).substr(2, equals - 2));
       if (option == nullptr) return std::nullopt;
-      const bool takesValue = option->letter == 'p' || option->letter == 'i';
+      const bool takesValue =
+          option->letter == 'p' || option->letter == 'i' || option->letter == 's';
       if (equals != std::string::npos && !takesValue) return std::nullopt;
       if (option->letter == 'h' || option->letter == 'V') {
         m.mode = option->letter == 'h' ? sh::RunMode::Help : sh::RunMode::Version;
@@ -118,7 +127,7 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
       break;
     }
   }
-  if (text + ansi + check > 1) return std::nullopt;
+  if (text + ansi + check + search + forget > 1) return std::nullopt;
   if (imageGiven && !text && !ansi) return std::nullopt;
   if (!printerGiven && envPrinter != nullptr) m.printer = envPrinter;
   if (text || ansi) {
@@ -127,15 +136,21 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
     m.files = operands;
     return m;
   }
-  if (operands.size() > 1) return std::nullopt;
-  m.mode = check ? sh::RunMode::Check : sh::RunMode::Read;
-  if (!operands.empty()) m.issueDir = operands.front();
+  if (search && m.searchText.empty()) return std::nullopt;
+  if (check && operands.size() > 1) return std::nullopt;
+  if (forget && !operands.empty()) return std::nullopt;
+  m.mode = check    ? sh::RunMode::Check
+           : search ? sh::RunMode::Search
+           : forget ? sh::RunMode::Forget
+                    : sh::RunMode::Read;
+  m.paths = operands;
   return m;
 }
 
 KOVA_FUZZ_CHECKER bool Same(const sh::CommandLine& a, const sh::CommandLine& b) {
-  return a.mode == b.mode && a.issueDir == b.issueDir && a.printer == b.printer &&
-         a.files == b.files && a.image == b.image && a.error == b.error;
+  return a.mode == b.mode && a.paths == b.paths && a.printer == b.printer && a.files == b.files &&
+         a.image == b.image && a.error == b.error && a.searchText == b.searchText &&
+         a.noState == b.noState;
 }
 
 KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,
@@ -153,7 +168,9 @@ KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,
   Require(got.error.empty(), "an error message without a usage error");
   if (got.mode == sh::RunMode::Help || got.mode == sh::RunMode::Version) return;
   Require(got.printer == want->printer, "another printer than the option or the environment");
-  Require(got.issueDir == want->issueDir, "another issue directory than the operand");
+  Require(got.paths == want->paths, "other paths than the operands");
+  Require(got.searchText == want->searchText, "another search text than the option's");
+  Require(got.noState == want->noState, "--no-state not as given");
   Require(got.files == want->files, "other files than the operands");
   Require(got.image == want->image, "another image than the option's");
 }

@@ -32,7 +32,6 @@
 #include "platform/video.h"
 #include "session/message_line.h"
 #include "session/session.h"
-#include "shell/program.h"
 #include "viewer/article_loader.h"
 #include "viewer/viewer_state.h"
 
@@ -41,7 +40,6 @@ using kova::fuzz::MemoryFile;
 using kova::fuzz::Require;
 namespace idx = kova::index;
 namespace pf = kova::platform;
-namespace sh = kova::shell;
 namespace ss = kova::session;
 namespace vw = kova::viewer;
 
@@ -210,14 +208,17 @@ KOVA_FUZZ_CHECKER bool CheckIndexLoad(const std::vector<Finding>& findings, idx:
 }
 
 // Each article chosen in turn, as the viewer loads it.
-KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
+KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings,
+                                     const idx::Issue& loaded) {
   const bool noArticleLines = Holds(findings, idx::IndexFileName, -1, NoArticleLine);
-  for (std::uint16_t n = 1; n <= idx::ArticleCount; ++n) {
+  for (std::uint16_t n = 1; n <= loaded.ArticleCount; ++n) {
     pf::ResetHeap();
     ss::Session run;
     run.ChosenArticle = n;
     vw::ViewerState state;
     state.Run = &run;
+    state.Files = &issue;
+    state.FileName = loaded.ArticleTable[n].FileName;
     bool missing = false;
     try {
       vw::LoadArticle(state);
@@ -231,7 +232,7 @@ KOVA_FUZZ_CHECKER void CheckArticles(const std::vector<Finding>& findings) {
     Require(missing == saysMissing,
             "the checker and the viewer disagree on whether an article can be opened");
     if (missing) continue;
-    const std::string path = issue.Look(idx::ArticleTable[n].FileName).name;
+    const std::string path = issue.Look(loaded.ArticleTable[n].FileName).name;
     const std::string shown = kova::authoring::Shown(path);
     const bool longCut =
         state.CutNotice == vw::LongLinesCutText || state.CutNotice == vw::LinesAndLongLinesCutText;
@@ -287,14 +288,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(again == out, "the checker found other things the second time");
   const std::vector<Finding> findings = ParseFindings(out);
 
-  sh::ResetProgramState();
   pf::ResetHeap();
   idx::Issue loaded;
   ss::Session run;
   if (CheckIndexLoad(findings, loaded, run)) {
-    CheckArticles(findings);
+    CheckArticles(findings, loaded);
     CheckWelcome(findings, loaded);
   }
-  sh::ResetProgramState();
   return 0;
 }

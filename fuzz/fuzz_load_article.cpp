@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "index/index_file.h"
 #include "platform/heap.h"
+#include "platform/issue_source.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
 #include "session/session.h"
@@ -193,8 +193,11 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   kova::session::Session run;
   run.Message.Row = pf::TextRows;
   run.ChosenArticle = 1;
+  const pf::DirectorySource issue;
   vw::ViewerState state;
   state.Run = &run;
+  state.Files = &issue;
+  state.FileName = ArticleName;
   vw::LoadArticle(state);
 
   Require(state.LineCount >= 1 && state.LineCount <= vw::MaxLines, "LineCount outside 1..10000");
@@ -262,7 +265,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = kova::fuzz::AsText(data, size);
   const std::string& bytes = ArticleBytes(input);
   pf::ResetHeap();
-  kova::index::ArticleTable[1].FileName = ArticleName;
   kova::fuzz::InIssueDir here;
   kova::fuzz::WriteFile(ArticleName, bytes);
   try {

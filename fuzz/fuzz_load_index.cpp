@@ -90,45 +90,34 @@ int ExpectedArticleCount(std::string_view bytes) {
   return std::clamp(lines - 4, 1, idx::MaxArticles);
 }
 
-// Stale values in every field; the texts over-long, so that one the load leaves alone
-// fails its bound.
-void ResetGlobals() {
-  pf::ResetHeap();
-  pf::ResetConsole();
-  const std::string stale(pf::MaxTextLength + 1, '?');
-  idx::MenuLeft = idx::MenuTop = -32768;
-  idx::MenuHeader = stale;
-  for (auto& entry : idx::ArticleTable) entry.FileName = entry.Title = stale;
-  idx::ArticleCount = 0;
-}
-
-// The globals LoadIndex filled hold the Issue the reader reads.
+// The Issue LoadIndex gives is the one the reader reads.
 void CheckSameAsRead(const idx::Issue& loaded, const idx::Issue& read) {
-  Require(idx::MenuLeft == read.MenuLeft && idx::MenuTop == read.MenuTop,
+  Require(loaded.MenuLeft == read.MenuLeft && loaded.MenuTop == read.MenuTop,
           "the menu's place is not the one read");
-  Require(loaded.TitleImageName == read.TitleImageName && idx::MenuHeader == read.MenuHeader &&
+  Require(loaded.TitleImageName == read.TitleImageName && loaded.MenuHeader == read.MenuHeader &&
               loaded.WelcomeText == read.WelcomeText,
           "a setting is not the one read");
-  Require(idx::ArticleCount == read.ArticleCount, "ArticleCount is not the one read");
+  Require(loaded.ArticleCount == read.ArticleCount, "ArticleCount is not the one read");
   for (std::size_t n = 1; n <= read.ArticleCount; ++n) {
-    Require(idx::ArticleTable[n].FileName == read.ArticleTable[n].FileName &&
-                idx::ArticleTable[n].Title == read.ArticleTable[n].Title,
+    Require(loaded.ArticleTable[n].FileName == read.ArticleTable[n].FileName &&
+                loaded.ArticleTable[n].Title == read.ArticleTable[n].Title,
             "an entry is not the one read");
   }
 }
 
 void CheckLoaded(std::string_view bytes, const idx::Issue& loaded,
                  const kova::session::Session& run) {
-  Require(idx::ArticleCount >= 1 && idx::ArticleCount <= idx::MaxArticles,
+  Require(loaded.ArticleCount >= 1 && loaded.ArticleCount <= idx::MaxArticles,
           "ArticleCount outside 1..50");
-  Require(idx::ArticleCount == ExpectedArticleCount(bytes),
+  Require(loaded.ArticleCount == ExpectedArticleCount(bytes),
           "ArticleCount is not the number of article lines");
-  for (int n = 1; n <= idx::ArticleCount; ++n) {
-    Require(idx::ArticleTable[n].FileName.size() <= idx::FileNameBound, "FileName longer than 12");
-    Require(idx::ArticleTable[n].Title.size() <= idx::TitleBound, "Title longer than 60");
+  for (int n = 1; n <= loaded.ArticleCount; ++n) {
+    Require(loaded.ArticleTable[n].FileName.size() <= idx::FileNameBound,
+            "FileName longer than 12");
+    Require(loaded.ArticleTable[n].Title.size() <= idx::TitleBound, "Title longer than 60");
   }
   Require(loaded.TitleImageName.size() <= pf::MaxTextLength, "TitleImageName longer than 255");
-  Require(idx::MenuHeader.size() <= pf::MaxTextLength, "MenuHeader longer than 255");
+  Require(loaded.MenuHeader.size() <= pf::MaxTextLength, "MenuHeader longer than 255");
   Require(loaded.WelcomeText.size() <= pf::MaxTextLength, "WelcomeText longer than 255");
 
   if (run.TitleImage == nullptr) {
@@ -156,7 +145,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes = kova::fuzz::AsText(data, size);
-  ResetGlobals();
+  pf::ResetHeap();
+  pf::ResetConsole();
   kova::fuzz::InIssueDir here;
   kova::fuzz::WriteFile(idx::IndexFileName, bytes);
   idx::IssueRead read;

@@ -380,7 +380,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   FuzzPresenter device(events, info, (flags & 4) != 0);
-  sh::ResetProgramState();
   kova::fuzz::RestartPlatform(device);
   if (printer) {
     Require(::truncate(printerPath.c_str(), 0) == 0, "empty the printer file");
@@ -388,7 +387,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   int code = -1;
   try {
-    sh::RunKova();
+    sh::RunKova(pf::DirectorySource());
   } catch (const kova::fuzz::ProcessEnded& end) {
     code = end.code;
   } catch (const Stuck& stuck) {

@@ -48,11 +48,11 @@ WindowPlace PlaceWindow(int left, int top, int width, int height, int screenRows
           std::min(placedTop + height - 1, lastRow)};
 }
 
-platform::Text ArticleItemText(std::uint16_t n) {
-  return std::to_string(n) + ". " + ArticleTable[n].Title;
+platform::Text ArticleItemText(const Issue& issue, std::uint16_t n) {
+  return std::to_string(n) + ". " + issue.ArticleTable[n].Title;
 }
 
-void ShowArticleMenu(session::Session& run) {
+void ShowArticleMenu(session::Session& run, const Issue& issue, std::uint16_t first) {
   // Only what is done while the menu is up counts: a click left over from the viewer (its
   // right button does nothing there) must not leave the menu as it opens.
   platform::ForgetMouseButtons();
@@ -60,19 +60,20 @@ void ShowArticleMenu(session::Session& run) {
   // The list shrinks its window to the items, so the window is placed at the height it will
   // be drawn: a short menu may stand lower than a full one. Placed, every number fits the
   // bytes the list takes.
-  const int height = MenuWindowHeight(ArticleCount);
+  const int height = MenuWindowHeight(issue.ArticleCount);
   auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
-  platform::PickRequest request{.itemText = ArticleItemText,
-                                .count = ArticleCount,
-                                .framed = true,
-                                .colours = MenuColours,
-                                .header = MenuHeader,
-                                .choice = 1,
-                                .typeAhead = true,
-                                .mouse = true};
+  platform::PickRequest request{
+      .itemText = [&issue](std::uint16_t n) { return ArticleItemText(issue, n); },
+      .count = issue.ArticleCount,
+      .framed = true,
+      .colours = MenuColours,
+      .header = issue.MenuHeader,
+      .choice = first,
+      .typeAhead = true,
+      .mouse = true};
   platform::PickResult result;
   for (;;) {
-    const WindowPlace place = PlaceWindow(MenuLeft, MenuTop, MenuWidth, height);
+    const WindowPlace place = PlaceWindow(issue.MenuLeft, issue.MenuTop, MenuWidth, height);
     request.left = byte(place.left);
     request.top = byte(place.top);
     request.right = byte(place.right);

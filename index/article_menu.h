@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "index/index_file.h"
 #include "platform/pick_list.h"
 #include "platform/text.h"
 #include "session/session.h"
@@ -33,12 +34,13 @@ WindowPlace PlaceWindow(int left, int top, int width, int height);
 // The same on a screen of `screenRows` rows, whatever the screen's height is now.
 WindowPlace PlaceWindow(int left, int top, int width, int height, int screenRows);
 
-// "n. " and the title of article n.
-platform::Text ArticleItemText(std::uint16_t n);
+// "n. " and the title of the issue's article n.
+platform::Text ArticleItemText(const Issue& issue, std::uint16_t n);
 
-// Lets the user pick an article: sets the run's ChosenArticle, or its QuitRequested
-// when the user leaves. A change of the screen's height lays the screen out again and
-// places the window anew, the same article highlighted.
-void ShowArticleMenu(session::Session& run);
+// Lets the user pick an article of `issue`, article `first` highlighted as the menu opens:
+// sets the run's ChosenArticle, or its QuitRequested when the user leaves. A change of the
+// screen's height lays the screen out again and places the window anew, the same article
+// highlighted.
+void ShowArticleMenu(session::Session& run, const Issue& issue, std::uint16_t first = 1);
 
 }  // namespace kova::index

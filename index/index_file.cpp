@@ -16,12 +16,6 @@
 
 namespace kova::index {
 
-std::int16_t MenuLeft = 0;
-std::int16_t MenuTop = 0;
-platform::Text MenuHeader;
-ArticleEntry ArticleTable[MaxArticles + 1];
-std::uint16_t ArticleCount = 0;
-
 namespace {
 
 using Code = Problem::Code;
@@ -33,7 +27,6 @@ using platform::SemicolonSet;
 constexpr std::size_t MenuInterior = MenuWidth - 2;
 
 // The one LoadIndex was given; none before.
-const platform::IssueSource* loadedFrom = nullptr;
 
 std::string Quoted(std::string_view bytes) { return "\"" + std::string(bytes) + "\""; }
 
@@ -277,17 +270,6 @@ void ReadArticles(const IndexLines& lines, Issue& issue, std::vector<Problem>& p
   platform::EndProcess(5);
 }
 
-// For now the menu, the viewer and the message line read the issue from the globals, and
-// the article loader its source: this copy goes once the Issue is handed down to them.
-void UseAsGlobals(const Issue& issue, const platform::IssueSource& source) {
-  MenuLeft = issue.MenuLeft;
-  MenuTop = issue.MenuTop;
-  MenuHeader = issue.MenuHeader;
-  std::copy(issue.ArticleTable.begin(), issue.ArticleTable.end(), ArticleTable);
-  ArticleCount = issue.ArticleCount;
-  loadedFrom = &source;
-}
-
 }  // namespace
 
 std::string WhyNotThere(Found found) {
@@ -325,23 +307,8 @@ Issue LoadIndex(const platform::IssueSource& issue, session::Session& run) {
       default: break;
     }
   }
-  UseAsGlobals(read.issue, issue);
   if (imageThere) session::LoadTitleImage(issue, read.issue.TitleImageName, run.TitleImage);
   return std::move(read.issue);
-}
-
-void ResetIndex() {
-  MenuLeft = 0;
-  MenuTop = 0;
-  MenuHeader.clear();
-  for (ArticleEntry& entry : ArticleTable) entry = {};
-  ArticleCount = 0;
-  loadedFrom = nullptr;
-}
-
-const platform::IssueSource& IssueFiles() {
-  static const platform::DirectorySource currentDirectory;
-  return loadedFrom != nullptr ? *loadedFrom : currentDirectory;
 }
 
 }  // namespace kova::index

@@ -102,25 +102,7 @@ std::string WhyNotThere(platform::Found found);
 // Reads the index of `issue`, then acts on what it found: a missing index ends the process
 // with its message and exit code 5, a failed read or close with its run-time error; a title
 // image that is there is loaded into the run's TitleImage (one shorter than 4000 bytes ends with
-// run-time error 100). `issue` is kept for the articles' loads, so it must outlive the run. Gives
-// the Issue read.
+// run-time error 100). Gives the Issue read.
 Issue LoadIndex(const platform::IssueSource& issue, session::Session& run);
-Issue LoadIndex(const platform::IssueSource&& issue, session::Session& run) = delete;
-
-// Until the Issue is handed down to the menu, the viewer and the message line, they read it
-// from these, which LoadIndex fills.
-extern std::int16_t MenuLeft;
-extern std::int16_t MenuTop;
-extern platform::Text MenuHeader;
-// Entries 1..50; index 0 is unused so that entry n is ArticleTable[n].
-extern ArticleEntry ArticleTable[MaxArticles + 1];
-extern std::uint16_t ArticleCount;
-
-// The source LoadIndex was given, until the issue is handed down to the viewer that loads
-// its articles; before LoadIndex, the current directory.
-const platform::IssueSource& IssueFiles();
-
-// Empties the table and the menu's settings and forgets the source, as before LoadIndex.
-void ResetIndex();
 
 }  // namespace kova::index

@@ -80,4 +80,28 @@ void AppendGlyphUtf8(std::string& out, std::uint8_t b) {
   }
 }
 
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    // The sequence's length and the smallest code point it may spell.
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4 || i + length > utf8.size())
+      return std::nullopt;
+    char32_t u = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      u = (u << 6) | (next & 0x3F);
+    }
+    if (u < Least[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
+    const int b = UnicodeToCp437(u);
+    if (b < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(b));
+    i += length;
+  }
+  return bytes;
+}
+
 }  // namespace kova::platform

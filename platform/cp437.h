@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kova::platform {
 
@@ -16,5 +18,9 @@ void AppendGlyphUtf8(std::string& out, std::uint8_t b);
 // The byte whose glyph is `u`, or -1 when code page 437 lacks it. The ASCII controls map
 // to themselves, so typed control characters stay what they are.
 int UnicodeToCp437(char32_t u);
+
+// The bytes whose glyphs `utf8` spells, for a text typed on a UTF-8 command line: null when
+// it is no well-formed UTF-8 (shortest forms only) or holds a character the code page lacks.
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
 
 }  // namespace kova::platform

@@ -11,26 +11,34 @@
 namespace kova::platform {
 
 namespace {
-// Bytes as the PC keyboard buffer holds them: a character, or 0 and a scan code.
-std::deque<std::uint8_t> keyQueue;
 // How long KeyWaiting lets the device wait before it answers "no".
 constexpr int KeyPollMs = 5;
-bool insertState = false;
-// The mouse reports and screen heights WaitForInput has already answered for.
-std::uint64_t mouseReportsSeen = 0;
-ResizeWatch heightsSeen;
-// Key checks that found nothing since input last came.
-int missedChecks = 0;
+
+struct KeyboardQueue {
+  // Bytes as the PC keyboard buffer holds them: a character, or 0 and a scan code.
+  std::deque<std::uint8_t> keys;
+  bool insertState = false;
+  // The mouse reports and screen heights WaitForInput has already answered for.
+  std::uint64_t mouseReportsSeen = 0;
+  ResizeWatch heightsSeen;
+  // Key checks that found nothing since input last came.
+  int missedChecks = 0;
+};
+
+// The program reads one keyboard, as the PC it stands for had one: every reader at every
+// depth takes its keys from this buffer, and the device's reports come into it from any
+// wait. StartPlatform empties it (ResetKeyboard), and so does a Ctrl-Break served.
+KeyboardQueue keyboard;
 }  // namespace
 
 bool PumpInput(int timeoutMs) {
   InputEvent event;
   if (!CurrentPresenter().WaitInput(timeoutMs, event)) return false;
-  missedChecks = 0;
+  keyboard.missedChecks = 0;
   switch (event.kind) {
     case InputEvent::Kind::Key:
-      keyQueue.push_back(event.ch);
-      if (event.ch == 0) keyQueue.push_back(event.scan);
+      keyboard.keys.push_back(event.ch);
+      if (event.ch == 0) keyboard.keys.push_back(event.scan);
       break;
     case InputEvent::Kind::MouseButton: NoteMouseEvent(event); break;
     case InputEvent::Kind::FocusOut: NoteFocusOut(); break;
@@ -40,31 +48,31 @@ bool PumpInput(int timeoutMs) {
 }
 
 void ResetKeyboard() {
-  keyQueue.clear();
-  insertState = false;
-  mouseReportsSeen = 0;
-  heightsSeen.Rearm();
-  missedChecks = 0;
+  keyboard.keys.clear();
+  keyboard.insertState = false;
+  keyboard.mouseReportsSeen = 0;
+  keyboard.heightsSeen.Rearm();
+  keyboard.missedChecks = 0;
 }
 
-bool KeyboardInsertState() { return insertState; }
-void SetKeyboardInsertState(bool on) { insertState = on; }
+bool KeyboardInsertState() { return keyboard.insertState; }
+void SetKeyboardInsertState(bool on) { keyboard.insertState = on; }
 
 bool KeyWaiting() {
-  if (BreakPending() || !keyQueue.empty()) return true;
+  if (BreakPending() || !keyboard.keys.empty()) return true;
   FlushBeforeWait();
   // Right after input the answer is given at once; only a check that keeps finding
   // nothing waits, so that a loop of checks does not spin.
-  if (!PumpInput(missedChecks == 0 ? 0 : KeyPollMs)) ++missedChecks;
-  return BreakPending() || !keyQueue.empty();
+  if (!PumpInput(keyboard.missedChecks == 0 ? 0 : KeyPollMs)) ++keyboard.missedChecks;
+  return BreakPending() || !keyboard.keys.empty();
 }
 
 std::uint8_t ReadKeyChar() {
   for (;;) {
     ServeBreak();
-    if (!keyQueue.empty()) {
-      std::uint8_t ch = keyQueue.front();
-      keyQueue.pop_front();
+    if (!keyboard.keys.empty()) {
+      std::uint8_t ch = keyboard.keys.front();
+      keyboard.keys.pop_front();
       return ch;
     }
     FlushBeforeWait();
@@ -72,18 +80,19 @@ std::uint8_t ReadKeyChar() {
   }
 }
 
-bool HeldRepeatGoesOn() { return MouseButtonDown() && !BreakPending() && keyQueue.empty(); }
+bool HeldRepeatGoesOn() { return MouseButtonDown() && !BreakPending() && keyboard.keys.empty(); }
 
 void WaitForInput() {
   // A mouse report or a new screen height that came in since the last wait is news for the
   // waiter, even when a key-polling call took it in.
-  const bool resized = heightsSeen.Changed();
-  if (!resized && !BreakPending() && keyQueue.empty() && MouseReportCount() == mouseReportsSeen) {
+  const bool resized = keyboard.heightsSeen.Changed();
+  if (!resized && !BreakPending() && keyboard.keys.empty() &&
+      MouseReportCount() == keyboard.mouseReportsSeen) {
     FlushBeforeWait();
     PumpInput(-1);
-    heightsSeen.Rearm();
+    keyboard.heightsSeen.Rearm();
   }
-  mouseReportsSeen = MouseReportCount();
+  keyboard.mouseReportsSeen = MouseReportCount();
 }
 
 ResizeWatch::ResizeWatch() : laidOutFor_(ScreenRowChanges()) {}

@@ -16,20 +16,27 @@ struct ButtonLog {
   std::uint16_t row = 0;
 };
 
-std::uint64_t reports = 0;
-bool present = false;
-bool eventsOn = false;
-bool visible = false;
-bool held[Buttons] = {};
-// Held since before the last ForgetMouseButtons: that reader never saw the press, so the
-// button is not held for it and its release is no click; a new press makes it its own.
-bool foreign[Buttons] = {};
-ButtonLog presses[Buttons];
-ButtonLog releases[Buttons];
+struct MouseDriver {
+  std::uint64_t reports = 0;
+  bool present = false;
+  bool eventsOn = false;
+  bool visible = false;
+  bool held[Buttons] = {};
+  // Held since before the last ForgetMouseButtons: that reader never saw the press, so the
+  // button is not held for it and its release is no click; a new press makes it its own.
+  bool foreign[Buttons] = {};
+  ButtonLog presses[Buttons];
+  ButtonLog releases[Buttons];
+};
+
+// The program has one mouse, as the PC it stands for had one: the device's reports come in
+// from any wait, and readers at every depth take the presses and releases they are owed.
+// StartPlatform sets it up afresh for the device it starts on (ResetMouse).
+MouseDriver mouse;
 
 bool Take(ButtonLog* log, int button, std::uint16_t& count, std::uint16_t& col,
           std::uint16_t& row) {
-  if (!present || button < 1 || button > Buttons) return false;
+  if (!mouse.present || button < 1 || button > Buttons) return false;
   ButtonLog& entry = log[button - 1];
   if (entry.count == 0) return false;
   count = entry.count;
@@ -45,17 +52,17 @@ std::uint16_t CellNumber(int v) {
 }
 }  // namespace
 
-bool MousePresent() { return present; }
+bool MousePresent() { return mouse.present; }
 
 void StartMouseEvents() {
-  if (!present || eventsOn) return;
+  if (!mouse.present || mouse.eventsOn) return;
   CurrentPresenter().StartMouseReports();
-  eventsOn = true;
+  mouse.eventsOn = true;
 }
 
-void ShowMouse() { visible = present; }
-void HideMouse() { visible = false; }
-bool MouseVisible() { return visible; }
+void ShowMouse() { mouse.visible = mouse.present; }
+void HideMouse() { mouse.visible = false; }
+bool MouseVisible() { return mouse.visible; }
 
 bool MouseButtonDown() {
   for (int b = 1; b <= Buttons; ++b)
@@ -64,36 +71,37 @@ bool MouseButtonDown() {
 }
 
 bool MouseButtonHeld(int button) {
-  return eventsOn && button >= 1 && button <= Buttons && held[button - 1] && !foreign[button - 1];
+  return mouse.eventsOn && button >= 1 && button <= Buttons && mouse.held[button - 1] &&
+         !mouse.foreign[button - 1];
 }
 
 bool TakeMousePress(int button, std::uint16_t& count, std::uint16_t& col, std::uint16_t& row) {
-  return Take(presses, button, count, col, row);
+  return Take(mouse.presses, button, count, col, row);
 }
 
 bool TakeMouseRelease(int button, std::uint16_t& count, std::uint16_t& col, std::uint16_t& row) {
-  return Take(releases, button, count, col, row);
+  return Take(mouse.releases, button, count, col, row);
 }
 
 void ForgetMouseButtons() {
   for (int b = 0; b < Buttons; ++b) {
-    presses[b] = {};
-    releases[b] = {};
-    foreign[b] = held[b];
+    mouse.presses[b] = {};
+    mouse.releases[b] = {};
+    mouse.foreign[b] = mouse.held[b];
   }
 }
 
-std::uint64_t MouseReportCount() { return reports; }
+std::uint64_t MouseReportCount() { return mouse.reports; }
 
 void NoteMouseEvent(const InputEvent& event) {
-  if (!eventsOn || event.button < 1 || event.button > Buttons) return;
+  if (!mouse.eventsOn || event.button < 1 || event.button > Buttons) return;
   int b = event.button - 1;
-  ++reports;
-  held[b] = event.pressed;
-  const bool ownRelease = event.pressed || !foreign[b];
-  foreign[b] = false;
+  ++mouse.reports;
+  mouse.held[b] = event.pressed;
+  const bool ownRelease = event.pressed || !mouse.foreign[b];
+  mouse.foreign[b] = false;
   if (!ownRelease) return;
-  ButtonLog& entry = event.pressed ? presses[b] : releases[b];
+  ButtonLog& entry = event.pressed ? mouse.presses[b] : mouse.releases[b];
   if (entry.count < 0xFFFF) ++entry.count;
   entry.col = CellNumber(event.col);
   entry.row = CellNumber(event.row);
@@ -102,22 +110,14 @@ void NoteMouseEvent(const InputEvent& event) {
 void NoteFocusOut() {
   if (!MouseButtonDown()) return;
   // A waiter on the held state hears of it like a report.
-  ++reports;
-  for (bool& h : held) h = false;
-  for (bool& f : foreign) f = false;
+  ++mouse.reports;
+  for (bool& h : mouse.held) h = false;
+  for (bool& f : mouse.foreign) f = false;
 }
 
 void ResetMouse(bool isPresent) {
-  present = isPresent;
-  reports = 0;
-  eventsOn = false;
-  visible = false;
-  for (int b = 0; b < Buttons; ++b) {
-    held[b] = false;
-    foreign[b] = false;
-    presses[b] = {};
-    releases[b] = {};
-  }
+  mouse = MouseDriver{};
+  mouse.present = isPresent;
 }
 
 }  // namespace kova::platform

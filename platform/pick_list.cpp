@@ -19,7 +19,20 @@ constexpr std::uint8_t ArrowUp = 0x18, ArrowDown = 0x19, Slider = 0xB2;
 constexpr std::size_t TypedMax = 16;
 constexpr int LeftButton = 1, RightButton = 2;
 
-enum class Command { None, Up, Down, PageUp, PageDown, First, Last, Choose, Leave, Help, Resized };
+enum class Command {
+  None,
+  Up,
+  Down,
+  PageUp,
+  PageDown,
+  First,
+  Last,
+  Choose,
+  Leave,
+  Help,
+  Resized,
+  ExitKey
+};
 
 // Cells off the screen are dropped: a window placed partly off the screen is drawn
 // clipped, and nothing is written outside video memory.
@@ -39,9 +52,12 @@ class PickSession {
     top_ = request.top;
     right_ = request.right;
     width_ = right_ - left_ + 1 - 2 * border_;
-    itemRows_ = std::min<int>(itemCount_, request.bottom - top_ + 1 - 2 * border_);
+    rowsAsked_ = request.bottom - top_ + 1 - 2 * border_;
+    // A list that takes in items as it goes keeps the room for them.
+    itemRows_ = request.work ? rowsAsked_ : std::min<int>(itemCount_, rowsAsked_);
     bottom_ = top_ + itemRows_ - 1 + 2 * border_;
-    highlighted_ = std::clamp<int>(request.choice, 1, itemCount_);
+    highlighted_ = std::clamp<int>(request.choice, 1, std::max(itemCount_, 1));
+    working_ = request.work != nullptr;
     topItem_ = 1;
     ScrollToHighlighted();
     mouse_ = request.mouse && MousePresent();
@@ -49,7 +65,8 @@ class PickSession {
 
   static bool Fits(const PickRequest& request) {
     const int border = request.framed ? 1 : 0;
-    return request.count > 0 && request.right - request.left + 1 - 2 * border >= 1 &&
+    return (request.count > 0 || request.work) &&
+           request.right - request.left + 1 - 2 * border >= 1 &&
            request.bottom - request.top + 1 - 2 * border >= 1;
   }
 
@@ -66,6 +83,13 @@ class PickSession {
         result.exit = PickExit::Resized;
         break;
       }
+      if (command == Command::ExitKey) {
+        result.exit = PickExit::Key;
+        result.exitKey = lastKey_;
+        break;
+      }
+      // With nothing to choose yet, Enter does nothing.
+      if (command == Command::Choose && itemCount_ == 0) continue;
       if (command == Command::Choose || command == Command::Leave) {
         result.exit = command == Command::Choose ? PickExit::Choose : PickExit::Leave;
         result.exitKey = lastKey_;
@@ -159,11 +183,21 @@ class PickSession {
   void DrawItems() {
     for (int i = 0; i < itemRows_; ++i) {
       int item = topItem_ + i;
-      Text text = CutText(request_.itemText(static_cast<std::uint16_t>(item)),
-                          static_cast<std::size_t>(width_));
+      // Rows kept for items still to come are blank.
+      Text text = item > itemCount_ ? Text()
+                                    : CutText(request_.itemText(static_cast<std::uint16_t>(item)),
+                                              static_cast<std::size_t>(width_));
       text.resize(static_cast<std::size_t>(width_), ' ');
+      const bool bar = item == highlighted_ && item <= itemCount_;
       PutText(FirstItemRow() + i, InteriorLeft(), text,
-              request_.colours[item == highlighted_ ? pick::Bar : pick::Interior]);
+              request_.colours[bar ? pick::Bar : pick::Interior]);
+      if (request_.itemMark && item <= itemCount_) {
+        const PickSpan span = request_.itemMark(static_cast<std::uint16_t>(item));
+        const std::size_t first = std::min(span.first, text.size());
+        PutText(FirstItemRow() + i, InteriorLeft() + static_cast<int>(first),
+                std::string_view(text).substr(first, span.length),
+                request_.colours[bar ? pick::MarkedBar : pick::MarkedItem]);
+      }
     }
   }
 
@@ -204,8 +238,16 @@ class PickSession {
   }
 
   // ---- input
-  // The next command; a change of the screen's height is one.
+  // The next command; a change of the screen's height is one. While there is work, it runs
+  // between looks at the input, and the window takes in what it found.
   Command NextCommand() {
+    while (working_) {
+      if (watch_.Changed()) return Command::Resized;
+      if (std::optional<Command> command = PollCommand()) return *command;
+      std::uint16_t count = static_cast<std::uint16_t>(itemCount_);
+      working_ = request_.work(count);
+      TakeItems(count);
+    }
     std::optional<Command> command;
     watch_.WaitUntil(
         [&] {
@@ -214,6 +256,15 @@ class PickSession {
         },
         [&] { command = Command::Resized; });
     return *command;
+  }
+
+  // New items found by the work: the bar comes onto the first, and the window shows as many
+  // as fit.
+  void TakeItems(int count) {
+    if (count <= itemCount_) return;
+    itemCount_ = count;
+    drawnHighlighted_ = 0;  // the items and marks are painted again
+    Show();
   }
 
   // A command from the input that waits; none when nothing does. Mouse releases first: a
@@ -237,11 +288,22 @@ class PickSession {
     }
     if (KeyWaiting()) {
       std::uint8_t key = ReadKeyChar();
+      if (typed_.empty() && IsExitKey(key)) {
+        lastKey_ = key;
+        return Command::ExitKey;
+      }
       Command command = KeyCommand(key);
       if (command != Command::None || !TypeAhead(key)) ClearTyped();
       return command;
     }
     return std::nullopt;
+  }
+
+  bool IsExitKey(std::uint8_t key) const {
+    if (key == 0) return false;
+    for (const char exit : request_.exitKeys)
+      if (UpperCase(Byte(exit)) == UpperCase(key) && (key < 0x80)) return true;
+    return false;
   }
 
   Command KeyCommand(std::uint8_t key) {
@@ -337,6 +399,7 @@ class PickSession {
     if (row >= firstRow && row < firstRow + itemRows_ && col >= InteriorLeft() &&
         col < InteriorLeft() + width_ - 1) {
       int item = topItem_ + (row - firstRow);
+      if (item > itemCount_) return Command::None;
       if (item == highlighted_) return Command::Choose;
       highlighted_ = item;
       return Command::None;
@@ -368,6 +431,7 @@ class PickSession {
 
   // ---- moves: the state only, Show paints
   void Apply(Command command) {
+    if (itemCount_ == 0) return;
     const bool allFit = !Scrolls();
     switch (command) {
       case Command::Up:
@@ -427,6 +491,8 @@ class PickSession {
   Text header_;
   int border_, left_, top_, right_, bottom_, width_;
   int itemRows_;     // item rows the window shows
+  int rowsAsked_;    // item rows the request leaves room for
+  bool working_;     // the request's work is not done
   int highlighted_;  // the item under the bar
   int topItem_;      // the item on the first item row
   bool mouse_ = false;

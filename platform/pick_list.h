@@ -15,6 +15,14 @@ namespace kova::platform {
 // The text of item n (from 1). Called as often as the list likes: no side effects.
 using PickItemText = std::function<Text(std::uint16_t item)>;
 using PickHook = std::function<void(std::uint16_t item)>;
+// Work the list does while no input waits, such as a search whose hits are the items: it
+// sets `count` to the items there are now (never fewer) and says whether more work is left.
+using PickWork = std::function<bool(std::uint16_t& count)>;
+// The columns of an item shown in the marked colours, from 0; none when `length` is 0.
+struct PickSpan {
+  std::size_t first = 0, length = 0;
+};
+using PickMark = std::function<PickSpan(std::uint16_t item)>;
 
 // Colours: interior, frame, header, bar, marked item, marked item under the bar, in the
 // order of pick::ColourIndex.
@@ -45,11 +53,21 @@ struct PickRequest {
   bool mouse = false;
   // Called with the highlighted item after every pass that does not end the pick.
   PickHook onMove = nullptr;
+  // Keys that end the pick as commands of the caller's (letters in either case), while no
+  // typed text is pending: with type-ahead on, the same letter later in a typed text is
+  // type-ahead.
+  std::string_view exitKeys = {};
+  // With work: the window keeps the height asked for, opens with no items as well, and
+  // takes in new ones as the work finds them; the work runs until it is done or the pick
+  // ends, input answered between its calls.
+  PickWork work = nullptr;
+  // The part of each item shown marked (a search's hit in its line); none without it.
+  PickMark itemMark = nullptr;
 };
 
 // Resized: the screen's height changed while the list was up; it closed so that its
 // caller can lay the screen out again and open it anew.
-enum class PickExit { Leave, Choose, Resized };
+enum class PickExit { Leave, Choose, Resized, Key };
 
 struct PickResult {
   // False when the window could not be opened (no items, or no room for a frame and an
@@ -58,8 +76,8 @@ struct PickResult {
   PickExit exit = PickExit::Leave;
   // The item highlighted at the end.
   std::uint16_t choice = 0;
-  // The key that ended the pick: Enter or Escape; 0 when a button or a change of the
-  // screen's height ended it, or the window did not open.
+  // The key that ended the pick: Enter, Escape or one of the exit keys (as typed); 0 when a
+  // button or a change of the screen's height ended it, or the window did not open.
   std::uint8_t exitKey = 0;
 };
 

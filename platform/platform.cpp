@@ -12,10 +12,7 @@
 namespace kova::platform {
 
 namespace {
-Presenter* presenter = nullptr;
-
 enum class Phase { UserScreen, TextScreen, Left };
-Phase phase = Phase::UserScreen;
 
 // What the device was last shown, so a flush point with nothing new costs nothing.
 struct Shown {
@@ -24,11 +21,23 @@ struct Shown {
   CursorShape shape = CursorShape::Normal;
   bool operator==(const Shown&) const = default;
 };
-Shown shown;
 
 using Clock = std::chrono::steady_clock;
-Clock::time_point lastFlush;
 constexpr auto LongWorkFlushInterval = std::chrono::milliseconds(30);
+
+struct PlatformLink {
+  Presenter* presenter = nullptr;
+  Phase phase = Phase::UserScreen;
+  Shown shown;
+  Clock::time_point lastFlush;
+};
+
+// The device the program runs on: one, as the PC it stands for had one screen, and every
+// flush point at every depth hands it the console's frame. An ending signal's handler
+// reaches the presenter too (CurrentPresenter) to put the terminal back, with no argument
+// to carry it; it reads only the pointer, which StartPlatform alone writes. StartPlatform
+// links the device and starts the phase and the flush record afresh.
+PlatformLink link;
 
 Shown ShownBy(const Frame& frame) {
   return {frame.generation, frame.cursorRow, frame.cursorCol, frame.cursorShape};
@@ -41,8 +50,8 @@ void StartPlatform(Presenter& device) {
   // The handlers go in before the device is taken, so that nothing the device sets up
   // for itself replaces them and no moment is left without them.
   InstallProcessEndHandlers();
-  presenter = &device;
-  phase = Phase::UserScreen;
+  link.presenter = &device;
+  link.phase = Phase::UserScreen;
   Presenter::StartInfo info = device.Start();
   CurrentConsole().Reset(info.cursorRow, info.cursorCol, info.colourDisplay, info.screenRows);
   ResetKeyboard();
@@ -50,61 +59,61 @@ void StartPlatform(Presenter& device) {
   ResetHeap();
   ClosePrinterStream();
   // The screen starts as blanks, so nothing needs showing yet.
-  shown = Now();
-  lastFlush = Clock::now();
+  link.shown = Now();
+  link.lastFlush = Clock::now();
 }
 
-Presenter& CurrentPresenter() { return *presenter; }
-bool PlatformStarted() { return presenter != nullptr; }
+Presenter& CurrentPresenter() { return *link.presenter; }
+bool PlatformStarted() { return link.presenter != nullptr; }
 
 void SoundBell() {
   // Console output: a pending Ctrl-Break ends the process here, as for any other.
   ServeBreak();
-  if (presenter == nullptr || phase == Phase::Left) return;
+  if (link.presenter == nullptr || link.phase == Phase::Left) return;
   // What the bell is about is on the screen when it sounds.
   FlushNow();
-  presenter->Bell();
+  link.presenter->Bell();
 }
 
 void FlushNow() {
-  if (presenter == nullptr || phase == Phase::Left) return;
-  lastFlush = Clock::now();
+  if (link.presenter == nullptr || link.phase == Phase::Left) return;
+  link.lastFlush = Clock::now();
   const Frame frame = CurrentConsole().View();
   const Shown current = ShownBy(frame);
-  if (current == shown) return;
-  presenter->Flush(frame);
-  shown = current;
+  if (current == link.shown) return;
+  link.presenter->Flush(frame);
+  link.shown = current;
 }
 
 void FlushIfDue() {
-  if (presenter == nullptr || Clock::now() - lastFlush < LongWorkFlushInterval) return;
-  if (presenter->InputPending()) {
+  if (link.presenter == nullptr || Clock::now() - link.lastFlush < LongWorkFlushInterval) return;
+  if (link.presenter->InputPending()) {
     // Asked again an interval later, not at every call of the long work.
-    lastFlush = Clock::now();
+    link.lastFlush = Clock::now();
     return;
   }
   FlushNow();
 }
 
 void FlushBeforeWait() {
-  if (presenter == nullptr || presenter->InputPending()) return;
+  if (link.presenter == nullptr || link.presenter->InputPending()) return;
   FlushNow();
 }
 
 void EnterTextScreen() {
-  if (presenter == nullptr || phase != Phase::UserScreen) return;
+  if (link.presenter == nullptr || link.phase != Phase::UserScreen) return;
   const Frame frame = CurrentConsole().View();
-  presenter->EnterTextScreen(frame);
-  phase = Phase::TextScreen;
-  shown = ShownBy(frame);
+  link.presenter->EnterTextScreen(frame);
+  link.phase = Phase::TextScreen;
+  link.shown = ShownBy(frame);
 }
 
 void LeaveTextScreen() {
-  if (presenter == nullptr || phase != Phase::TextScreen) return;
-  presenter->LeaveTextScreen();
-  phase = Phase::Left;
+  if (link.presenter == nullptr || link.phase != Phase::TextScreen) return;
+  link.presenter->LeaveTextScreen();
+  link.phase = Phase::Left;
 }
 
-bool TextScreenUp() { return phase == Phase::TextScreen; }
+bool TextScreenUp() { return link.phase == Phase::TextScreen; }
 
 }  // namespace kova::platform

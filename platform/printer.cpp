@@ -26,24 +26,36 @@ namespace kova::platform {
 
 namespace {
 
-int printerFd = -1;
-// The directory relative names of the user and commands start from; -1 for the current one.
-int startDirFd = -1;
-// Why there is no stream: the open's errno, or "not ready" before any open.
-int openError = ENXIO;
-int stallLimitMs = DefaultPrinterStallLimitMs;
+struct PrinterPort {
+  // The stream: the device, or the pipe to a running command's input; -1 when there is none.
+  int fd = -1;
+  // The directory relative names of the user and commands start from; -1 for the current one.
+  int startDirFd = -1;
+  // Why there is no stream: the open's errno, or "not ready" before any open.
+  int openError = ENXIO;
+  int stallLimitMs = DefaultPrinterStallLimitMs;
+  // A printer "|COMMAND": the command, started by the first line of each print.
+  bool isCommand = false;
+  std::string command;
+};
+
+// The program prints to one printer port, as the PC it stands for had one: opened once at
+// start-up and written by a print from any depth. StartPlatform closes it
+// (ClosePrinterStream); the start directory and the stall limit stay as their setters
+// left them.
+PrinterPort printer;
+
+// The child running a printer command while a print is under way (printer.fd is then the
+// pipe to its standard input). The child leads a session and a process group of its own,
+// so its pid names the group. Apart from the port, as a lock-free atomic, since an ending
+// signal's handler ends the child (EndRunningCommand, as the end's children hook) and has
+// no argument to reach it by. ClosePrinterStream clears it.
+std::atomic<pid_t> commandPid{-1};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
 // The longest single wait for the printer: a Ctrl-Break taken by another thread does not
 // cut the poll short, so the wait looks for one this often.
 constexpr int WaitStepMs = 100;
-
-// A printer "|COMMAND": the command, and the child running it while a print is under way
-// (printerFd is then the pipe to its standard input). The child leads a session and a
-// process group of its own, so its pid names the group. Atomic, since an ending signal's
-// handler may take it.
-bool isCommand = false;
-std::string printerCommand;
-std::atomic<pid_t> commandPid{-1};
-static_assert(std::atomic<pid_t>::is_always_lock_free);
 // How long a command given up on has to end after SIGTERM, before SIGKILL.
 constexpr int CommandGraceMs = 200;
 // Waits on a command are short, since most commands end right after their input does.
@@ -187,7 +199,7 @@ class NonBlockingWrite {
   int failure_ = 0;
 };
 
-// Starts the command with its standard input a pipe from printerFd. Everything about the
+// Starts the command with its standard input a pipe from printer.fd. Everything about the
 // child is set by posix_spawn, so nothing runs between fork and exec in this process.
 bool StartCommand() {
   int pipeFds[2];
@@ -200,7 +212,8 @@ bool StartCommand() {
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   // Where the user started the program, not the issue's directory, which may be read-only.
-  if (startDirFd >= 0) ::posix_spawn_file_actions_addfchdir_np(&actions, startDirFd);
+  if (printer.startDirFd >= 0)
+    ::posix_spawn_file_actions_addfchdir_np(&actions, printer.startDirFd);
   // Whatever this process opened without close-on-exec stays out of the command too.
   ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   // Its own session: no terminal of its own, so neither the keys' signals nor a hang-up
@@ -213,7 +226,7 @@ bool StartCommand() {
   ::posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   char shell[] = "/bin/sh", name[] = "sh", dashC[] = "-c";
-  char* argv[] = {name, dashC, printerCommand.data(), nullptr};
+  char* argv[] = {name, dashC, printer.command.data(), nullptr};
   pid_t pid = -1;
   // An ending signal waits until the child is known, so that it is ended too.
   sigset_t before;
@@ -228,7 +241,7 @@ bool StartCommand() {
     ::close(pipeFds[1]);
     return false;
   }
-  printerFd = pipeFds[1];
+  printer.fd = pipeFds[1];
   return true;
 }
 
@@ -248,7 +261,7 @@ bool WaitForCommand(int& status) {
       return false;
     }
     ServeBreak();
-    if (MsSince(start) >= stallLimitMs) return false;
+    if (MsSince(start) >= printer.stallLimitMs) return false;
     ::poll(nullptr, 0, CommandStepMs);
   }
 }
@@ -263,8 +276,8 @@ int CommandError(int status) {
 
 // The command stopped reading before the end: why, once it has ended.
 [[noreturn]] void CommandQuit(std::string_view place) {
-  ::close(printerFd);
-  printerFd = -1;
+  ::close(printer.fd);
+  printer.fd = -1;
   int status = 0;
   const int err = WaitForCommand(status) ? CommandError(status) : EPIPE;
   PrinterFailed(err == ENXIO ? ENXIO : EPIPE, place);
@@ -300,9 +313,9 @@ bool IsOwnTerminal(int fd) {
   return false;
 }
 
-void SetPrinterStallLimitMs(int ms) { stallLimitMs = ms < 0 ? 0 : ms; }
+void SetPrinterStallLimitMs(int ms) { printer.stallLimitMs = ms < 0 ? 0 : ms; }
 
-void SetPrinterStartDirectory(int dirFd) { startDirFd = dirFd; }
+void SetPrinterStartDirectory(int dirFd) { printer.startDirFd = dirFd; }
 
 void OpenPrinterStream(const char* device, PrinterNamedBy namedBy) {
   ClosePrinterStream();
@@ -310,8 +323,8 @@ void OpenPrinterStream(const char* device, PrinterNamedBy namedBy) {
   if (device[0] == '|') {
     // Started by the first line printed. An inherited "ignore" would reap it unseen.
     std::signal(SIGCHLD, SIG_DFL);
-    isCommand = true;
-    printerCommand = device + 1;
+    printer.isCommand = true;
+    printer.command = device + 1;
     SetEndChildrenHook(EndRunningCommand);
     return;
   }
@@ -319,26 +332,27 @@ void OpenPrinterStream(const char* device, PrinterNamedBy namedBy) {
   constexpr int Flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   const bool inIssue = device[0] != '/' && namedBy == PrinterNamedBy::Build;
   int fd = device[0] == '/' ? ::open(device, Flags)
-           : !inIssue       ? ::openat(startDirFd < 0 ? AT_FDCWD : startDirFd, device, Flags)
-                            : OpenRelativeNoLinks(device, Flags);
+           : !inIssue
+               ? ::openat(printer.startDirFd < 0 ? AT_FDCWD : printer.startDirFd, device, Flags)
+               : OpenRelativeNoLinks(device, Flags);
   if (fd < 0) {
-    openError = errno;
+    printer.openError = errno;
     return;
   }
   if (inIssue && !IssuePrinterKind(fd)) {
-    openError = ENXIO;
+    printer.openError = ENXIO;
     ::close(fd);
     return;
   }
   // Before anything touches it: the user's own terminal is no printer.
   if (IsOwnTerminal(fd)) {
-    openError = ENXIO;
+    printer.openError = ENXIO;
     ::close(fd);
     return;
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    openError = errno;
+    printer.openError = errno;
     ::close(fd);
     return;
   }
@@ -348,25 +362,25 @@ void OpenPrinterStream(const char* device, PrinterNamedBy namedBy) {
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     ::tcsetattr(fd, TCSANOW, &modes);
   }
-  printerFd = fd;
+  printer.fd = fd;
 }
 
 void PrintLine(std::string_view line, std::string_view place) {
-  if (isCommand && printerFd < 0 && !StartCommand()) PrinterFailed(ENXIO, place);
-  if (printerFd < 0) PrinterFailed(openError, place);
+  if (printer.isCommand && printer.fd < 0 && !StartCommand()) PrinterFailed(ENXIO, place);
+  if (printer.fd < 0) PrinterFailed(printer.openError, place);
   // Line and line end go out together, so the printer never sees half a line end.
   std::string out;
   out.reserve(line.size() + 2);
   out.append(line);
   out.append("\r\n");
-  NonBlockingWrite nonBlocking(printerFd);
+  NonBlockingWrite nonBlocking(printer.fd);
   if (nonBlocking.Failure() != 0) PrinterFailed(nonBlocking.Failure(), place);
   const char* data = out.data();
   std::size_t left = out.size();
   Clock::time_point lastProgress = Clock::now();
   bool hungUp = false;
   while (left > 0) {
-    ssize_t n = ::write(printerFd, data, left);
+    ssize_t n = ::write(printer.fd, data, left);
     if (n > 0) {
       data += n;
       left -= static_cast<std::size_t>(n);
@@ -377,17 +391,17 @@ void PrintLine(std::string_view line, std::string_view place) {
     // No progress on a non-empty write: the device took nothing, a write fault.
     if (n == 0) PrinterFailed(EIO, place);
     const int err = errno;
-    if (err == EPIPE && isCommand) CommandQuit(place);
+    if (err == EPIPE && printer.isCommand) CommandQuit(place);
     if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR) PrinterFailed(err, place);
     // The poll said the device had failed, yet the write does not say how.
     if (hungUp && err != EINTR) PrinterFailed(EIO, place);
     ServeBreak();
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
-    if (waited.count() >= stallLimitMs) PrinterFailed(EIO, place);
-    const int step = static_cast<int>(
-        std::min<long long>(WaitStepMs, stallLimitMs - static_cast<long long>(waited.count())));
-    pollfd ready{printerFd, POLLOUT, 0};
+    if (waited.count() >= printer.stallLimitMs) PrinterFailed(EIO, place);
+    const int step = static_cast<int>(std::min<long long>(
+        WaitStepMs, printer.stallLimitMs - static_cast<long long>(waited.count())));
+    pollfd ready{printer.fd, POLLOUT, 0};
     // EINTR included: the next write, then ServeBreak, come first.
     if (::poll(&ready, 1, step) > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
       hungUp = true;
@@ -395,43 +409,43 @@ void PrintLine(std::string_view line, std::string_view place) {
 }
 
 void EndPrintJob(std::string_view place) {
-  if (!isCommand || printerFd < 0) return;
+  if (!printer.isCommand || printer.fd < 0) return;
   // Bytes still in the pipe when the command goes away were never read. A command that
   // reads them all is given the end of its input, then waited for.
   Clock::time_point lastProgress = Clock::now();
   int lastQueued = -1;
   for (;;) {
     int queued = 0;
-    if (::ioctl(printerFd, FIONREAD, &queued) != 0 || queued == 0) break;
+    if (::ioctl(printer.fd, FIONREAD, &queued) != 0 || queued == 0) break;
     // No events asked: only the reader's going away (POLLERR) ends the wait early.
-    pollfd reader{printerFd, 0, 0};
+    pollfd reader{printer.fd, 0, 0};
     if (::poll(&reader, 1, 0) > 0 && (reader.revents & POLLERR) != 0) CommandQuit(place);
     if (queued != lastQueued) {
       lastQueued = queued;
       lastProgress = Clock::now();
     }
     ServeBreak();
-    if (MsSince(lastProgress) >= stallLimitMs) PrinterFailed(EIO, place);
+    if (MsSince(lastProgress) >= printer.stallLimitMs) PrinterFailed(EIO, place);
     ::poll(&reader, 1, CommandStepMs);
   }
-  ::close(printerFd);
-  printerFd = -1;
+  ::close(printer.fd);
+  printer.fd = -1;
   int status = 0;
   if (!WaitForCommand(status)) PrinterFailed(EIO, place);
   if (const int err = CommandError(status); err != 0) PrinterFailed(err, place);
 }
 
 void ClosePrinterStream() {
-  if (printerFd >= 0) ::close(printerFd);
-  printerFd = -1;
-  openError = ENXIO;
+  if (printer.fd >= 0) ::close(printer.fd);
+  printer.fd = -1;
+  printer.openError = ENXIO;
   // A command that has ended is reaped; one still running reads the end of its input.
   if (const pid_t pid = commandPid.exchange(-1); pid > 0) {
     int status = 0;
     ::waitpid(pid, &status, WNOHANG);
   }
-  isCommand = false;
-  printerCommand.clear();
+  printer.isCommand = false;
+  printer.command.clear();
 }
 
 }  // namespace kova::platform

@@ -17,16 +17,29 @@ namespace kova::platform {
 
 namespace {
 
+// What the signal handlers read and write. The process ends by a signal as well as by
+// EndProcess, and a handler has no argument to reach state by, so these stay at namespace
+// scope, each of a type a handler may touch: volatile sig_atomic_t flags, lock-free
+// atomics, a fixed buffer. ResetConsole (from StartPlatform) clears the held text and the
+// two flags; the children's hook stays as OpenPrinterStream set it.
+//
 // Console text waits here while the device shows the program's screen. A fixed buffer,
 // so a signal handler can send it without allocating.
 constexpr std::size_t HeldCapacity = 16 * 1024;
 char held[HeldCapacity];
 std::atomic<std::size_t> heldLength{0};
-
+// A Ctrl-Break not yet served; the end under way, so that it puts the device back once.
 volatile std::sig_atomic_t breakPending = 0;
 volatile std::sig_atomic_t ending = 0;
-ProcessEndHook endHook = nullptr;
+// Ends what the process started (a printer command), the first thing on every way out.
 std::atomic<EndChildrenHook> endChildren{nullptr};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+static_assert(std::atomic<EndChildrenHook>::is_always_lock_free);
+
+// The tests' and fuzz targets' way out of EndProcess, which is reached from every depth
+// (a full heap, a printer's failure) with no argument to carry it. The harness sets it
+// before the code under test runs; no signal handler reads it.
+ProcessEndHook endHook = nullptr;
 
 void EndChildren() {
   if (EndChildrenHook hook = endChildren.load()) hook();

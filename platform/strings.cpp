@@ -84,4 +84,19 @@ std::uint8_t UpperCase(std::uint8_t ch) {
   return ch;
 }
 
+std::uint8_t FoldCase(std::uint8_t ch) {
+  if (ch >= 'A' && ch <= 'Z') return static_cast<std::uint8_t>(ch - 'A' + 'a');
+  switch (ch) {
+    case 0x80: return 0x87;  // Ç
+    case 0x9A: return 0x81;  // Ü
+    case 0x90: return 0x82;  // É
+    case 0x8E: return 0x84;  // Ä
+    case 0x8F: return 0x86;  // Å
+    case 0x92: return 0x91;  // Æ
+    case 0x99: return 0x94;  // Ö
+    case 0xA5: return 0xA4;  // Ñ
+    default: return ch;
+  }
+}
+
 }  // namespace kova::platform

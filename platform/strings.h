@@ -28,4 +28,10 @@ std::size_t ParseNumber(std::string_view word, std::int32_t& value);
 // The character upper-cased as the PC keyboard routines do it (code page 437).
 std::uint8_t UpperCase(std::uint8_t ch);
 
+// The one form a search that ignores case compares: the small letter, for the ASCII letters
+// and the code page 437 letters whose both cases the code page holds (ç/Ç 87/80, ü/Ü 81/9A,
+// é/É 82/90, ä/Ä 84/8E, å/Å 86/8F, æ/Æ 91/92, ö/Ö 94/99, ñ/Ñ A4/A5). Every other byte is
+// itself: an accent is part of the letter, so "e" does not find "é", nor "a" find "á".
+std::uint8_t FoldCase(std::uint8_t ch);
+
 }  // namespace kova::platform

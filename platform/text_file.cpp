@@ -94,8 +94,13 @@ std::size_t TextFile::ReadLineInto(std::span<char, MaxTextLength> chars) {
     // The ordinary characters left in the buffer go in one copy; those past 255 are skipped.
     const unsigned char* const run = data_ + pos_;
     const std::size_t left = len_ - pos_;
-    std::size_t runLength = 0;
-    while (runLength < left && run[runLength] != CR && run[runLength] != EndOfText) ++runLength;
+    // The run ends at the first CR or 0x1A: memchr finds each far faster than a byte loop,
+    // which a search of a whole library feels.
+    const void* const cr = std::memchr(run, CR, left);
+    std::size_t runLength =
+        cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - run) : left;
+    if (const void* const end = std::memchr(run, EndOfText, runLength))
+      runLength = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - run);
     const std::size_t kept = std::min(runLength, MaxTextLength - length);
     if (kept < runLength) lastLineCut_ = true;
     std::memcpy(chars.data() + length, run, kept);

@@ -120,8 +120,10 @@ Frame Console::View() const {
 }
 
 namespace {
-// The one console of the process, which the free functions act on until the session
-// passes the console down to what draws on it.
+// The program runs on one screen, as the PC it stands for had one: its video memory,
+// cursor and height, which the free functions below act on for code at every depth, and
+// whose frame the flush points hand to the device. StartPlatform resets it to the device's
+// screen (Console::Reset).
 Console console;
 }  // namespace
 

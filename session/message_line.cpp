@@ -11,6 +11,22 @@ namespace kova::session {
 
 void MessageLine::Set(std::string_view text) { Text = platform::CutText(text); }
 
+std::string ShownAsIs(std::string_view text) {
+  std::string shown;
+  WalkMarkup(text, [&](const MarkupPiece& piece) {
+    if (piece.kind != MarkupPiece::Kind::Plain && piece.kind != MarkupPiece::Kind::Shade)
+      shown.push_back('~');
+    shown.push_back(text[piece.at]);
+    // The character a tilde or marker would have shown is a piece of its own here.
+    if (piece.showsNext) {
+      const std::string_view rest = text.substr(piece.at + 1);
+      shown += ShownAsIs(rest.substr(0, 1));
+    }
+    return true;
+  });
+  return shown;
+}
+
 void MessageLine::ToBottom() {
   Row = static_cast<std::uint16_t>(platform::ScreenRows());
   barShown_ = false;

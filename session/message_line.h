@@ -45,6 +45,11 @@ void WalkMarkup(std::string_view text, Each&& each) {
   }
 }
 
+// `text` as the bar shows it character for character: each byte the markup would take
+// ("^", "~", a marker) gets a "~" before it, so it shows, highlighted. For what the program
+// says with an issue's bytes in it: a file's name, a path.
+std::string ShownAsIs(std::string_view text);
+
 class MessageLine {
  public:
   // The text of the next paint, markup included; at most 255 characters.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -16,70 +15,34 @@
 namespace kova::session {
 
 namespace {
-// The copy of the user's own screen: taking it switches to the program's text screen,
-// putting it back returns to the user's screen, which the terminal kept for us.
-ScreenImage userScreenCopy = nullptr;
-
-// The copies held and how many rows each has: the screen's height may change between
-// taking a copy and putting it back.
-struct HeldCopy {
-  ScreenImage image;
-  int rows;
-};
-std::vector<HeldCopy> held;
-
 std::size_t BlockBytes(int rows) { return static_cast<std::size_t>(rows) * platform::RowBytes; }
-
-// Takes the copy out of the list; its rows, or 0 when it is none SaveScreen took.
-int Forget(ScreenImage image) {
-  const auto it =
-      std::find_if(held.begin(), held.end(), [&](const HeldCopy& c) { return c.image == image; });
-  if (it == held.end()) return 0;
-  const int rows = it->rows;
-  held.erase(it);
-  return rows;
-}
 }  // namespace
 
-void SaveScreen(ScreenImage& image) {
-  if (image != nullptr) return;
+void SaveScreen(ScreenCopy& copy) {
+  if (copy.cells != nullptr) return;
   const int screenRows = platform::ScreenRows();
-  const int rows = std::max(screenRows, platform::TextRows);
-  image = static_cast<ScreenImage>(platform::HeapTake(BlockBytes(rows)));
-  held.push_back({image, rows});
-  platform::CopyScreenTo(image);
-  for (std::size_t i = BlockBytes(screenRows); i < BlockBytes(rows); i += 2) {
-    image[i] = ' ';
-    image[i + 1] = 0x07;
+  copy.rows = std::max(screenRows, platform::TextRows);
+  copy.cells = static_cast<ScreenImage>(platform::HeapTake(BlockBytes(copy.rows)));
+  platform::CopyScreenTo(copy.cells);
+  for (std::size_t i = BlockBytes(screenRows); i < BlockBytes(copy.rows); i += 2) {
+    copy.cells[i] = ' ';
+    copy.cells[i + 1] = 0x07;
   }
-  if (userScreenCopy == nullptr && !platform::TextScreenUp()) {
-    userScreenCopy = image;
-    platform::EnterTextScreen();
-  }
+  copy.users = !platform::TextScreenUp();
+  if (copy.users) platform::EnterTextScreen();
 }
 
-void RestoreScreen(ScreenImage& image) {
-  if (image == nullptr) return;
-  const int rows = Forget(image);
-  platform::CopyRowsToScreen(image, rows);
-  if (image == userScreenCopy) {
-    userScreenCopy = nullptr;
-    platform::LeaveTextScreen();
-  }
-  platform::HeapGive(image, BlockBytes(rows));
-  image = nullptr;
+void RestoreScreen(ScreenCopy& copy) {
+  if (copy.cells == nullptr) return;
+  platform::CopyRowsToScreen(copy.cells, copy.rows);
+  if (copy.users) platform::LeaveTextScreen();
+  ReleaseScreen(copy);
 }
 
-void ReleaseScreen(ScreenImage& image) {
-  if (image == nullptr) return;
-  platform::HeapGive(image, BlockBytes(Forget(image)));
-  if (image == userScreenCopy) userScreenCopy = nullptr;
-  image = nullptr;
-}
-
-void ResetScreenImages() {
-  userScreenCopy = nullptr;
-  held.clear();
+void ReleaseScreen(ScreenCopy& copy) {
+  if (copy.cells == nullptr) return;
+  platform::HeapGive(copy.cells, BlockBytes(copy.rows));
+  copy = {};
 }
 
 void LoadTitleImage(const platform::IssueSource& issue, std::string_view name, ScreenImage& image) {
@@ -92,6 +55,25 @@ void LoadTitleImage(const platform::IssueSource& issue, std::string_view name, S
     platform::RunTimeError(100, "LoadIndex (title image shorter than 4000 bytes)");
   }
   if (::close(fd) != 0) platform::RunTimeError(errno, "LoadIndex (closing the title image)");
+}
+
+bool TryLoadTitleImage(const platform::IssueSource& issue, std::string_view name,
+                       ScreenImage& image, std::string& why) {
+  const int fd = issue.Open(name);
+  if (fd < 0) {
+    why = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  image = static_cast<ScreenImage>(platform::HeapTake(platform::ScreenBlockBytes));
+  const long got = platform::ReadFull(fd, image, platform::ScreenImageBytes);
+  const int readError = errno;
+  ::close(fd);
+  if (got == static_cast<long>(platform::ScreenImageBytes)) return true;
+  why = got < 0 ? std::string("cannot be read: ") + std::strerror(readError)
+                : "is " + std::to_string(got) + " bytes, not 4000";
+  platform::HeapGive(image, platform::ScreenBlockBytes);
+  image = nullptr;
+  return false;
 }
 
 void ShowTitleImage(const std::uint8_t* image) {

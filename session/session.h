@@ -25,7 +25,7 @@ struct Session {
   // The title image, when it has one.
   ScreenImage TitleImage = nullptr;
   // The user's screen, taken at start-up and put back at the end.
-  ScreenImage SavedScreen = nullptr;
+  ScreenCopy SavedScreen;
 };
 
 }  // namespace kova::session

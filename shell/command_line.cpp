@@ -9,7 +9,15 @@ namespace kova::shell {
 namespace {
 
 // Long options without a short form.
-enum : int { TextOption = 256, AnsiOption, CheckOption, ImageOption };
+enum : int {
+  TextOption = 256,
+  AnsiOption,
+  CheckOption,
+  ImageOption,
+  SearchOption,
+  ForgetOption,
+  NoStateOption
+};
 
 // clang-format off
 const option LongOptions[] = {
@@ -20,6 +28,9 @@ const option LongOptions[] = {
     {"ansi",    no_argument,       nullptr, AnsiOption},
     {"check",   no_argument,       nullptr, CheckOption},
     {"image",   required_argument, nullptr, ImageOption},
+    {"search",  required_argument, nullptr, SearchOption},
+    {"forget",  no_argument,       nullptr, ForgetOption},
+    {"no-state", no_argument,      nullptr, NoStateOption},
     {nullptr,   0,                 nullptr, 0},
 };
 // clang-format on
@@ -51,7 +62,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   view.push_back(nullptr);
 
   CommandLine result;
-  bool text = false, ansi = false, check = false, printerGiven = false, imageGiven = false;
+  bool text = false, ansi = false, check = false, search = false, forget = false;
+  bool printerGiven = false, imageGiven = false;
   // 0, not 1: also forgets where a previous scan stopped inside a group of short options.
   optind = 0;
   opterr = 0;
@@ -68,6 +80,12 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
       case TextOption: text = true; break;
       case AnsiOption: ansi = true; break;
       case CheckOption: check = true; break;
+      case SearchOption:
+        result.searchText = optarg;
+        search = true;
+        break;
+      case ForgetOption: forget = true; break;
+      case NoStateOption: result.noState = true; break;
       case ImageOption:
         result.image = optarg;
         imageGiven = true;
@@ -94,7 +112,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   }
 
   for (int i = optind; i < argc; ++i) result.files.emplace_back(view[static_cast<std::size_t>(i)]);
-  if (text + ansi + check > 1) return Failed("only one of --text, --ansi and --check may be given");
+  if (text + ansi + check + search + forget > 1)
+    return Failed("only one of --text, --ansi, --check, --search and --forget may be given");
   if (imageGiven && !text && !ansi) return Failed("--image needs --text or --ansi");
   if (!printerGiven && envPrinter != nullptr) result.printer = envPrinter;
 
@@ -104,9 +123,14 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
       return Failed("extra operand '" + result.files.front() + "'");
     return result;
   }
-  result.mode = check ? RunMode::Check : RunMode::Read;
-  if (result.files.size() > 1) return Failed("extra operand '" + result.files[1] + "'");
-  if (!result.files.empty()) result.issueDir = result.files.front();
+  if (search && result.searchText.empty()) return Failed("the text of --search is empty");
+  result.mode = check    ? RunMode::Check
+                : search ? RunMode::Search
+                : forget ? RunMode::Forget
+                         : RunMode::Read;
+  if ((check || forget) && result.files.size() > (forget ? 0u : 1u))
+    return Failed("extra operand '" + result.files[forget ? 0 : 1] + "'");
+  result.paths = std::move(result.files);
   result.files.clear();
   return result;
 }
@@ -114,14 +138,17 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
 std::string UsageErrorText(const std::string& error) {
   return "kova: " + error +
          "\n"
-         "Usage: kova [OPTION]... [ISSUE-DIR]\n"
+         "Usage: kova [OPTION]... [PATH]...\n"
          "Try 'kova --help' for more information.\n";
 }
 
 std::string HelpText(const std::string& defaultPrinter) {
   // clang-format off
-  return "Usage: kova [OPTION]... [ISSUE-DIR]\n"
-         "Read the newsletter issue in ISSUE-DIR, by default the current directory.\n"
+  return "Usage: kova [OPTION]... [PATH]...\n"
+         "Read newsletter issues. A PATH is an issue directory, an archive of an issue\n"
+         "(ZIP, LHA, 7z, tar, ...), a folder or archive of many issues, or one article\n"
+         "file; several PATHs, or one holding several issues, open as a library. With no\n"
+         "PATH, the issue in the current directory.\n"
          "\n"
          "  -p, --printer=DEST    where Print sends the article: a device or file, or\n"
          "                          '|COMMAND' to run COMMAND with /bin/sh, fed the\n"
@@ -130,15 +157,22 @@ std::string HelpText(const std::string& defaultPrinter) {
          "      --ansi [FILE]...  the same, the colours as terminal escape sequences\n"
          "      --image=FILE      with --text or --ansi: write a title image instead\n"
          "      --check           list what a reader of the issue would trip on\n"
+         "      --search=TEXT     write every line of every article holding TEXT,\n"
+         "                          ignoring case, as WHERE:LINE: text\n"
+         "      --no-state        neither read nor write where the library was left\n"
+         "      --forget          forget where every library issue was left, and exit\n"
          "  -h, --help            show this help and exit\n"
          "  -V, --version         show the version and exit\n"
          "\n"
          "With no FILE, or when FILE is -, --text and --ansi read standard input.\n"
          "NO_COLOR set and not empty makes --ansi write plain text.\n"
+         "A library remembers each issue's last article and place in\n"
+         "$XDG_STATE_HOME/kova (~/.local/state/kova); KOVA_STATE=off turns that off.\n"
          "Print on the default CUPS queue: KOVA_PRINTER='|lp' kova\n"
          "\n"
-         "Exit status: 0 when done, 1 when --check reports something, 64 for a usage\n"
-         "error, 66 when ISSUE-DIR or a FILE cannot be read; kova(1) gives the rest.\n";
+         "Exit status: 0 when done, 1 when --check reports something or --search finds\n"
+         "nothing, 64 for a usage error, 66 when a PATH or a FILE cannot be read;\n"
+         "kova(1) gives the rest.\n";
   // clang-format on
 }
 

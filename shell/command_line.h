@@ -1,4 +1,4 @@
-// The command line: `kova [OPTION]... [ISSUE-DIR]`, read with GNU conventions.
+// The command line: `kova [OPTION]... [PATH]...`, read with GNU conventions.
 #pragma once
 
 #include <string>
@@ -6,11 +6,15 @@
 
 namespace kova::shell {
 
-enum class RunMode { Read, Help, Version, Text, Ansi, Check, UsageError };
+enum class RunMode { Read, Help, Version, Text, Ansi, Check, Search, Forget, UsageError };
 
 struct CommandLine {
   RunMode mode = RunMode::Read;
-  std::string issueDir;  // empty: the current directory
+  // What Read and Search read: issue directories, archives, libraries of them, an article
+  // file; none is the current directory. Check takes at most one.
+  std::vector<std::string> paths;
+  std::string searchText;  // --search's text
+  bool noState = false;    // --no-state: the reading state is neither read nor written
   // Where Print sends the article: the option, else the environment; empty for the
   // build's own device.
   std::string printer;

@@ -1,5 +1,6 @@
 // KOVA: a full-screen reader for electronic newsletter issues.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,9 +9,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "authoring/issue_check.h"
+#include "authoring/library_grep.h"
 #include "authoring/text_export.h"
+#include "library/collection.h"
+#include "library/reading_state.h"
+#include "platform/cp437.h"
 #include "platform/issue_source.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
@@ -20,8 +26,12 @@
 
 namespace {
 
+namespace library = kova::library;
+using kova::shell::CommandLine;
+
 // Output that cannot be written, as for the text export and the checker.
 constexpr int OutputError = 74;
+constexpr int CannotOpenInput = 66;
 
 // For the modes that only write text: a failed write (a full disk, a closed pipe) must not
 // end as success.
@@ -41,13 +51,154 @@ bool EnterIssue(const std::string& dir) {
   return false;
 }
 
-constexpr int CannotOpenInput = 66;
+// A note of the reading state, for standard error: the bar's highlight mark dropped.
+void SayNote(const std::string& note) {
+  if (note.empty()) return;
+  std::fprintf(stderr, "kova: %s\n", note.c_str() + (note.front() == '^' ? 1 : 0));
+}
+
+library::StatePlace StatePlaceOf(const CommandLine& command) {
+  return library::FindStatePlace(library::ProcessStateEnvironment(), command.noState);
+}
+
+// Names on standard error each path the walk could not read; false when there was one.
+bool AllPathsRead(const library::Collection& found) {
+  bool all = true;
+  for (const library::PathFound& path : found.paths) {
+    if (path.kind != library::PathKind::Missing && path.kind != library::PathKind::Unreadable)
+      continue;
+    std::fprintf(stderr, "kova: cannot read '%s': %s\n", path.path.c_str(), path.note.c_str());
+    all = false;
+  }
+  return all;
+}
+
+int Search(const CommandLine& command) {
+  const std::vector<std::string> paths =
+      command.paths.empty() ? std::vector<std::string>{"."} : command.paths;
+  const library::Collection found = library::WalkPaths(paths);
+  bool all = AllPathsRead(found);
+  for (const library::PathFound& path : found.paths) {
+    if (path.kind != library::PathKind::ArticleFile) continue;
+    std::fprintf(stderr, "kova: '%s' is no issue, archive or folder of issues\n",
+                 path.path.c_str());
+    all = false;
+  }
+  // The text as the articles spell it: typed in UTF-8, the code page's bytes; other bytes
+  // are taken as they are.
+  const std::string text =
+      kova::platform::Cp437FromUtf8(command.searchText).value_or(command.searchText);
+  const int code = kova::authoring::SearchLibrary(found.issues, text, STDOUT_FILENO, STDERR_FILENO);
+  return all || code == OutputError ? code : CannotOpenInput;
+}
+
+// Starts the platform on the terminal, the printer as the command line names it.
+void StartTerminal(const CommandLine& command) {
+  // Lives until the process ends: every way out goes through the platform.
+  std::string refusal;
+  static kova::platform::Presenter* terminal =
+      kova::platform::MakeTerminalPresenter(refusal).release();
+  if (!terminal) {
+    std::fputs(refusal.c_str(), stderr);
+    std::exit(1);
+  }
+  kova::platform::StartPlatform(*terminal);
+  // The last step of start-up; a printer that is not there shows when a line is printed.
+  if (command.printer.empty()) {
+    kova::platform::OpenPrinterStream(KOVA_PRINTER_DEVICE);
+  } else {
+    kova::platform::OpenPrinterStream(command.printer.c_str(),
+                                      kova::platform::PrinterNamedBy::User);
+  }
+}
+
+// The one issue in the directory `dir` (the current one when empty), as KOVA always read it.
+int ReadIssueDirectory(const CommandLine& command, const std::string& dir) {
+  if (!EnterIssue(dir)) return CannotOpenInput;
+  StartTerminal(command);
+  kova::shell::RunKova(kova::platform::DirectorySource());
+}
+
+// One article file: shown in the viewer, or written as --text writes it where standard
+// output is no terminal.
+int ReadArticleFile(const CommandLine& command, const std::string& path) {
+  if (::isatty(STDOUT_FILENO) == 0)
+    return kova::authoring::ExportArticles({path}, kova::authoring::ExportStyle::Text,
+                                           STDOUT_FILENO, STDERR_FILENO);
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    std::fprintf(stderr, "kova: cannot read '%s': %s\n", path.c_str(), std::strerror(errno));
+    return CannotOpenInput;
+  }
+  StartTerminal(command);
+  kova::shell::RunArticle(dirFd, name);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int Read(const CommandLine& command) {
+  if (command.paths.empty()) return ReadIssueDirectory(command, "");
+  const library::Collection found = library::WalkPaths(command.paths);
+  if (command.paths.size() == 1) {
+    const std::string& path = command.paths.front();
+    switch (found.paths.front().kind) {
+      case library::PathKind::Missing:
+      case library::PathKind::Unreadable:
+        // As it always was: the directory that cannot be entered, and why.
+        if (!EnterIssue(path)) return CannotOpenInput;
+        break;
+      case library::PathKind::ArticleFile: return ReadArticleFile(command, path);
+      case library::PathKind::Issue:
+        // A folder of one issue is read from inside it, exactly as it always was.
+        if (IsDirectory(path) || found.issues.size() != 1) return ReadIssueDirectory(command, path);
+        break;
+      default:
+        // A folder that holds no issue at all is one without its index: the reader says so.
+        if (found.issues.empty() && IsDirectory(path)) return ReadIssueDirectory(command, path);
+        break;
+    }
+  }
+  if (!AllPathsRead(found)) return CannotOpenInput;
+  for (const library::PathFound& path : found.paths) {
+    if (path.kind != library::PathKind::ArticleFile) continue;
+    std::fprintf(stderr, "kova: '%s' is no issue, archive or folder of issues\n",
+                 path.path.c_str());
+    return CannotOpenInput;
+  }
+  if (found.issues.empty()) {
+    std::fprintf(stderr, "kova: no issue found in %s\n",
+                 command.paths.size() == 1 ? ("'" + command.paths.front() + "'").c_str()
+                                           : "the paths given");
+    return CannotOpenInput;
+  }
+  if (command.paths.size() == 1 && found.paths.front().kind == library::PathKind::Issue) {
+    // An archive of one issue is that issue, with its exit codes.
+    std::string why;
+    const std::unique_ptr<kova::platform::IssueSource> issue = found.issues.front().Open(why);
+    if (!issue) {
+      std::fprintf(stderr, "kova: cannot read '%s': %s\n", command.paths.front().c_str(),
+                   why.c_str());
+      return CannotOpenInput;
+    }
+    StartTerminal(command);
+    kova::shell::RunKova(*issue);
+  }
+  const library::StatePlace place = StatePlaceOf(command);
+  StartTerminal(command);
+  kova::shell::RunLibrary(found.issues, place);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using kova::shell::RunMode;
-  const kova::shell::CommandLine command =
+  const CommandLine command =
       kova::shell::ParseCommandLine(argc, argv, std::getenv("KOVA_PRINTER"));
   switch (command.mode) {
     case RunMode::Help: return WriteOut(kova::shell::HelpText(KOVA_PRINTER_DEVICE), stdout, 0);
@@ -67,30 +218,18 @@ int main(int argc, char** argv) {
       return kova::authoring::ExportArticles(command.files, style, STDOUT_FILENO, STDERR_FILENO);
     }
     case RunMode::Check:
-      if (!EnterIssue(command.issueDir)) return CannotOpenInput;
+      if (!EnterIssue(command.paths.empty() ? "" : command.paths.front())) return CannotOpenInput;
       return kova::authoring::CheckIssue(kova::platform::DirectorySource(), STDOUT_FILENO,
                                          STDERR_FILENO);
+    case RunMode::Search: return Search(command);
+    case RunMode::Forget: {
+      const std::string note = library::ForgetReadingState(StatePlaceOf(command));
+      SayNote(note);
+      return note.empty() || note == library::StateOffNote ? 0 : 1;
+    }
     case RunMode::Read: break;
   }
-
   // The user's relative printer and a printer command belong where the user started kova.
   kova::platform::SetPrinterStartDirectory(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!EnterIssue(command.issueDir)) return CannotOpenInput;
-  // Lives until the process ends: every way out goes through the platform.
-  std::string refusal;
-  static kova::platform::Presenter* terminal =
-      kova::platform::MakeTerminalPresenter(refusal).release();
-  if (!terminal) {
-    std::fputs(refusal.c_str(), stderr);
-    return 1;
-  }
-  kova::platform::StartPlatform(*terminal);
-  // The last step of start-up; a printer that is not there shows when a line is printed.
-  if (command.printer.empty()) {
-    kova::platform::OpenPrinterStream(KOVA_PRINTER_DEVICE);
-  } else {
-    kova::platform::OpenPrinterStream(command.printer.c_str(),
-                                      kova::platform::PrinterNamedBy::User);
-  }
-  kova::shell::RunKova();
+  return Read(command);
 }

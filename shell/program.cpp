@@ -2,6 +2,7 @@
 
 #include "index/article_menu.h"
 #include "index/index_file.h"
+#include "library/library_screen.h"
 #include "platform/issue_source.h"
 #include "platform/mouse.h"
 #include "platform/process_end.h"
@@ -14,7 +15,8 @@ namespace kova::shell {
 
 namespace {
 
-index::Issue StartUp(const platform::IssueSource& issue, session::Session& run) {
+// The banner over the command line, and the user's screen taken.
+void StartUp(session::Session& run) {
   run.Message.Set(Banner);
   const int cursorRow = platform::CursorRow();
   run.Message.Row = static_cast<std::uint16_t>(cursorRow >= 2 ? cursorRow - 1 : 1);
@@ -22,18 +24,20 @@ index::Issue StartUp(const platform::IssueSource& issue, session::Session& run) 
   // Taken after the banner, so the screen put back at the end shows it.
   session::SaveScreen(run.SavedScreen);
   platform::HideCursor();
-  return index::LoadIndex(issue, run);
 }
 
-void MainLoop(session::Session& run, const index::Issue& contents) {
+void MainLoop(session::Session& run, const platform::IssueSource& issue,
+              const index::Issue& contents) {
   while (!run.QuitRequested) {
     session::ShowTitleImage(run.TitleImage);
     run.Message.Set(contents.WelcomeText);
     // The screen's height may have changed since the last paint.
     run.Message.ToBottom();
     run.Message.Paint();
-    index::ShowArticleMenu(run);
-    if (!run.QuitRequested) viewer::ViewArticle(run);
+    index::ShowArticleMenu(run, contents);
+    if (!run.QuitRequested)
+      viewer::ViewArticle(
+          run, {.files = issue, .fileName = contents.ArticleTable[run.ChosenArticle].FileName});
   }
 }
 
@@ -47,18 +51,33 @@ void MainLoop(session::Session& run, const index::Issue& contents) {
 
 }  // namespace
 
-void ResetProgramState() {
-  index::ResetIndex();
-  session::ResetScreenImages();
+void RunKova(const platform::IssueSource& issue) {
+  session::Session run;
+  StartUp(run);
+  const index::Issue contents = index::LoadIndex(issue, run);
+  MainLoop(run, issue, contents);
+  ShutDown(run);
 }
 
-void RunKova() {
-  // The issue is the current directory, which the command line entered; the run never
-  // returns, so the source lives as long as the index holds on to it.
-  const platform::DirectorySource issue;
+void RunArticle(int dirFd, const std::string& name) {
+  const platform::DirectorySource files(dirFd);
   session::Session run;
-  const index::Issue contents = StartUp(issue, run);
-  MainLoop(run, contents);
+  StartUp(run);
+  run.Message.ToBottom();
+  viewer::ViewArticle(run, {.files = files, .fileName = name});
+  ShutDown(run);
+}
+
+void RunLibrary(const std::vector<library::LibraryIssue>& issues,
+                const library::StatePlace& place) {
+  session::Session run;
+  StartUp(run);
+  library::LoadedState loaded = library::LoadReadingState(place);
+  std::string firstNote = place.Note.empty() ? loaded.Note : place.Note;
+  library::ShowLibrary(run, {.issues = issues,
+                             .state = place.On ? &loaded.State : nullptr,
+                             .place = &place,
+                             .firstNote = std::move(firstNote)});
   ShutDown(run);
 }
 

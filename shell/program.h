@@ -1,19 +1,29 @@
 // The program: start-up, the main loop between menu and viewer, shutdown.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "library/library_issue.h"
+#include "library/reading_state.h"
+#include "platform/issue_source.h"
+
 namespace kova::shell {
 
 // The banner painted above the command line at start-up.
 inline constexpr const char* Banner =
     "^KOVA Newsletter Viewer v1.0 | Written by the ~KOVA developers";
 
-// Runs KOVA on the started platform; ends the process.
-[[noreturn]] void RunKova();
+// Runs KOVA on the started platform on the issue `issue`; ends the process.
+[[noreturn]] void RunKova(const platform::IssueSource& issue);
 
-// Puts the state of the index and the session back as the process starts them, the heap
-// blocks they hold given back; the platform's is StartPlatform's to reset, and a viewer's
-// lines go with its state. For a process that runs KOVA more than once (the tests); call
-// it before StartPlatform.
-void ResetProgramState();
+// Runs the viewer on the one article file `name` of the directory `dirFd` (which it takes
+// over) on the started platform; ends the process, with exit code 0 at Escape.
+[[noreturn]] void RunArticle(int dirFd, const std::string& name);
+
+// Runs the library of `issues` on the started platform, its reading state at `place`; ends
+// the process with exit code 0 when the reader leaves it.
+[[noreturn]] void RunLibrary(const std::vector<library::LibraryIssue>& issues,
+                             const library::StatePlace& place);
 
 }  // namespace kova::shell

@@ -41,7 +41,7 @@ kova=$prefix/bin/kova
 version=$("$kova" --version) || fail "kova --version exited with $?"
 [[ $version =~ ^kova\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "kova --version says: $version"
 help=$("$kova" --help) || fail "kova --help exited with $?"
-[[ $help == "Usage: kova [OPTION]... [ISSUE-DIR]"* ]] || fail "kova --help says: ${help%%$'\n'*}"
+[[ $help == "Usage: kova [OPTION]... [PATH]"* ]] || fail "kova --help says: ${help%%$'\n'*}"
 # The sample's fifth title is longer than its menu item on purpose, so that the menu's cut
 # can be seen; that is the one finding it has.
 known='KOVA.DAT:9: title of 59 characters: the menu shows its first 56'

@@ -8,11 +8,11 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev libarchive-dev)
-tests=(libvterm-dev libgtest-dev mandoc screen)
+tests=(libvterm-dev libgtest-dev mandoc screen libarchive-tools)
 for arg in "$@"; do
   case "$arg" in
     --run) tests=() ;;
-    --fuzz) packages+=(clang libclang-rt-14-dev libarchive-tools) ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev less) ;;
     --format) packages+=(clang-format) ;;
     --tidy) packages+=(clang-tidy) ;;

@@ -1,5 +1,7 @@
 #include "viewer/article_loader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "index/index_file.h"
@@ -21,14 +23,14 @@ namespace {
   platform::EndProcess(5);
 }
 
-}  // namespace
+// Opens the article's file. An empty name counts as a file that cannot be opened: the
+// standard input is the terminal, and reading an article from it would hang the viewer.
+bool OpenArticle(ViewerState& state) {
+  return !state.FileName.empty() && state.ArticleFile.Open(*state.Files, state.FileName);
+}
 
-void LoadArticle(ViewerState& state) {
-  const platform::Text& name = index::ArticleTable[state.Run->ChosenArticle].FileName;
-  // An empty name counts as a file that cannot be opened: the standard input is the
-  // terminal, and reading an article from it would hang the viewer.
-  if (name.empty() || !state.ArticleFile.Open(index::IssueFiles(), name)) ArticleMissing(name);
-
+// Reads the opened file into the line store.
+void ReadArticle(ViewerState& state) {
   state.LineCount = 0;
   state.CutNotice.clear();
   bool longLineCut = false;
@@ -55,6 +57,30 @@ void LoadArticle(ViewerState& state) {
   } else if (longLineCut) {
     state.CutNotice = LongLinesCutText;
   }
+}
+
+}  // namespace
+
+void LoadArticle(ViewerState& state) {
+  if (!OpenArticle(state)) ArticleMissing(state.FileName);
+  ReadArticle(state);
+}
+
+bool TryLoadArticle(ViewerState& state, std::string& why) {
+  if (OpenArticle(state)) {
+    ReadArticle(state);
+    return true;
+  }
+  const int error = errno;
+  if (state.FileName.empty()) {
+    why = "the article has no file name";
+  } else {
+    const platform::LookUp look = state.Files->Look(state.FileName);
+    why = "article file \"" + platform::ConsoleText(state.FileName) + "\" ";
+    why += look.There() ? std::string("cannot be opened: ") + std::strerror(error)
+                        : index::WhyNotThere(look.found);
+  }
+  return false;
 }
 
 }  // namespace kova::viewer

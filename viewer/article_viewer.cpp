@@ -116,10 +116,25 @@ void MouseCommand(ViewerState& state) {
   }
 }
 
-void ViewArticle(session::Session& run) {
+ViewResult ViewArticle(session::Session& run, const ViewRequest& request) {
   ViewerState state;
   state.Run = &run;
-  LoadArticle(state);
+  state.Files = &request.files;
+  state.FileName = request.fileName;
+  ViewResult result;
+  if (request.missingEnds) {
+    LoadArticle(state);
+  } else if (!TryLoadArticle(state, result.why)) {
+    return result;
+  }
+  result.opened = true;
+  const PageRules rules = CurrentPageRules();
+  if (request.hitLine >= 1 && request.hitLine <= state.LineCount) {
+    state.HitLine = request.hitLine;
+    state.TopLine = rules.ForHit(request.hitLine, state.LineCount);
+  } else {
+    state.TopLine = rules.Hold(request.topLine, state.LineCount);
+  }
   platform::ResizeWatch page;
   PaintPage(state);
   state.CommandBar = CommandBarText;
@@ -142,6 +157,8 @@ void ViewArticle(session::Session& run) {
     PaintPage(state);
   } while (state.LastKey != platform::KeyEscape);
   state.Article.ReleaseLines(state.LineCount);
+  result.topLine = state.TopLine;
+  return result;
 }
 
 }  // namespace kova::viewer

@@ -31,25 +31,9 @@ void LayOutAgain(ViewerState& state) {
 
 // Asks for a new text; false when the user cancelled.
 bool AskForText(ViewerState& state) {
-  state.Run->Message.Set("");
-  state.Run->Message.ToBottom();
-  state.Run->Message.Paint();
   state.SearchText.clear();
-  platform::EditResult answer = platform::EditLine({
-      .prompt = Prompt,
-      .row = PromptRow,
-      .col = PromptCol,
-      .maxLength = SearchTextLength,
-      .promptAttr = PromptAttr,
-      .fieldAttr = FieldAttr,
-      .ctrlAttr = ControlAttr,
-      .fillChar = SearchFillChar,
-      .text = state.SearchText,
-      // The page follows a change of the screen's height under the prompt.
-      .onResize = [&state] { LayOutAgain(state); },
-  });
-  state.SearchText = std::move(answer.text);
-  return !answer.escaped;
+  // The page follows a change of the screen's height under the prompt.
+  return AskSearchText(state.Run->Message, state.SearchText, [&state] { LayOutAgain(state); });
 }
 
 // The first line of the article's `count` after `after` that holds `text`, byte for byte
@@ -89,6 +73,27 @@ void ReportMiss(ViewerState& state) {
 }
 
 }  // namespace
+
+bool AskSearchText(session::MessageLine& message, platform::Text& text,
+                   const std::function<void()>& onResize) {
+  message.Set("");
+  message.ToBottom();
+  message.Paint();
+  platform::EditResult answer = platform::EditLine({
+      .prompt = Prompt,
+      .row = PromptRow,
+      .col = PromptCol,
+      .maxLength = SearchTextLength,
+      .promptAttr = PromptAttr,
+      .fieldAttr = FieldAttr,
+      .ctrlAttr = ControlAttr,
+      .fillChar = SearchFillChar,
+      .text = text,
+      .onResize = onResize,
+  });
+  text = std::move(answer.text);
+  return !answer.escaped;
+}
 
 void SearchArticle(ViewerState& state) {
   if (!state.SearchAgain && !AskForText(state)) return;

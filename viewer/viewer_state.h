@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/issue_source.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 #include "session/session.h"
@@ -26,6 +27,9 @@ inline constexpr Zone PageUpZone{6, 9}, PageDownZone{11, 14}, SearchZone{17, 22}
     PrintZone{32, 36};
 
 struct ViewerState {
+  // Where the article's file is, and its name there, which the load opens.
+  const platform::IssueSource* Files = nullptr;
+  platform::Text FileName;
   platform::TextFile ArticleFile;  // open only while the article loads
   // The open article's lines, its only copy while the viewer runs: lines 1 .. LineCount
   // after the load. Whatever it still holds is given back with the state.

@@ -80,7 +80,7 @@ Outcome RunKova(const IssueDir& dir, const std::vector<std::string>& args,
 }
 
 constexpr char UsageTail[] =
-    "Usage: kova [OPTION]... [ISSUE-DIR]\n"
+    "Usage: kova [OPTION]... [PATH]...\n"
     "Try 'kova --help' for more information.\n";
 
 // What a stream must hold: exactly `text`, or `text` and then anything, or a version line.
@@ -146,7 +146,7 @@ TEST_P(CommandLineRun, WritesTextAndExits) {
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "terminal bytes on standard error";
 }
 
-const Expect Help = StartsWith("Usage: kova [OPTION]... [ISSUE-DIR]\n");
+const Expect Help = StartsWith("Usage: kova [OPTION]... [PATH]...\n");
 const Expect Version{Expect::VersionLine, "kova N.N.N"};
 const Expect Nothing = Exactly("");
 Expect UsageError(const std::string& first) { return Exactly("kova: " + first + "\n" + UsageTail); }
@@ -163,9 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"UnknownOption",     {"--bogus"},            64, Nothing, UsageError("unrecognized option '--bogus'")},
         CliCase{"UnknownShort",      {"-z"},                 64, Nothing, UsageError("invalid option -- 'z'")},
         CliCase{"MissingArgument",   {"-p"},                 64, Nothing, UsageError("option requires an argument -- 'p'")},
-        CliCase{"ExtraOperand",      {"one", "two"},         64, Nothing, UsageError("extra operand 'two'")},
+        CliCase{"ExtraOperand",      {"--check", "one", "two"}, 64, Nothing, UsageError("extra operand 'two'")},
+        CliCase{"TwoMissingPaths",   {"one", "two"},         66, Nothing, Exactly("kova: cannot read 'one': No such file or directory\nkova: cannot read 'two': No such file or directory\n")},
         CliCase{"NoSuchIssueDir",    {"no-such-dir"},        66, Nothing, Exactly("kova: cannot enter 'no-such-dir': No such file or directory\n")},
-        CliCase{"IssueDirIsAFile",   {"A_FILE"},             66, Nothing, Exactly("kova: cannot enter 'A_FILE': Not a directory\n")},
+        // A file that is no archive is an article: with no terminal on standard output, it
+        // is written as --text writes it.
+        CliCase{"AnArticleFile",     {"A_FILE"},             0,  Exactly("not a directory\n"), Nothing},
         CliCase{"CheckNoSuchDir",    {"--check", "no-such-dir"}, 66, Nothing, Exactly("kova: cannot enter 'no-such-dir': No such file or directory\n")},
         CliCase{"ReadWithoutATerminal", {},                  1,  Nothing, StartsWith("kova: needs a terminal")}),
     CaseName());
@@ -209,6 +212,49 @@ TEST(CommandLineOutput, HelpOnAFullDeviceFails) {
   const Outcome run = RunKova(dir, {"--help"}, "/dev/full");
   EXPECT_EQ(run.code, 74);
   EXPECT_EQ(run.err, "kova: write error: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace kova::e2e
+
+namespace kova::e2e {
+namespace {
+
+// --search over an issue and a zipped one, as grep: the lines found and 0, else 1.
+TEST(CommandLineSearch, WritesWhereLineAndTextAndExitsAsGrep) {
+  IssueDir dir;
+  dir.WriteFile("KOVA.DAT", "1,1\r\n\r\nHead\r\nHi\r\nONE.TXT;One\r\n");
+  dir.WriteFile("ONE.TXT", "no\r\nA @X1EZebra\x82 here\r\n");
+  const std::string zip = "cd '" + dir.Path().string() +
+                          "' && mkdir -p z/Two && cp KOVA.DAT ONE.TXT z/Two/ && "
+                          "bsdtar -C z -a -cf two.zip Two";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+  const Outcome found = RunKova(dir, {"--search", "ZEBRA\x82", "ONE.TXT", ".", "two.zip"});
+  EXPECT_EQ(found.code, 66) << "ONE.TXT is no issue: " << found.err;
+  EXPECT_EQ(found.err, "kova: 'ONE.TXT' is no issue, archive or folder of issues\n");
+  // Typed in UTF-8, the text is matched in the code page.
+  const Outcome hits = RunKova(dir, {"--search=zebra\xC3\xA9", "two.zip", "."});
+  EXPECT_EQ(hits.code, 0) << hits.err;
+  EXPECT_EQ(hits.out,
+            "./ONE.TXT:2: A Zebra\xC3\xA9 here\n"
+            "two.zip/Two/ONE.TXT:2: A Zebra\xC3\xA9 here\n");
+  const Outcome none = RunKova(dir, {"--search", "quagga", "."});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.out, "");
+}
+
+TEST(CommandLineState, ForgetClearsTheStateAndKovaStateOffKeepsItAlone) {
+  IssueDir dir;
+  const std::string state = (dir.Path() / "state").string();
+  std::filesystem::create_directories(state + "/kova");
+  { std::ofstream(state + "/kova/reading-state") << "x"; }
+  const Outcome off = RunKova(dir, {"--forget"}, {}, {"XDG_STATE_HOME=" + state, "KOVA_STATE=off"});
+  EXPECT_EQ(off.code, 0);
+  EXPECT_EQ(off.err, "kova: The reading state is off; nothing was forgotten.\n");
+  const Outcome forget = RunKova(dir, {"--forget"}, {}, {"XDG_STATE_HOME=" + state});
+  EXPECT_EQ(forget.code, 0) << forget.err;
+  EXPECT_EQ(forget.err, "");
+  EXPECT_FALSE(std::filesystem::exists(state + "/kova/reading-state"));
 }
 
 }  // namespace

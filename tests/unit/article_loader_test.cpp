@@ -22,7 +22,7 @@ class ArticleLoader : public testing::ArticleTest {
   std::vector<std::string> Load(const std::string& bytes) {
     WriteFile("ART.TXT", bytes);
     viewer::ViewerState state;
-    state.Run = &run;
+    Fresh(state);
     viewer::LoadArticle(state);
     std::vector<std::string> lines;
     for (std::uint16_t n = 1; n <= state.LineCount; ++n)
@@ -60,7 +60,7 @@ TEST_F(ArticleLoader, StopsAfter10000LinesWithoutAMessage) {
   for (int lines : {10000, 10001}) {
     WriteNumberedArticle(lines);
     viewer::ViewerState state;
-    state.Run = &run;
+    Fresh(state);
     viewer::LoadArticle(state);
     EXPECT_EQ(state.LineCount, 10000) << lines;
     EXPECT_EQ(state.Article.LineText(10000), NumberedLine(10000));
@@ -73,7 +73,7 @@ TEST_F(ArticleLoader, ChargesOneBlockPerLineAndPaintsTheFigureAfterTheLast) {
     const std::size_t before = platform::HeapFreeTotal();
     WriteNumberedArticle(lines);
     viewer::ViewerState state;
-    state.Run = &run;
+    Fresh(state);
     viewer::LoadArticle(state);
     EXPECT_EQ(before - platform::HeapFreeTotal(), std::size_t(lines) * 256) << lines;
     EXPECT_EQ(state.Article.LinesHeld(), lines);
@@ -104,7 +104,7 @@ TEST_F(ArticleLoader, AFullHeapIsRunTimeError203AtTheLineThatDoesNotFit) {
     std::array<std::uint8_t, platform::ScreenImageBytes> before, loaded, whole;
     platform::CopyScreenTo(before.data());
     viewer::ViewerState state;
-    state.Run = &run;
+    Fresh(state);
     EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 203) << c.linesThatFit;
     EXPECT_EQ(platform::HeldConsoleText(), "Runtime error 203 at HeapTake (heap full).\n");
     EXPECT_EQ(state.LineCount, c.linesThatFit + 1) << "the line that did not fit";
@@ -322,7 +322,7 @@ TEST_F(ArticleLoader, AFileThatCannotBeOpenedEndsWithExit5AndItsName) {
     platform::ResetConsole();
     Choose(c.name);
     viewer::ViewerState state;
-    state.Run = &run;
+    Fresh(state);
     EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 5) << c.name;
     EXPECT_EQ(platform::HeldConsoleText(),
               "I cannot find the file: " + c.shownName +
@@ -338,7 +338,7 @@ TEST_F(ArticleLoader, TheNameRule) {
   for (const testing::NameRuleCase& c : testing::NameRuleCases) {
     Choose(testing::NameInIssue(c, dir));
     viewer::ViewerState state;
-    state.Run = &run;
+    Fresh(state);
     if (c.leaves) {
       EXPECT_EQ(ExitCodeOf([&] { viewer::LoadArticle(state); }), 5) << c.what;
       continue;
@@ -352,7 +352,7 @@ TEST_F(ArticleLoader, NamesIgnoreCase) {
   WriteFile("lower.txt", "found\r\n");
   Choose("LOWER.TXT");
   viewer::ViewerState state;
-  state.Run = &run;
+  Fresh(state);
   viewer::LoadArticle(state);
   EXPECT_EQ(state.Article.LineText(1), "found");
 }

@@ -11,14 +11,12 @@
 namespace kova {
 namespace {
 
-using index::ArticleTable;
-
 class ArticleMenu : public testing::HeadlessTest {
  protected:
   explicit ArticleMenu(bool mouse = false) : HeadlessTest(25, mouse) {}
   void Articles(std::initializer_list<const char*> titles) {
-    index::ArticleCount = 0;
-    for (const char* title : titles) ArticleTable[++index::ArticleCount] = {"A.TXT", title};
+    issue.ArticleCount = 0;
+    for (const char* title : titles) issue.ArticleTable[++issue.ArticleCount] = {"A.TXT", title};
   }
   std::string Cells(int row, int col, int count, bool attrs = false) const {
     std::string out;
@@ -30,17 +28,18 @@ class ArticleMenu : public testing::HeadlessTest {
   }
   void SetUp() override {
     HeadlessTest::SetUp();
-    index::MenuLeft = 10;
-    index::MenuTop = 5;
-    index::MenuHeader = "Contents";
+    issue.MenuLeft = 10;
+    issue.MenuTop = 5;
+    issue.MenuHeader = "Contents";
   }
+  index::Issue issue;
 };
 
 TEST_F(ArticleMenu, ItemTextIsNumberAndTitle) {
   Articles({"From the editor", "News", "", "", "", "", "", "", "", "", "", "Letters"});
-  EXPECT_EQ(index::ArticleItemText(1), "1. From the editor");
-  EXPECT_EQ(index::ArticleItemText(12), "12. Letters");
-  EXPECT_EQ(index::ArticleItemText(3), "3. ");
+  EXPECT_EQ(index::ArticleItemText(issue, 1), "1. From the editor");
+  EXPECT_EQ(index::ArticleItemText(issue, 12), "12. Letters");
+  EXPECT_EQ(index::ArticleItemText(issue, 3), "3. ");
 }
 
 TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
@@ -48,7 +47,7 @@ TEST_F(ArticleMenu, EnterChoosesTheHighlightedArticle) {
   device.PushScan(platform::scan::Down);
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_EQ(run.ChosenArticle, 3);
   EXPECT_FALSE(run.QuitRequested);
   // The window at (10, 5): four items, so rows 5 to 10, in the menu's colours.
@@ -67,7 +66,7 @@ TEST_F(ArticleMenu, EscapeLeavesAndKeepsTheLastChoice) {
   run.ChosenArticle = 2;
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEscape);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_TRUE(run.QuitRequested);
   EXPECT_EQ(run.ChosenArticle, 2);
 }
@@ -77,11 +76,11 @@ TEST_F(ArticleMenu, OpensOnItemOneEveryTime) {
   for (int round = 0; round < 2; ++round) {
     device.PushScan(platform::scan::End);
     device.PushKey(platform::KeyEnter);
-    index::ShowArticleMenu(run);
+    index::ShowArticleMenu(run, issue);
     EXPECT_EQ(run.ChosenArticle, 3);
   }
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_EQ(run.ChosenArticle, 1);
 }
 
@@ -89,26 +88,26 @@ TEST_F(ArticleMenu, LongTitleLosesItsEnd) {
   std::string title(60, 'T');
   title[54] = 'E';  // the 55th character is the last one shown
   Articles({"1", "2", "3", "4", "5", "6", "7", "8", "9", ""});
-  ArticleTable[10].Title = title;
+  issue.ArticleTable[10].Title = title;
   device.PushScan(platform::scan::End);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_EQ(Cells(14, 11, 60), "10. " + title.substr(0, 55) + "\xB3");
 }
 
 TEST_F(ArticleMenu, EmptyIndexGivesOneBlankItem) {
   Articles({""});
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_EQ(run.ChosenArticle, 1);
   EXPECT_EQ(Cells(6, 11, 59), "1. " + std::string(56, ' '));
 }
 
 TEST_F(ArticleMenu, AWindowPastTheRightEdgeStillOpens) {
   Articles({"One"});
-  index::MenuLeft = 200;  // the right border would be column 260, 4 as a byte
+  issue.MenuLeft = 200;  // the right border would be column 260, 4 as a byte
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_FALSE(run.QuitRequested);
   EXPECT_EQ(run.ChosenArticle, 1);
 }
@@ -122,11 +121,11 @@ TEST_F(ArticleMenuMouse, ClickTwiceChoosesAndRightButtonLeaves) {
   Articles({"One", "Two", "Three", "Four", "Five"});
   device.PushClick(1, 20, 9);
   device.PushClick(1, 20, 9);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_EQ(run.ChosenArticle, 4);
   EXPECT_TRUE(device.mouseReportsOn);
   device.PushClick(2, 1, 1);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_TRUE(run.QuitRequested);
   EXPECT_EQ(run.ChosenArticle, 4);
 }

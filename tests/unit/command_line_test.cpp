@@ -32,6 +32,8 @@ const char* ModeName(RunMode mode) {
     case RunMode::Text: return "Text";
     case RunMode::Ansi: return "Ansi";
     case RunMode::Check: return "Check";
+    case RunMode::Search: return "Search";
+    case RunMode::Forget: return "Forget";
     case RunMode::UsageError: return "UsageError";
   }
   return "?";
@@ -42,7 +44,8 @@ struct ParseCase {
   std::vector<std::string> args;
   const char* envPrinter;
   RunMode mode;
-  std::string issueDir, printer;
+  std::vector<std::string> paths;
+  std::string printer;
   std::vector<std::string> files;
   std::string image;
   std::string error;
@@ -56,7 +59,7 @@ TEST_P(CommandLineParse, GivesTheOptions) {
   const ParseCase& c = GetParam();
   const CommandLine got = Parse(c.args, c.envPrinter);
   EXPECT_STREQ(ModeName(got.mode), ModeName(c.mode));
-  EXPECT_EQ(got.issueDir, c.issueDir);
+  EXPECT_EQ(got.paths, c.paths);
   EXPECT_EQ(got.printer, c.printer);
   EXPECT_EQ(got.files, c.files);
   EXPECT_EQ(got.image, c.image);
@@ -66,55 +69,63 @@ TEST_P(CommandLineParse, GivesTheOptions) {
 using V = std::vector<std::string>;
 constexpr RunMode Read = RunMode::Read, Help = RunMode::Help, Version = RunMode::Version,
                   Text = RunMode::Text, Ansi = RunMode::Ansi, Check = RunMode::Check,
-                  Usage = RunMode::UsageError;
+                  Search = RunMode::Search, Forget = RunMode::Forget, Usage = RunMode::UsageError;
 
 // clang-format off
 const ParseCase ParseCases[] = {
-    {"NoArguments",              {},                          nullptr,  Read,    "",     "",      {}, "", ""},
-    {"IssueDir",                 {"issues/42"},               nullptr,  Read,    "issues/42", "", {}, "", ""},
-    {"HelpShort",                {"-h"},                      nullptr,  Help,    "",     "",      {}, "", ""},
-    {"HelpLong",                 {"--help"},                  nullptr,  Help,    "",     "",      {}, "", ""},
-    {"HelpAbbreviated",          {"--he"},                    nullptr,  Help,    "",     "",      {}, "", ""},
-    {"HelpBeforeAnError",        {"--help", "--bogus"},       nullptr,  Help,    "",     "",      {}, "", ""},
-    {"VersionShort",             {"-V"},                      nullptr,  Version, "",     "",      {}, "", ""},
-    {"VersionLong",              {"--version"},               nullptr,  Version, "",     "",      {}, "", ""},
-    {"CombinedShortOptions",     {"-Vh"},                     nullptr,  Version, "",     "",      {}, "", ""},
-    {"PrinterShortSeparate",     {"-p", "/dev/usb/lp0"},      nullptr,  Read,    "",     "/dev/usb/lp0", {}, "", ""},
-    {"PrinterShortAttached",     {"-pLPT1"},                  nullptr,  Read,    "",     "LPT1",  {}, "", ""},
-    {"PrinterLongEquals",        {"--printer=|lp -d x"},      nullptr,  Read,    "",     "|lp -d x", {}, "", ""},
-    {"PrinterLongSeparate",      {"--printer", "|lp"},        nullptr,  Read,    "",     "|lp",   {}, "", ""},
-    {"PrinterEmptyValue",        {"--printer="},              nullptr,  Read,    "",     "",      {}, "", ""},
-    {"PrinterLastOneWins",       {"-p", "a", "-p", "b"},      nullptr,  Read,    "",     "b",     {}, "", ""},
-    {"PrinterAfterTheOperand",   {"dir", "-p", "x"},          nullptr,  Read,    "dir",  "x",     {}, "", ""},
-    {"PrinterTakesADashValue",   {"-p", "-V"},                nullptr,  Read,    "",     "-V",    {}, "", ""},
-    {"EnvironmentPrinter",       {},                          "|lp",    Read,    "",     "|lp",   {}, "", ""},
-    {"OptionBeatsEnvironment",   {"-p", "LPT1"},              "|lp",    Read,    "",     "LPT1",  {}, "", ""},
-    {"DashDashEndsOptions",      {"--", "-h"},                nullptr,  Read,    "-h",   "",      {}, "", ""},
-    {"DashIsAnOperand",          {"-"},                       nullptr,  Read,    "-",    "",      {}, "", ""},
-    {"Text",                     {"--text"},                  nullptr,  Text,    "",     "",      {}, "", ""},
-    {"TextFiles",                {"--text", "A.TXT", "-", "B.TXT"}, nullptr, Text, "",   "",      V{"A.TXT", "-", "B.TXT"}, "", ""},
-    {"AnsiFilesBeforeOption",    {"A.TXT", "--ansi"},         nullptr,  Ansi,    "",     "",      V{"A.TXT"}, "", ""},
-    {"AnsiAfterDashDash",        {"--ansi", "--", "--help"},  nullptr,  Ansi,    "",     "",      V{"--help"}, "", ""},
-    {"AnsiImage",                {"--ansi", "--image", "T.BIN"}, nullptr, Ansi,  "",     "",      {}, "T.BIN", ""},
-    {"TextImageEquals",          {"--image=T.BIN", "--text"}, nullptr,  Text,    "",     "",      {}, "T.BIN", ""},
-    {"Check",                    {"--check"},                 nullptr,  Check,   "",     "",      {}, "", ""},
-    {"CheckIssueDir",            {"--check", "issue"},        nullptr,  Check,   "issue", "",     {}, "", ""},
-    {"UnknownShort",             {"-x"},                      nullptr,  Usage,   "",     "",      {}, "", "invalid option -- 'x'"},
-    {"VersionBeforeAnUnknown",   {"--text", "-Vx"},           nullptr,  Version, "",     "",      {}, "", ""},
-    {"UnknownAfterAGroupLetter", {"--check", "-xV"},          nullptr,  Usage,   "",     "",      {}, "", "invalid option -- 'x'"},
-    {"UnknownLong",              {"--bogus"},                 nullptr,  Usage,   "",     "",      {}, "", "unrecognized option '--bogus'"},
-    {"UnknownLongWithValue",     {"--bogus=1"},               nullptr,  Usage,   "",     "",      {}, "", "unrecognized option '--bogus'"},
-    {"FlagGivenAValue",          {"--text=A.TXT"},            nullptr,  Usage,   "",     "",      {}, "", "option '--text' doesn't allow an argument"},
-    {"HelpGivenAValue",          {"--help=1"},                nullptr,  Usage,   "",     "",      {}, "", "option '--help' doesn't allow an argument"},
-    {"PrinterShortMissing",      {"-p"},                      nullptr,  Usage,   "",     "",      {}, "", "option requires an argument -- 'p'"},
-    {"PrinterLongMissing",       {"--printer"},               nullptr,  Usage,   "",     "",      {}, "", "option '--printer' requires an argument"},
-    {"ImageMissing",             {"--ansi", "--image"},       nullptr,  Usage,   "",     "",      {}, "", "option '--image' requires an argument"},
-    {"TwoIssueDirs",             {"a", "b"},                  nullptr,  Usage,   "",     "",      {}, "", "extra operand 'b'"},
-    {"CheckTwoIssueDirs",        {"--check", "a", "b", "c"},  nullptr,  Usage,   "",     "",      {}, "", "extra operand 'b'"},
-    {"ImageWithFiles",           {"--ansi", "--image", "T.BIN", "A.TXT"}, nullptr, Usage, "", "", {}, "", "extra operand 'A.TXT'"},
-    {"ImageAlone",               {"--image", "T.BIN"},        nullptr,  Usage,   "",     "",      {}, "", "--image needs --text or --ansi"},
-    {"TextAndAnsi",              {"--text", "--ansi"},        nullptr,  Usage,   "",     "",      {}, "", "only one of --text, --ansi and --check may be given"},
-    {"TextAndCheck",             {"--check", "--text"},       nullptr,  Usage,   "",     "",      {}, "", "only one of --text, --ansi and --check may be given"},
+    {"NoArguments",              {},                          nullptr,  Read, V{},     "",      {}, "", ""},
+    {"IssueDir",                 {"issues/42"},               nullptr,  Read, V{"issues/42"}, "", {}, "", ""},
+    {"HelpShort",                {"-h"},                      nullptr,  Help, V{},     "",      {}, "", ""},
+    {"HelpLong",                 {"--help"},                  nullptr,  Help, V{},     "",      {}, "", ""},
+    {"HelpAbbreviated",          {"--he"},                    nullptr,  Help, V{},     "",      {}, "", ""},
+    {"HelpBeforeAnError",        {"--help", "--bogus"},       nullptr,  Help, V{},     "",      {}, "", ""},
+    {"VersionShort",             {"-V"},                      nullptr,  Version, V{},     "",      {}, "", ""},
+    {"VersionLong",              {"--version"},               nullptr,  Version, V{},     "",      {}, "", ""},
+    {"CombinedShortOptions",     {"-Vh"},                     nullptr,  Version, V{},     "",      {}, "", ""},
+    {"PrinterShortSeparate",     {"-p", "/dev/usb/lp0"},      nullptr,  Read, V{},     "/dev/usb/lp0", {}, "", ""},
+    {"PrinterShortAttached",     {"-pLPT1"},                  nullptr,  Read, V{},     "LPT1",  {}, "", ""},
+    {"PrinterLongEquals",        {"--printer=|lp -d x"},      nullptr,  Read, V{},     "|lp -d x", {}, "", ""},
+    {"PrinterLongSeparate",      {"--printer", "|lp"},        nullptr,  Read, V{},     "|lp",   {}, "", ""},
+    {"PrinterEmptyValue",        {"--printer="},              nullptr,  Read, V{},     "",      {}, "", ""},
+    {"PrinterLastOneWins",       {"-p", "a", "-p", "b"},      nullptr,  Read, V{},     "b",     {}, "", ""},
+    {"PrinterAfterTheOperand",   {"dir", "-p", "x"},          nullptr,  Read, V{"dir"},  "x",     {}, "", ""},
+    {"PrinterTakesADashValue",   {"-p", "-V"},                nullptr,  Read, V{},     "-V",    {}, "", ""},
+    {"EnvironmentPrinter",       {},                          "|lp",    Read, V{},     "|lp",   {}, "", ""},
+    {"OptionBeatsEnvironment",   {"-p", "LPT1"},              "|lp",    Read, V{},     "LPT1",  {}, "", ""},
+    {"DashDashEndsOptions",      {"--", "-h"},                nullptr,  Read, V{"-h"},   "",      {}, "", ""},
+    {"DashIsAnOperand",          {"-"},                       nullptr,  Read, V{"-"},    "",      {}, "", ""},
+    {"Text",                     {"--text"},                  nullptr,  Text, V{},     "",      {}, "", ""},
+    {"TextFiles",                {"--text", "A.TXT", "-", "B.TXT"}, nullptr, Text, V{},   "",      V{"A.TXT", "-", "B.TXT"}, "", ""},
+    {"AnsiFilesBeforeOption",    {"A.TXT", "--ansi"},         nullptr,  Ansi, V{},     "",      V{"A.TXT"}, "", ""},
+    {"AnsiAfterDashDash",        {"--ansi", "--", "--help"},  nullptr,  Ansi, V{},     "",      V{"--help"}, "", ""},
+    {"AnsiImage",                {"--ansi", "--image", "T.BIN"}, nullptr, Ansi, V{},     "",      {}, "T.BIN", ""},
+    {"TextImageEquals",          {"--image=T.BIN", "--text"}, nullptr,  Text, V{},     "",      {}, "T.BIN", ""},
+    {"Check",                    {"--check"},                 nullptr,  Check, V{},     "",      {}, "", ""},
+    {"CheckIssueDir",            {"--check", "issue"},        nullptr,  Check, V{"issue"}, "",     {}, "", ""},
+    {"UnknownShort",             {"-x"},                      nullptr,  Usage, V{},     "",      {}, "", "invalid option -- 'x'"},
+    {"VersionBeforeAnUnknown",   {"--text", "-Vx"},           nullptr,  Version, V{},     "",      {}, "", ""},
+    {"UnknownAfterAGroupLetter", {"--check", "-xV"},          nullptr,  Usage, V{},     "",      {}, "", "invalid option -- 'x'"},
+    {"UnknownLong",              {"--bogus"},                 nullptr,  Usage, V{},     "",      {}, "", "unrecognized option '--bogus'"},
+    {"UnknownLongWithValue",     {"--bogus=1"},               nullptr,  Usage, V{},     "",      {}, "", "unrecognized option '--bogus'"},
+    {"FlagGivenAValue",          {"--text=A.TXT"},            nullptr,  Usage, V{},     "",      {}, "", "option '--text' doesn't allow an argument"},
+    {"HelpGivenAValue",          {"--help=1"},                nullptr,  Usage, V{},     "",      {}, "", "option '--help' doesn't allow an argument"},
+    {"PrinterShortMissing",      {"-p"},                      nullptr,  Usage, V{},     "",      {}, "", "option requires an argument -- 'p'"},
+    {"PrinterLongMissing",       {"--printer"},               nullptr,  Usage, V{},     "",      {}, "", "option '--printer' requires an argument"},
+    {"ImageMissing",             {"--ansi", "--image"},       nullptr,  Usage, V{},     "",      {}, "", "option '--image' requires an argument"},
+    {"TwoPaths",                 {"a", "b"},                  nullptr,  Read, V{"a", "b"}, "",   {}, "", ""},
+    {"CheckTwoIssueDirs",        {"--check", "a", "b", "c"},  nullptr,  Usage, V{},     "",      {}, "", "extra operand 'b'"},
+    {"ImageWithFiles",           {"--ansi", "--image", "T.BIN", "A.TXT"}, nullptr, Usage, V{}, "", {}, "", "extra operand 'A.TXT'"},
+    {"ImageAlone",               {"--image", "T.BIN"},        nullptr,  Usage, V{},     "",      {}, "", "--image needs --text or --ansi"},
+    {"TextAndAnsi",              {"--text", "--ansi"},        nullptr,  Usage, V{},     "",      {}, "", "only one of --text, --ansi, --check, --search and --forget may be given"},
+    {"TextAndCheck",             {"--check", "--text"},       nullptr,  Usage, V{},     "",      {}, "", "only one of --text, --ansi, --check, --search and --forget may be given"},
+    {"Search",                   {"--search", "word", "a", "b"}, nullptr, Search, V{"a", "b"}, "", {}, "", ""},
+    {"SearchEquals",             {"--search=two words"},      nullptr,  Search, V{},   "",      {}, "", ""},
+    {"SearchEmpty",              {"--search="},               nullptr,  Usage, V{},    "",      {}, "", "the text of --search is empty"},
+    {"SearchMissing",            {"--search"},                nullptr,  Usage, V{},    "",      {}, "", "option '--search' requires an argument"},
+    {"SearchAndCheck",           {"--search", "x", "--check"}, nullptr, Usage, V{},    "",      {}, "", "only one of --text, --ansi, --check, --search and --forget may be given"},
+    {"Forget",                   {"--forget"},                nullptr,  Forget, V{},   "",      {}, "", ""},
+    {"ForgetWithAPath",          {"--forget", "lib"},         nullptr,  Usage, V{},    "",      {}, "", "extra operand 'lib'"},
+    {"NoStateReads",             {"--no-state", "lib"},       nullptr,  Read, V{"lib"}, "",     {}, "", ""},
 };
 // clang-format on
 
@@ -135,13 +146,13 @@ TEST(CommandLine, EachParseStartsAfreshAndLeavesArgvAlone) {
   const std::vector<const char*> before = argv;
   const CommandLine first = ParseCommandLine(4, argv.data(), nullptr);
   EXPECT_EQ(argv, before) << "the operands were moved in the caller's array";
-  EXPECT_EQ(first.issueDir, "dir");
+  EXPECT_EQ(first.paths, std::vector<std::string>{"dir"});
 
   // Stops at -V inside "-Vp", then a fresh scan must see -h, not the rest of the group.
   EXPECT_EQ(Parse({"-Vp"}).mode, RunMode::Version);
   EXPECT_EQ(Parse({"-h"}).mode, RunMode::Help);
   const CommandLine again = ParseCommandLine(4, argv.data(), nullptr);
-  EXPECT_EQ(again.issueDir, "dir");
+  EXPECT_EQ(again.paths, std::vector<std::string>{"dir"});
   EXPECT_EQ(again.printer, "x");
 }
 
@@ -149,14 +160,29 @@ TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
   EXPECT_EQ(shell::VersionText(), "kova " KOVA_VERSION_FOR_TESTS "\n");
   EXPECT_EQ(shell::UsageErrorText("extra operand 'b'"),
             "kova: extra operand 'b'\n"
-            "Usage: kova [OPTION]... [ISSUE-DIR]\n"
+            "Usage: kova [OPTION]... [PATH]...\n"
             "Try 'kova --help' for more information.\n");
   const std::string help = shell::HelpText("/dev/lp9");
-  EXPECT_EQ(help.rfind("Usage: kova [OPTION]... [ISSUE-DIR]\n", 0), 0u) << help;
+  EXPECT_EQ(help.rfind("Usage: kova [OPTION]... [PATH]...\n", 0), 0u) << help;
   EXPECT_NE(help.find("else /dev/lp9)"), std::string::npos) << help;
   for (const char* option : {"--printer", "--text", "--ansi", "--image", "--check", "--help",
-                             "--version", "KOVA_PRINTER", "NO_COLOR"})
+                             "--version", "KOVA_PRINTER", "NO_COLOR", "--search", "--forget",
+                             "--no-state", "KOVA_STATE", "XDG_STATE_HOME"})
     EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST(CommandLine, SearchKeepsItsTextAndNoStateItsFlag) {
+  const shell::CommandLine search = Parse({"lib", "--search", "two  words", "--no-state"});
+  EXPECT_EQ(search.searchText, "two  words");
+  EXPECT_TRUE(search.noState);
+  EXPECT_EQ(search.paths, std::vector<std::string>{"lib"});
+  EXPECT_FALSE(Parse({"lib"}).noState);
 }
 
 }  // namespace

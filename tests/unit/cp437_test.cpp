@@ -81,3 +81,28 @@ TEST(Cp437, EveryGlyphTakesOneColumn) {
 
 }  // namespace
 }  // namespace kova::platform
+
+namespace kova {
+namespace {
+
+TEST(Cp437FromUtf8, TypedTextBecomesTheCodePagesBytes) {
+  const struct {
+    std::string utf8;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xC3\x89t\xC3\xA9", "caf\x82 \x90t\x82"},
+      {"\xE2\x95\x90\xE2\x96\x88", "\xCD\xDB"},  // box drawing, full block
+      {"\xE2\x98\xBA", "\x01"},                  // the smiley picture
+      {"\xE2\x82\xAC", std::nullopt},            // the euro: not in the code page
+      {"\xC3", std::nullopt},                    // cut short
+      {"\xC0\xAF", std::nullopt},                // an over-long slash
+      {"\xED\xA0\x80", std::nullopt},            // a surrogate
+      {"\x82", std::nullopt},                    // a code page byte, no UTF-8
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Cp437FromUtf8(c.utf8), c.bytes) << c.utf8;
+}
+
+}  // namespace
+}  // namespace kova

@@ -62,7 +62,7 @@ TEST_P(CutNotice, SaidUntilTheFirstCommand) {
   WriteFile("ART.TXT", bytes);
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(watched.atKey.size(), 2u);
   const std::string bar = "\x18\x19\x1A\x1B PgUp PgDn";

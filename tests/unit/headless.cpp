@@ -6,13 +6,12 @@
 #include "platform/platform.h"
 #include "platform/process_end.h"
 #include "platform/video.h"
-#include "shell/program.h"
 
 namespace kova::testing {
 
 void HeadlessTest::SetUp() {
-  // Tests share one process: each starts with the state a new process has.
-  shell::ResetProgramState();
+  // Tests share one process: each starts the platform afresh, as a new process has it; the
+  // rest of a run's state is the test's own Session.
   platform::StartPlatform(device);
   platform::SetProcessEndHook([](int code) { throw ProcessEnded{code}; });
 }

@@ -73,7 +73,7 @@ TEST_F(HeldScroll, AKeyEndsTheScrollAndIsServed) {
     }
     LostRelease(c.row, c.idles, c.keys);
     const std::size_t before = platform::HeapFreeTotal();
-    viewer::ViewArticle(run);
+    View();
     EXPECT_EQ(TopLineShown(), c.top) << c.name;
     EXPECT_EQ(device.Pending(), 0u) << c.name;
     EXPECT_EQ(platform::HeapFreeTotal(), before) << c.name << ": the lines were not given back";
@@ -93,7 +93,7 @@ TEST_F(HeldScroll, AFocusOutEndsTheScroll) {
   device.PushFocusOut();
   device.PushIdle(3);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(TopLineShown(), 2);
   EXPECT_EQ(device.Pending(), 0u);
 }
@@ -117,7 +117,7 @@ TEST_F(HeldScroll, CtrlBreakEndsTheScrollAndTheProcess) {
   platform::StartMouseEvents();
   device.PushMouse(1, true, 40, 24);
   device.PushIdle(1);
-  EXPECT_EQ(ExitCodeOf([this] { viewer::ViewArticle(run); }), 255);
+  EXPECT_EQ(ExitCodeOf([this] { View(); }), 255);
   EXPECT_EQ(platform::HeldConsoleText(), "^C\n");
   EXPECT_EQ(TopLineShown(), 1);
   EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "the lines outlived the viewer";

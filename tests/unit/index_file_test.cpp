@@ -20,8 +20,6 @@
 namespace kova {
 namespace {
 
-using index::ArticleCount;
-using index::ArticleTable;
 using testing::IssueDirTest;
 
 class IndexTest : public IssueDirTest {
@@ -32,7 +30,6 @@ class IndexTest : public IssueDirTest {
     Load();
   }
   void Load() {
-    ArticleCount = 0;
     // A run ends before a second load; the tests load again, so the last image goes back.
     platform::HeapGive(run.TitleImage, platform::ScreenBlockBytes);
     run.TitleImage = nullptr;
@@ -42,8 +39,8 @@ class IndexTest : public IssueDirTest {
   index::Issue loaded;
   std::vector<std::pair<std::string, std::string>> Entries() const {
     std::vector<std::pair<std::string, std::string>> entries;
-    for (int n = 1; n <= ArticleCount; ++n)
-      entries.emplace_back(ArticleTable[n].FileName, ArticleTable[n].Title);
+    for (std::size_t n = 1; n <= loaded.ArticleCount; ++n)
+      entries.emplace_back(loaded.ArticleTable[n].FileName, loaded.ArticleTable[n].Title);
     return entries;
   }
   const platform::DirectorySource issue;
@@ -143,8 +140,8 @@ class MenuPlace : public IndexTest, public ::testing::WithParamInterface<PlaceCa
 
 TEST_P(MenuPlace, FromLineOne) {
   Load(GetParam().line1 + "\r\n");
-  EXPECT_EQ(index::MenuLeft, GetParam().left) << GetParam().line1;
-  EXPECT_EQ(index::MenuTop, GetParam().top) << GetParam().line1;
+  EXPECT_EQ(loaded.MenuLeft, GetParam().left) << GetParam().line1;
+  EXPECT_EQ(loaded.MenuTop, GetParam().top) << GetParam().line1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Line1, MenuPlace,
@@ -160,16 +157,16 @@ INSTANTIATE_TEST_SUITE_P(Line1, MenuPlace,
 
 TEST_F(IndexTest, SettingLinesTakeTheirWords) {
   Load(Lines({"1,2", "", "Contents, part one", "Hello, reader; more", "A.TXT;T"}));
-  EXPECT_EQ(index::MenuHeader, "Contents");
+  EXPECT_EQ(loaded.MenuHeader, "Contents");
   EXPECT_EQ(loaded.WelcomeText, "Hello, reader");
-  EXPECT_EQ(ArticleCount, 1);
+  EXPECT_EQ(loaded.ArticleCount, 1);
 }
 
 TEST_F(IndexTest, EmptyIndexClearsTheWelcomeText) {
   Load("");
-  EXPECT_EQ(index::MenuLeft, 1);
-  EXPECT_EQ(index::MenuTop, 1);
-  EXPECT_EQ(index::MenuHeader, "");
+  EXPECT_EQ(loaded.MenuLeft, 1);
+  EXPECT_EQ(loaded.MenuTop, 1);
+  EXPECT_EQ(loaded.MenuHeader, "");
   EXPECT_EQ(loaded.WelcomeText, "");
   EXPECT_EQ(run.TitleImage, nullptr);
 }
@@ -177,7 +174,7 @@ TEST_F(IndexTest, EmptyIndexClearsTheWelcomeText) {
 TEST_F(IndexTest, LowerCaseIndexNameIsFound) {
   WriteFile("kova.dat", Lines({"3,4"}));
   Load();
-  EXPECT_EQ(index::MenuLeft, 3);
+  EXPECT_EQ(loaded.MenuLeft, 3);
 }
 
 TEST_F(IndexTest, MissingIndexEndsWithItsMessage) {
@@ -398,17 +395,16 @@ class LoadFromMemory : public testing::HeadlessTest {
 TEST_F(LoadFromMemory, CopiesTheIssueAndLoadsTheImage) {
   const index::Issue loaded = index::LoadIndex(issue, run);
   const index::Issue read = index::ReadIndex(issue).issue;
-  EXPECT_EQ(index::MenuLeft, 3);
-  EXPECT_EQ(index::MenuTop, 4);
-  EXPECT_EQ(index::MenuHeader, read.MenuHeader);
+  EXPECT_EQ(loaded.MenuLeft, 3);
+  EXPECT_EQ(loaded.MenuTop, 4);
+  EXPECT_EQ(loaded.MenuHeader, read.MenuHeader);
   EXPECT_EQ(loaded.TitleImageName, "TITLE.BIN");
   EXPECT_EQ(loaded.WelcomeText, "Hi");
-  ASSERT_EQ(ArticleCount, 2);
-  EXPECT_EQ(ArticleTable[2].FileName, "B.TXT");
-  EXPECT_EQ(ArticleTable[2].Title, "Second");
+  ASSERT_EQ(loaded.ArticleCount, 2);
+  EXPECT_EQ(loaded.ArticleTable[2].FileName, "B.TXT");
+  EXPECT_EQ(loaded.ArticleTable[2].Title, "Second");
   ASSERT_NE(run.TitleImage, nullptr);
   EXPECT_EQ(std::memcmp(run.TitleImage, ImageBytes(4000).data(), 4000), 0);
-  EXPECT_EQ(&index::IssueFiles(), &issue) << "the articles are loaded from where the index was";
 }
 
 TEST_F(LoadFromMemory, AnIndexThatCannotBeOpenedIsMissing) {
@@ -427,11 +423,50 @@ TEST_F(LoadFromMemory, AShortImageIsRunTimeError100AndAMissingOneNone) {
   issue.Put("TITLE.BIN", ImageBytes(3999));
   EXPECT_EQ(ExitCodeOf([&] { index::LoadIndex(issue, run); }), 100);
   // The next run, with a Session of its own.
-  shell::ResetProgramState();
   session::Session next;
   issue.Refuse("TITLE.BIN", platform::Found::Outside);
   index::LoadIndex(issue, next);
   EXPECT_EQ(next.TitleImage, nullptr);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// A library's issue loads its title image without ending on a bad one.
+TEST_F(LoadFromMemory, ATitleImageThatCannotBeLoadedIsAReasonNotAnEnd) {
+  const struct {
+    const char* what;
+    std::function<void(testing::MemoryIssue&)> make;
+    bool loads;
+    std::string why;
+  } cases[] = {
+      {"whole", [](testing::MemoryIssue&) {}, true, ""},
+      {"longer", [](testing::MemoryIssue& i) { i.Put("TITLE.BIN", ImageBytes(4100)); }, true, ""},
+      {"short", [](testing::MemoryIssue& i) { i.Put("TITLE.BIN", ImageBytes(3999)); }, false,
+       "is 3999 bytes, not 4000"},
+      {"unopenable", [](testing::MemoryIssue& i) { i.PutUnopenable("TITLE.BIN", EACCES); }, false,
+       "cannot be opened: Permission denied"},
+      {"unreadable", [](testing::MemoryIssue& i) { i.PutUnreadable("TITLE.BIN"); }, false,
+       "cannot be read: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    testing::MemoryIssue images;
+    images.Put("TITLE.BIN", ImageBytes(4000));
+    c.make(images);
+    session::ScreenImage image = nullptr;
+    std::string why;
+    EXPECT_EQ(session::TryLoadTitleImage(images, "TITLE.BIN", image, why), c.loads) << c.what;
+    EXPECT_EQ(why, c.why) << c.what;
+    EXPECT_EQ(image != nullptr, c.loads) << c.what;
+    if (image) {
+      EXPECT_EQ(std::memcmp(image, ImageBytes(4000).data(), 4000), 0) << c.what;
+    }
+    platform::HeapGive(image, platform::ScreenBlockBytes);
+    EXPECT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << c.what << ": a block is held";
+  }
 }
 
 }  // namespace

@@ -78,13 +78,14 @@ class MenuPlacement : public testing::HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     platform::StartPlatform(snapshots);
-    index::MenuHeader = "Contents";
+    issue.MenuHeader = "Contents";
   }
   void Articles(int count) {
-    index::ArticleCount = static_cast<std::uint16_t>(count);
-    for (int n = 1; n <= count; ++n)
-      index::ArticleTable[n] = {"A.TXT", "Article " + std::to_string(n)};
+    issue.ArticleCount = static_cast<std::uint16_t>(count);
+    for (std::size_t n = 1; n <= static_cast<std::size_t>(count); ++n)
+      issue.ArticleTable[n] = {"A.TXT", "Article " + std::to_string(n)};
   }
+  index::Issue issue;
 
   KeySnapshots snapshots{device};
 };
@@ -136,11 +137,11 @@ const PositionCase PositionCases[] = {
 TEST_P(MenuPosition, WindowLiesOnTheScreenAndTakesKeys) {
   const PositionCase& c = GetParam();
   Articles(c.count);
-  index::MenuLeft = static_cast<std::int16_t>(c.left);
-  index::MenuTop = static_cast<std::int16_t>(c.top);
+  issue.MenuLeft = static_cast<std::int16_t>(c.left);
+  issue.MenuTop = static_cast<std::int16_t>(c.top);
   device.PushScan(platform::scan::Down);
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
 
   ASSERT_EQ(snapshots.atKey.size(), 2u) << "the menu did not take both keys";
   const int bottom = c.wantTop + std::min(c.count, 9) + 1;

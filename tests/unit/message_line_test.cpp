@@ -238,3 +238,24 @@ TEST_F(HeadlessTest, NoFigureAboveTheBottomRow) {
 
 }  // namespace
 }  // namespace kova
+
+namespace kova {
+namespace {
+
+// An issue's bytes in what the program says show as they are, none taken as markup.
+TEST_F(HeadlessTest, ShownAsIsShowsEveryByte) {
+  const std::string texts[] = {
+      "plain words",  "A^B.TXT",       "~tilde~", "end~",       "^^",
+      "\x81\x82\xE9", "shade \xB1 ok", "~\x81^",  "a \x82^b c",
+  };
+  for (const std::string& text : texts) {
+    run.Message.Set(session::ShownAsIs(text));
+    run.Message.Row = 25;
+    run.Message.Paint();
+    EXPECT_EQ(RowText(25).substr(0, text.size()), text) << text;
+    EXPECT_EQ(RowText(25)[text.size()], ' ') << text << ": more was shown";
+  }
+}
+
+}  // namespace
+}  // namespace kova

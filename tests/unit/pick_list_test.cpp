@@ -8,6 +8,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/platform.h"
 #include "platform/video.h"
 #include "tests/unit/headless.h"
 
@@ -560,6 +561,122 @@ TEST_F(PickMouse, ClickOutsideTheScreenDoesNothing) {
   Push({Enter});
   ASSERT_TRUE(Pick(20, "H", 40, 20));
   EXPECT_EQ(choice, 1);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// ---- exit keys and work: the library's lists
+
+TEST_F(PickListTest, ExitKeysEndThePickUnlessTypedTextIsPending) {
+  auto fruit = [](std::uint16_t n) { return platform::Text(FruitNames[n]); };
+  struct {
+    std::vector<Key> keys;
+    PickExit exit;
+    int exitKey, choice;
+  } cases[] = {
+      {{Ch('s')}, PickExit::Key, 's', 1},
+      {{Down, Ch('/')}, PickExit::Key, '/', 2},
+      // After "c" the "s" is type-ahead: no item starts with "CS", so the typed text goes.
+      {{Ch('c'), Ch('s'), Enter}, PickExit::Choose, 13, 3},
+      // A letter that is no exit key is type-ahead as always.
+      {{Ch('b'), Enter}, PickExit::Choose, 13, 2},
+  };
+  for (const auto& c : cases) {
+    Push(c.keys);
+    platform::PickRequest request = Request(3, "");
+    request.itemText = fruit;
+    request.exitKeys = "S/";
+    ASSERT_TRUE(Run(request));
+    EXPECT_EQ(result.exit, c.exit) << c.exitKey;
+    EXPECT_EQ(result.exitKey, c.exitKey);
+    EXPECT_EQ(choice, c.choice);
+  }
+}
+
+// Work that finds one item per call, up to `total`; it counts its calls.
+struct Finder {
+  std::uint16_t total;
+  int calls = 0;
+  bool operator()(std::uint16_t& count) {
+    ++calls;
+    if (count < total) ++count;
+    return count < total;
+  }
+};
+
+TEST_F(PickListTest, WorkFillsAnOpenWindowThatKeepsItsHeight) {
+  platform::PickRequest request = Request(0, "Hits");
+  // Keys that wait come before the work: Down and Enter on no items do nothing.
+  Finder early{3};
+  request.work = std::ref(early);
+  Push({Down, Enter, Escape});
+  ASSERT_TRUE(Run(request));
+  EXPECT_EQ(result.exit, PickExit::Leave);
+  EXPECT_EQ(early.calls, 0);
+
+  // Each look that finds no input lets the work find one more item, until it is done; the
+  // window keeps its nine item rows, blank below the items, the bar on the first.
+  Finder finder{3};
+  request.work = std::ref(finder);
+  device.PushIdle(5);
+  Push({Escape});
+  platform::FillAt(2000, '#', 1, 1, 0x07);
+  std::array<std::uint8_t, 4000> shown{};
+  ASSERT_TRUE(Run(request));
+  EXPECT_EQ(finder.calls, 3) << "the work ran past its end, or not to it";
+  std::copy_n(device.shown.begin(), shown.size(), shown.begin());
+  EXPECT_EQ(Cells(shown, Top + 1, Left + 1, 9), "1. Item 1");
+  EXPECT_EQ(Cells(shown, Top + 1, Left + 1, 1, true), "\x1F");
+  EXPECT_EQ(Cells(shown, Top + 3, Left + 1, 9), "3. Item 3");
+  EXPECT_EQ(Cells(shown, Top + 4, Left + 1, 9), std::string(9, ' '));
+  EXPECT_EQ(Cells(shown, Top + 9, Left + 1, 9), std::string(9, ' '));
+  EXPECT_EQ(Cells(shown, Bottom, Left, 1), "\xD4") << "the window lost its height";
+  EXPECT_EQ(result.exit, PickExit::Leave);
+  EXPECT_EQ(choice, 1);
+}
+
+TEST_F(PickListTest, WorkItemsCanBeChosen) {
+  Finder finder{4};
+  platform::PickRequest request = Request(0, "Hits");
+  request.work = std::ref(finder);
+  device.PushIdle(4);
+  Push({Down, Down, Enter});
+  ASSERT_TRUE(Run(request));
+  EXPECT_EQ(result.exit, PickExit::Choose);
+  EXPECT_EQ(choice, 3);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+TEST_F(PickListTest, MarkedSpansTakeTheMarkedColours) {
+  platform::PickRequest request = Request(3, "");
+  // Item 2 marks "Item", item 3 a span running past the window, item 1 none.
+  request.itemMark = [](std::uint16_t n) -> platform::PickSpan {
+    if (n == 2) return {3, 4};
+    if (n == 3) return {57, 100};
+    return {};
+  };
+  testing::KeySnapshots snapshots{device};
+  platform::StartPlatform(snapshots);
+  Push({Down, Enter});
+  ASSERT_TRUE(Run(request));
+  ASSERT_EQ(snapshots.atKey.size(), 2u);
+  const auto& shown = snapshots.atKey[1];  // as Enter came, the bar on item 2
+  const auto attrs = [&](int row, int col, int count) {
+    return Cells(shown, row, col, count, true);
+  };
+  EXPECT_EQ(attrs(Top + 1, Left + 1, 8), std::string(8, '\x07'));
+  EXPECT_EQ(attrs(Top + 2, Left + 1, 8), "\x1F\x1F\x1F\x0F\x0F\x0F\x0F\x1F") << "under the bar";
+  EXPECT_EQ(attrs(Top + 3, Left + 57, 3), "\x07\x05\x05");
+  EXPECT_EQ(Cells(shown, Top + 3, Right, 1), "\xB3") << "the span ran over the frame";
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(Print, PSendsEveryStoredLineWithCrLfAndNothingElse) {
     WriteFile("ART.TXT", c.article);
     device.PushKey('p');
     device.PushKey(platform::KeyEscape);
-    viewer::ViewArticle(run);
+    View();
     EXPECT_EQ(Printed(), c.printed);
     platform::ClosePrinterStream();
   }
@@ -55,7 +55,7 @@ TEST_F(Print, AHundredLinesGoOutInOrder) {
   WriteNumberedArticle(100);
   device.PushKey('P');
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   std::string expected;
   for (int n = 1; n <= 100; ++n) expected += NumberedLine(n) + "\r\n";
   EXPECT_EQ(Printed(), expected);
@@ -65,7 +65,7 @@ TEST_F(Print, AMissingPrinterEndsWith152AtTheFirstLine) {
   platform::OpenPrinterStream("LPT1");
   WriteNumberedArticle(3);
   device.PushKey('p');
-  EXPECT_EQ(ExitCodeOf([this] { viewer::ViewArticle(run); }), 152);
+  EXPECT_EQ(ExitCodeOf([this] { View(); }), 152);
   EXPECT_EQ(platform::HeldConsoleText(),
             "Runtime error 152 at PrintArticle (printer not ready).\n");
   // The message was on the device when the print failed.

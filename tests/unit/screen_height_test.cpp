@@ -100,7 +100,7 @@ TEST_P(Tall, ThePageFillsTheRowsAboveTheMessageLine) {
   device.PushScan(scan::End);
   device.PushKey('x');  // 6
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 8u);
   EXPECT_EQ(At(0).rows, rows);
@@ -134,7 +134,7 @@ TEST_P(Tall, TheSearchPromptAndItsMessagesStandOnTheBottomRow) {
   device.PushKey(platform::KeyEnter);
   device.PushKey('x');  // 15: the hit is in view
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 17u);
   EXPECT_EQ(At(1).Row(rows).substr(0, 20), "Text to search for: ");
@@ -181,7 +181,7 @@ TEST_P(PastAByte, ClicksOnTheBottomRowsAreTheirOwn) {
   device.PushClick(1, 7, rows);  // PgUp
   device.PushKey('x');           // 3
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(snapshots.atKey[0].rows, rows);
@@ -246,7 +246,7 @@ TEST_P(Resize, TheViewerLaysOutAgainAndKeepsTopLine) {
   device.PushScan(scan::PageDown);
   device.PushKey('x');  // 3
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(At(1).rows, c.to);
@@ -267,7 +267,7 @@ TEST_P(Resize, TheSearchPromptMovesToTheNewBottomRow) {
   device.PushKey('i');  // 3: the prompt on the new bottom row, "L" in its field
   device.PushKey(platform::KeyEscape);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   const auto& screen = At(3);
@@ -283,7 +283,7 @@ TEST_P(Resize, TheNotFoundMessageMovesToTheNewBottomRow) {
   device.PushResize(c.to);
   device.PushKey('x');  // 3: still waiting after the miss
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 5u);
   EXPECT_EQ(At(3).Row(c.to).substr(0, 14), "<z> not found!") << At(3).Row(c.to);
@@ -298,18 +298,19 @@ TEST_P(Resize, TheMenuIsPlacedAgainOverTheTitleImage) {
     run.TitleImage[cell * 2] = static_cast<std::uint8_t>('a' + cell / 80);
     run.TitleImage[cell * 2 + 1] = 0x1E;
   }
-  index::ArticleCount = 10;
-  for (int n = 1; n <= 10; ++n) index::ArticleTable[n] = {"A.TXT", "Article " + std::to_string(n)};
-  index::MenuLeft = 10;
-  index::MenuTop = 14;  // a full window of 11 rows: 14 to 24
-  index::MenuHeader = "Contents";
+  issue.ArticleCount = 10;
+  for (std::size_t n = 1; n <= 10; ++n)
+    issue.ArticleTable[n] = {"A.TXT", "Article " + std::to_string(n)};
+  issue.MenuLeft = 10;
+  issue.MenuTop = 14;  // a full window of 11 rows: 14 to 24
+  issue.MenuHeader = "Contents";
   session::ShowTitleImage(run.TitleImage);
   run.Message.Set("Welcome");
   run.Message.Paint();
   device.PushResize(c.to);
   device.PushScan(scan::Down);  // 0: laid out again
   device.PushKey(platform::KeyEnter);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
 
   ASSERT_EQ(snapshots.atKey.size(), 2u);
   EXPECT_EQ(run.ChosenArticle, 2) << "the menu went on where it was";
@@ -357,7 +358,7 @@ TEST_F(ResizeAtTheEnd, AGrownWindowShowsMoreOfTheEndAndKeepsItsFirstLineWhenShru
   device.PushResize(25);
   device.PushKey('x');  // 5: shrunk back
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 7u);
   EXPECT_TRUE(PageFrom(At(1), 76));
@@ -383,7 +384,7 @@ TEST_F(ResizeAtTheEnd, UnderTheSearchPromptTheGrownWindowShowsMoreOfTheEnd) {
   device.PushKey('i');  // 3: the prompt on row 40
   device.PushKey(platform::KeyEscape);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   EXPECT_EQ(At(3).Row(40).substr(0, 22), "Text to search for: L\xFA") << At(3).Row(40);
@@ -398,7 +399,7 @@ TEST_F(ResizeAtTheEnd, AfterAMissTheGrownWindowShowsMoreOfTheEnd) {
   device.PushResize(40);
   device.PushKey('x');  // 4: still waiting after the miss
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
 
   ASSERT_EQ(snapshots.atKey.size(), 6u);
   EXPECT_EQ(At(4).Row(40).substr(0, 14), "<z> not found!") << At(4).Row(40);
@@ -419,13 +420,13 @@ TEST_F(ScreenCopies, ACopyIsPutBackOnAScreenOfAnotherHeight) {
     for (int row = 1; row <= c.saveAt; ++row)
       platform::FillAt(80, static_cast<std::uint8_t>('A' + row % 26), row, 1, 0x1E);
     const std::size_t before = platform::HeapFreeTotal();
-    session::ScreenImage copy = nullptr;
+    session::ScreenCopy copy;
     session::SaveScreen(copy);
     EXPECT_EQ(before - platform::HeapFreeTotal(), c.block) << c.saveAt;
     platform::ClearScreen();
     platform::SetScreenRows(c.restoreAt);
     session::RestoreScreen(copy);
-    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(copy.cells, nullptr);
     EXPECT_EQ(platform::HeapFreeTotal(), before);
     for (int row = 1; row <= c.restoreAt; ++row) {
       const bool copied = row <= c.saveAt;
@@ -439,7 +440,7 @@ TEST_F(ScreenCopies, ACopyIsPutBackOnAScreenOfAnotherHeight) {
 TEST_F(ScreenCopies, ATallCopyFromAFullHeapIsRunTimeError203) {
   platform::SetScreenRows(50);
   platform::ResetHeap(7999);
-  session::ScreenImage copy = nullptr;
+  session::ScreenCopy copy;
   EXPECT_EQ(ExitCodeOf([&] { session::SaveScreen(copy); }), 203);
   EXPECT_EQ(platform::HeapFreeTotal(), 7999u);
 }
@@ -456,18 +457,18 @@ TEST_F(RightClick, MadeInTheViewerItDoesNotEndTheMenu) {
   WriteNumberedArticle(30);
   device.PushClick(2, 40, 10);  // nothing in the viewer
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
-  index::MenuHeader = "Contents";
+  View();
+  issue.MenuHeader = "Contents";
   device.PushKey(platform::KeyEnter);
   run.QuitRequested = false;
   run.ChosenArticle = 0;
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_FALSE(run.QuitRequested);
   EXPECT_EQ(run.ChosenArticle, 1);
   EXPECT_EQ(device.Pending(), 0u);
   // One made while the menu is up still leaves it.
   device.PushClick(2, 40, 10);
-  index::ShowArticleMenu(run);
+  index::ShowArticleMenu(run, issue);
   EXPECT_TRUE(run.QuitRequested);
 }
 
@@ -503,9 +504,9 @@ TEST_F(RightClick, AButtonHeldAcrossEscapeIsNotTheMenus) {
   };
   platform::StartMouseEvents();
   WriteNumberedArticle(30);
-  index::MenuHeader = "Contents";
+  issue.MenuHeader = "Contents";
   const index::WindowPlace place =
-      index::PlaceWindow(index::MenuLeft, index::MenuTop, 61, 3);  // one item, 61 wide
+      index::PlaceWindow(issue.MenuLeft, issue.MenuTop, 61, 3);  // one item, 61 wide
   const int itemRow = place.top + 1, itemCol = place.left + 3;
   auto push = [&](const std::vector<Step>& steps) {
     for (const Step& step : steps) {
@@ -522,12 +523,12 @@ TEST_F(RightClick, AButtonHeldAcrossEscapeIsNotTheMenus) {
     push(c.viewer);
     device.PushKey(platform::KeyEscape);
     run.ChosenArticle = 1;
-    viewer::ViewArticle(run);
+    View();
     ASSERT_EQ(device.Pending(), 0u) << c.name;
     push(c.menu);
     run.QuitRequested = false;
     run.ChosenArticle = 0;
-    index::ShowArticleMenu(run);
+    index::ShowArticleMenu(run, issue);
     EXPECT_EQ(run.QuitRequested, c.quits) << c.name;
     EXPECT_EQ(run.ChosenArticle, c.quits ? 0 : 1) << c.name;
     EXPECT_EQ(device.Pending(), 0u) << c.name << ": the menu ended before its last input";
@@ -550,7 +551,7 @@ TEST_F(TypedAhead, NoScreenIsShownUntilTheKeysAreServed) {
     device.PushIdle();  // the line goes quiet
     device.PushKey(platform::KeyEscape);
     const int before = device.flushes;
-    viewer::ViewArticle(run);
+    View();
     const int flushes = device.flushes - before;
     if (typeAhead) {
       EXPECT_EQ(flushes, 1) << "one screen, shown when no key waited";

@@ -324,7 +324,7 @@ TEST_F(ViewerSearch, LowerCaseAndAccentedLettersRunTheCommands) {
   for (const auto& c : cases) {
     Type(c.keys);
     device.PushKey(platform::KeyEscape);
-    viewer::ViewArticle(run);
+    View();
     EXPECT_EQ(TopLineShown(), c.top) << c.keys;
   }
 }
@@ -334,7 +334,7 @@ TEST_F(ViewerSearch, TheSearchAndAgainZonesRunTheSearch) {
   Type("Line 0040\r");
   device.PushClick(1, 29, 25);  // Again: no further hit, the miss waits for a key
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(TopLineShown(), 39);
   EXPECT_EQ(device.bells, 1);
 }
@@ -342,7 +342,7 @@ TEST_F(ViewerSearch, TheSearchAndAgainZonesRunTheSearch) {
 TEST_F(ViewerSearch, TheBellRingsWithTheMissMessageOnTheScreen) {
   Type("szzz\r");
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(recorder.rowAtBell.substr(0, 18), "<zzz> not found!  ");
 }
 
@@ -350,7 +350,7 @@ TEST_F(ViewerSearch, AKeyThatEndsTheMissWaitIsTheNextCommand) {
   Type("szzz\r");
   device.PushScan(platform::scan::End);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(TopLineShown(), 76);
 }
 
@@ -358,7 +358,7 @@ TEST_F(ViewerSearch, ALeftPressThatEndsTheMissWaitIsServedAtItsPlace) {
   Type("szzz\r");
   device.PushClick(1, 12, 25);  // PgDn
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(TopLineShown(), 24);
 }
 
@@ -366,7 +366,7 @@ TEST_F(ViewerSearch, ARightPressEndsTheMissWaitAndDoesNothingMore) {
   Type("szzz\r");
   device.PushClick(2, 12, 25);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(TopLineShown(), 0) << "the right press paged";
 }
 
@@ -377,7 +377,7 @@ TEST_F(ViewerSearch, TheButtonStillHeldFromTheAgainClickDoesNotEndTheMissMessage
   device.PushIdle();
   device.PushKey('x');
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   ASSERT_GE(recorder.rowAtKey.size(), 1u);
   EXPECT_EQ(recorder.rowAtKey.front().substr(0, 17), "<> not found!  Pr");
 }

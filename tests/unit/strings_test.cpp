@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace kova::platform {
 namespace {
 
@@ -84,6 +86,31 @@ TEST(UpperCase, LettersAndCodePageLetters) {
                {0xA6, 'A'},  {0xA7, 'O'}, {0x80, 0x80}, {0x9A, 0x9A}, {0xE1, 0xE1}, {0xFF, 0xFF},
                {0, 0}};
   for (auto c : cases) EXPECT_EQ(UpperCase(c.in), c.out) << int(c.in);
+}
+
+TEST(FoldCase, PairsFoldToOneFormAndNothingElseMoves) {
+  // Both cases of each pair, the bytes around the ASCII letters, and accented letters whose
+  // capital the code page lacks (UpperCase gives them a plain one; folding must not).
+  struct {
+    std::uint8_t in, out;
+  } cases[] = {{'a', 'a'},   {'A', 'a'},   {'z', 'z'},   {'Z', 'z'},   {'@', '@'},   {'[', '['},
+               {'`', '`'},   {'{', '{'},   {'0', '0'},   {0x87, 0x87}, {0x80, 0x87}, {0x81, 0x81},
+               {0x9A, 0x81}, {0x82, 0x82}, {0x90, 0x82}, {0x84, 0x84}, {0x8E, 0x84}, {0x86, 0x86},
+               {0x8F, 0x86}, {0x91, 0x91}, {0x92, 0x91}, {0x94, 0x94}, {0x99, 0x94}, {0xA4, 0xA4},
+               {0xA5, 0xA4}, {0x83, 0x83}, {0x85, 0x85}, {0x8A, 0x8A}, {0xA0, 0xA0}, {0x98, 0x98},
+               {0xE1, 0xE1}, {0xFF, 0xFF}, {0x00, 0x00}};
+  for (auto c : cases) EXPECT_EQ(FoldCase(c.in), c.out) << int(c.in);
+}
+
+TEST(FoldCase, EachFormHasAtMostTwoBytesAndIsItsOwnForm) {
+  // The library search looks for the first byte of a text by its two cases only.
+  std::array<int, 256> folding{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const std::uint8_t form = FoldCase(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(FoldCase(form), form) << b;
+    ++folding[form];
+  }
+  for (unsigned form = 0; form < 256; ++form) EXPECT_LE(folding[form], 2) << form;
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "index/index_file.h"
+#include "platform/issue_source.h"
 #include "session/session.h"
 #include "tests/unit/headless.h"
+#include "viewer/article_viewer.h"
 #include "viewer/viewer_state.h"
 
 namespace kova::testing {
@@ -19,9 +21,19 @@ class ArticleTest : public IssueDirTest {
     Choose("ART.TXT");
   }
   void Choose(const std::string& name) {
-    index::ArticleTable[1] = {name, "Article"};
-    index::ArticleCount = 1;
+    articleName = name;
+    issue.ArticleTable[1] = {name, "Article"};
+    issue.ArticleCount = 1;
     run.ChosenArticle = 1;
+  }
+  // Views the chosen article as the program does.
+  void View() { viewer::ViewArticle(run, {.files = files, .fileName = articleName}); }
+  // A viewer's state for the chosen article, before its load.
+  viewer::ViewerState& Fresh(viewer::ViewerState& state) {
+    state.Run = &run;
+    state.Files = &files;
+    state.FileName = articleName;
+    return state;
   }
   // "Line 0001" ... "Line 10000", CR LF after each.
   void WriteNumberedArticle(int lines, const std::string& name = "ART.TXT") {
@@ -34,6 +46,11 @@ class ArticleTest : public IssueDirTest {
     if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
     return "Line " + digits;
   }
+  // The issue is the test's directory, its current one.
+  const platform::DirectorySource files;
+  std::string articleName;
+  // An index of the one article, for a test that shows the menu too.
+  index::Issue issue;
 };
 
 // An article put straight into the viewer's line store, with the rest of its state around it.

@@ -53,7 +53,7 @@ TEST_F(Viewer, KeysScrollAndEscapeGivesEveryLineBack) {
     device.PushKey('x');
     device.PushKey(platform::KeyEnter);
     device.PushKey(platform::KeyEscape);
-    viewer::ViewArticle(run);
+    View();
     EXPECT_EQ(TopLineShown(), c.top) << c.lines;
     EXPECT_EQ(platform::HeapFreeTotal(), before) << c.lines;
     EXPECT_EQ(device.Pending(), 0u);
@@ -80,7 +80,7 @@ TEST_F(Viewer, TheFirstPageStartsAtLine1AndEndBringsTheLastLineToRow24) {
     WriteNumberedArticle(c.lines);
     for (std::uint8_t s : c.scans) device.PushScan(s);
     device.PushKey(platform::KeyEscape);
-    viewer::ViewArticle(run);
+    View();
     const std::string what =
         std::to_string(c.lines) + " lines, " + std::to_string(c.scans.size()) + " keys";
     EXPECT_EQ(LineOnRow(1), c.row1) << what;
@@ -93,7 +93,7 @@ TEST_F(Viewer, TheFirstPageStartsAtLine1AndEndBringsTheLastLineToRow24) {
   // A short article shows whole, with blank rows under it.
   WriteNumberedArticle(5);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   for (int row = 1; row <= 5; ++row) EXPECT_EQ(LineOnRow(row), row);
   EXPECT_EQ(RowText(6), std::string(80, ' '));
 }
@@ -101,7 +101,7 @@ TEST_F(Viewer, TheFirstPageStartsAtLine1AndEndBringsTheLastLineToRow24) {
 TEST_F(Viewer, AnExtendedKeyWithScanCode27EndsTheViewerToo) {
   WriteNumberedArticle(30);
   device.PushScan(27);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(device.Pending(), 0u);
 }
 
@@ -134,7 +134,7 @@ TEST_F(ViewerMouse, CommandBarZonesAndTextRows) {
     FromTopLine48();
     device.PushClick(1, c.col, c.row);
     device.PushKey(platform::KeyEscape);
-    viewer::ViewArticle(run);
+    View();
     EXPECT_EQ(TopLineShown(), c.top) << "column " << c.col << ", row " << c.row;
   }
 }
@@ -144,7 +144,7 @@ TEST_F(ViewerMouse, OtherButtonsDoNothing) {
   device.PushClick(2, 12, 25);
   device.PushClick(3, 12, 25);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(TopLineShown(), 48);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ViewerMouse, AHeldPressScrollsOneLineAPauseUntilReleased) {
     device.PushIdle(c.idles);
     device.PushMouse(1, false, 40, c.row);
     device.PushKey(platform::KeyEscape);
-    viewer::ViewArticle(run);
+    View();
     EXPECT_EQ(TopLineShown(), c.top) << c.row << "/" << c.idles;
   }
 }
@@ -176,7 +176,7 @@ TEST_F(ViewerMouse, AHeldScrollStopsAtTheTopButKeepsRepainting) {
   device.PushMouse(1, false, 40, 1);
   device.PushKey(platform::KeyEscape);
   const int flushesBefore = device.flushes;
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(TopLineShown(), 0);
   EXPECT_EQ(LineOnRow(1), 1);
   EXPECT_GE(device.flushes - flushesBefore, 7);
@@ -190,7 +190,7 @@ TEST_F(ViewerMouse, AHeldScrollStopsWithTheLastLineOnRow24) {
   device.PushIdle(6);
   device.PushMouse(1, false, 40, 24);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(LineOnRow(24), 100);
   EXPECT_EQ(LineOnRow(1), 77);
 }
@@ -199,8 +199,75 @@ TEST_F(ViewerMouse, MouseCommandsNeverRepeatTheLastKey) {
   device.PushScan(scan::Down);
   for (int i = 0; i < 3; ++i) device.PushClick(1, 40, 10);
   device.PushKey(platform::KeyEscape);
-  viewer::ViewArticle(run);
+  View();
   EXPECT_EQ(TopLineShown(), 1);
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// ---- a viewing asked to start elsewhere, as a library opens an article
+
+class ViewerRequest : public testing::ArticleTest {};
+
+TEST_F(ViewerRequest, StartsAtTheTopLineOrTheHitAndGivesBackWhereItWasLeft) {
+  // clang-format off
+  const struct {
+    const char* what;
+    std::int32_t topLine;
+    std::uint16_t hitLine;
+    int firstShown;     // the line on row 1
+    int hitRow;         // the row shown highlighted; 0 for none
+    std::int32_t left;  // TopLine at Escape, after one Down
+  } cases[] = {
+      {"a remembered place", 40, 0, 41, 0, 41},
+      {"a place past the end is held", 5000, 0, 77, 0, 76},
+      {"a negative place is held", -3, 0, 1, 0, 1},
+      {"a hit is on top and highlighted", 0, 30, 30, 1, 30},
+      {"a hit on the last page", 0, 99, 77, 23, 76},
+      {"a hit past the end is no hit", 12, 300, 13, 0, 13},
+  };
+  // clang-format on
+  WriteNumberedArticle(100);
+  for (const auto& c : cases) {
+    device.PushKey(platform::KeyEscape);
+    const viewer::ViewResult seen = viewer::ViewArticle(
+        run, {.files = files, .fileName = articleName, .topLine = c.topLine, .hitLine = c.hitLine});
+    EXPECT_TRUE(seen.opened);
+    EXPECT_EQ(RowText(1).substr(0, 9), NumberedLine(c.firstShown)) << c.what;
+    for (int row = 1; row <= 24; ++row)
+      EXPECT_EQ(platform::CellAttr(row, 1) != 0x07, row == c.hitRow) << c.what << ", row " << row;
+
+    device.PushScan(platform::scan::Down);
+    device.PushKey(platform::KeyEscape);
+    const viewer::ViewResult moved = viewer::ViewArticle(
+        run, {.files = files, .fileName = articleName, .topLine = c.topLine, .hitLine = c.hitLine});
+    EXPECT_EQ(moved.topLine, c.left) << c.what;
+  }
+}
+
+TEST_F(ViewerRequest, InALibraryAMissingArticleIsReportedNotTheEnd) {
+  const struct {
+    std::string name;
+    const char* why;
+  } cases[] = {
+      {"GONE.TXT", "article file \"GONE.TXT\" is not there"},
+      {"", "the article has no file name"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = platform::HeapFreeTotal();
+    const viewer::ViewResult result =
+        viewer::ViewArticle(run, {.files = files, .fileName = c.name, .missingEnds = false});
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(result.why, c.why);
+    EXPECT_EQ(platform::HeapFreeTotal(), before);
+    EXPECT_EQ(device.Pending(), 0u) << "the viewer waited for input";
+  }
+  EXPECT_EQ(ExitCodeOf([&] { viewer::ViewArticle(run, {.files = files, .fileName = "GONE.TXT"}); }),
+            5);
 }
 
 }  // namespace
