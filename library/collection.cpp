@@ -426,6 +426,8 @@ void Walker::Path(const std::string& path) {
   const std::size_t before = out_.issues.size();
   std::string where = path;
   while (where.size() > 1 && where.back() == '/') where.pop_back();
+  // The path is the user's own: a link it names is followed, as any program follows one.
+  // Below it, nothing is.
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     found.kind = errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unreadable;

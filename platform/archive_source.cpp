@@ -56,7 +56,11 @@ std::string Normalized(std::string_view path) {
   return out;
 }
 
-std::string Bytes(std::uint64_t count) { return std::to_string(count) + " bytes"; }
+std::string Bytes(std::uint64_t count) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  if (count >= MiB && count % MiB == 0) return std::to_string(count / MiB) + " MiB";
+  return std::to_string(count) + " bytes";
+}
 
 bool WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
   const auto* at = static_cast<const char*>(data);
@@ -73,11 +77,14 @@ bool WriteAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
 
 // What a reader pulls: the archive's descriptor, read with pread at the reader's own
 // position, so that readers of one descriptor, and the outer archive of an inner one, do
-// not disturb each other.
+// not disturb each other. After a seek the reads start small and grow: a ZIP's reader seeks
+// to each entry's header, and reads little there before it seeks again.
 struct Input {
+  static constexpr std::size_t FirstRead = 4 * 1024;
   int fd = -1;
   std::int64_t size = 0;
   std::int64_t at = 0;
+  std::size_t next = FirstRead;  // the size of the next read
   std::array<unsigned char, 64 * 1024> block{};
 };
 
@@ -85,9 +92,10 @@ la_ssize_t ReadInput(archive* reader, void* data, const void** block) {
   auto* in = static_cast<Input*>(data);
   *block = in->block.data();
   for (;;) {
-    const ssize_t n = ::pread(in->fd, in->block.data(), in->block.size(), in->at);
+    const ssize_t n = ::pread(in->fd, in->block.data(), in->next, in->at);
     if (n >= 0) {
       in->at += n;
+      in->next = std::min(in->next * 2, in->block.size());
       return n;
     }
     if (errno != EINTR) {
@@ -103,6 +111,7 @@ la_int64_t SeekInput(archive* /*reader*/, void* data, la_int64_t offset, int whe
   std::int64_t at = 0;
   if (__builtin_add_overflow(base, offset, &at) || at < 0) return ARCHIVE_FATAL;
   in->at = at;
+  in->next = Input::FirstRead;
   return at;
 }
 
@@ -176,15 +185,20 @@ class ArchiveFile {
   std::vector<ArchiveEntry> entries;
   std::vector<std::size_t> headerOf;  // each entry's place in the archive's order
   std::vector<long long> sizeOf;      // each entry's unpacked size, -1 until read through
+  std::vector<long long> declaredOf;  // the size its header gives, -1 where it gives none
   std::vector<Refusal> refused;
   std::size_t passes = 0;
 
+  const ArchiveLimits& Limits() const { return limits_; }
+
  private:
   bool StartPass(std::string& why);
+  // What the reader of the pass said last, cleaned.
+  std::string ReaderError() const;
   bool OpenPass(bool streamedZip);
   bool NextHeader(archive_entry*& entry, std::string& why);
   bool PassOver(archive_entry* entry, std::string& why);
-  DataEnd ReadData(int out, std::uint64_t& end, std::string& why);
+  DataEnd ReadData(int out, long long declared, std::uint64_t& end, std::string& why);
   std::uint64_t PassCost() const;
   void List();
   void Take(archive_entry* entry, std::size_t header);
@@ -257,9 +271,14 @@ bool ArchiveFile::OpenPass(bool streamedZip) {
 
 bool ArchiveFile::StartPass(std::string& why) {
   if (OpenPass(streamedZip_)) return true;
-  why = Cleaned(archive_error_string(pass_->reader));
+  why = ReaderError();
   pass_.reset();
   return false;
+}
+
+std::string ArchiveFile::ReaderError() const {
+  if (pass_->reader == nullptr) return std::strerror(ENOMEM);
+  return Cleaned(archive_error_string(pass_->reader));
 }
 
 std::uint64_t ArchiveFile::PassCost() const {
@@ -285,25 +304,30 @@ bool ArchiveFile::NextHeader(archive_entry*& entry, std::string& why) {
       }
       return true;
     }
-    why = r == ARCHIVE_EOF ? std::string("the archive ends before the entry")
-                           : Cleaned(archive_error_string(pass_->reader));
+    why = r == ARCHIVE_EOF ? std::string("the archive ends before the entry") : ReaderError();
     return false;
   }
-  why = Cleaned(archive_error_string(pass_->reader));
+  why = ReaderError();
   return false;
 }
 
-DataEnd ArchiveFile::ReadData(int out, std::uint64_t& end, std::string& why) {
+// Reads the entry's bytes into `out`, or counts them for -1; they must come to the size
+// its header declares where it declares one, so that Size can give that without unpacking.
+DataEnd ArchiveFile::ReadData(int out, long long declared, std::uint64_t& end, std::string& why) {
   end = 0;
+  if (declared >= 0 && static_cast<std::uint64_t>(declared) > limits_.entryBytes) {
+    why = "unpacks to more than " + Bytes(limits_.entryBytes) + ": KOVA reads no further";
+    return DataEnd::EntryCap;
+  }
   for (;;) {
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
     const int r = archive_read_data_block(pass_->reader, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return DataEnd::Done;
+    if (r == ARCHIVE_EOF) break;
     // A warning here is a check of the bytes that failed, such as a CRC.
     if (r != ARCHIVE_OK) {
-      why = Cleaned(archive_error_string(pass_->reader));
+      why = ReaderError();
       return r == ARCHIVE_FATAL ? DataEnd::Fatal : DataEnd::Failed;
     }
     if (offset < 0) {
@@ -314,6 +338,11 @@ DataEnd ArchiveFile::ReadData(int out, std::uint64_t& end, std::string& why) {
     if (stop > limits_.entryBytes) {
       why = "unpacks to more than " + Bytes(limits_.entryBytes) + ": KOVA reads no further";
       return DataEnd::EntryCap;
+    }
+    if (declared >= 0 && stop > static_cast<std::uint64_t>(declared)) {
+      why = "unpacks to more than the " + Bytes(static_cast<std::uint64_t>(declared)) +
+            " its header says";
+      return DataEnd::Failed;
     }
     pass_->unpacked += size;
     if (PassCost() > limits_.passBytes) {
@@ -327,6 +356,15 @@ DataEnd ArchiveFile::ReadData(int out, std::uint64_t& end, std::string& why) {
     }
     end = std::max(end, stop);
   }
+  // A sparse file may end in a hole, which gives no bytes.
+  if (declared >= 0 && end < static_cast<std::uint64_t>(declared)) {
+    end = static_cast<std::uint64_t>(declared);
+    if (out >= 0 && ::ftruncate(out, declared) != 0) {
+      why = std::strerror(errno);
+      return DataEnd::Failed;
+    }
+  }
+  return DataEnd::Done;
 }
 
 std::optional<std::size_t> ArchiveFile::EntryOfHeader(std::size_t header) const {
@@ -342,14 +380,14 @@ bool ArchiveFile::PassOver(archive_entry* entry, std::string& why) {
                      SkipsBySeeking(archive_format(pass_->reader));
   if (seeks || archive_entry_is_encrypted(entry) != 0) {
     const int r = archive_read_data_skip(pass_->reader);
-    if (r == ARCHIVE_FATAL) why = Cleaned(archive_error_string(pass_->reader));
+    if (r == ARCHIVE_FATAL) why = ReaderError();
     return r != ARCHIVE_FATAL;
   }
   std::uint64_t end = 0;
-  switch (ReadData(-1, end, why)) {
+  const std::optional<std::size_t> i = EntryOfHeader(pass_->next - 1);
+  switch (ReadData(-1, i ? declaredOf[*i] : -1, end, why)) {
     case DataEnd::Done:
-      if (const std::optional<std::size_t> i = EntryOfHeader(pass_->next - 1))
-        sizeOf[*i] = static_cast<long long>(end);
+      if (i) sizeOf[*i] = static_cast<long long>(end);
       return true;
     case DataEnd::EntryCap:
     case DataEnd::Failed:
@@ -417,21 +455,26 @@ void ArchiveFile::Take(archive_entry* entry, std::size_t header) {
   entries.push_back(std::move(taken));
   headerOf.push_back(header);
   sizeOf.push_back(-1);
+  declaredOf.push_back(archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0
+                           ? archive_entry_size(entry)
+                           : -1);
 }
 
 void ArchiveFile::List() {
   // The library says that no format took the bytes with this error number; any other is an
   // archive it took but could not read.
   constexpr int NoFormat = EILSEQ;
+  auto noFormat = [this] {
+    return pass_->reader != nullptr && archive_errno(pass_->reader) == NoFormat;
+  };
   bool opened = OpenPass(false);
-  if (!opened && archive_errno(pass_->reader) == NoFormat) {
+  if (!opened && noFormat()) {
     streamedZip_ = true;
     opened = OpenPass(true);
   }
   if (!opened) {
-    recognised = archive_errno(pass_->reader) != NoFormat;
-    error = recognised ? Cleaned(archive_error_string(pass_->reader))
-                       : std::string("not an archive KOVA can read");
+    recognised = !noFormat();
+    error = recognised ? ReaderError() : std::string("not an archive KOVA can read");
     pass_.reset();
     return;
   }
@@ -442,7 +485,7 @@ void ArchiveFile::List() {
     if (r == ARCHIVE_RETRY) continue;
     std::string why;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-      why = Cleaned(archive_error_string(pass_->reader));
+      why = ReaderError();
     } else if (pass_->next >= limits_.entries) {
       why = "more than " + std::to_string(limits_.entries) + " entries: KOVA reads none of them";
     } else {
@@ -458,6 +501,7 @@ void ArchiveFile::List() {
     entries.clear();
     headerOf.clear();
     sizeOf.clear();
+    declaredOf.clear();
     refused.clear();
     byName_.clear();
     return;
@@ -510,7 +554,7 @@ long long ArchiveFile::Unpack(std::size_t i, int out, std::string& why) {
     return fail(EACCES);
   }
   std::uint64_t end = 0;
-  switch (ReadData(out, end, why)) {
+  switch (ReadData(out, declaredOf[i], end, why)) {
     case DataEnd::Done: break;
     case DataEnd::EntryCap:
     case DataEnd::PassCap: return fail(EFBIG);
@@ -621,6 +665,13 @@ long long ArchiveSource::Size(std::string_view name) const {
     return -1;
   }
   if (file_->sizeOf[i] >= 0) return file_->sizeOf[i];
+  // What the header declares is what Open gives, or Open fails.
+  if (const long long declared = file_->declaredOf[i]; declared >= 0) {
+    if (static_cast<std::uint64_t>(declared) <= file_->Limits().entryBytes) return declared;
+    why_ = "unpacks to more than " + Bytes(file_->Limits().entryBytes) + ": KOVA reads no further";
+    errno = EFBIG;
+    return -1;
+  }
   return file_->Unpack(i, -1, why_);
 }
 

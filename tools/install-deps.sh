@@ -3,7 +3,8 @@
 # program needs (no test libraries), --fuzz adds clang and its fuzzing runtime, --bench
 # Google Benchmark and less, --format clang-format, --tidy clang-tidy, --deb what building
 # and linting the Debian package needs. The tests lint the manual pages with mandoc and
-# run the program under GNU screen. Does nothing when everything is already there.
+# run the program under GNU screen; tools/make_archive_seeds.sh makes the archive fuzz
+# target's seeds with bsdtar. Does nothing when everything is already there.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev libarchive-dev)

@@ -22,10 +22,11 @@ struct MadeEntry {
   unsigned type = AE_IFREG;  // AE_IFREG, AE_IFDIR, AE_IFLNK, AE_IFCHR, AE_IFIFO...
   std::string symlink;       // for AE_IFLNK
   std::string hardlink;      // a hard link to this entry of the archive
+  long long sparseSize = 0;  // a tar's sparse file: `bytes`, then a hole up to this size
 };
 
 inline MadeEntry File(std::string name, std::string bytes) {
-  return {std::move(name), std::move(bytes), AE_IFREG, {}, {}};
+  return {std::move(name), std::move(bytes), AE_IFREG, {}, {}, 0};
 }
 
 // What MakeArchive writes besides the entries.
@@ -106,6 +107,10 @@ inline std::string MakeArchive(ArchiveFormat format, const std::vector<MadeEntry
       if (made.type == AE_IFLNK) archive_entry_set_symlink(entry, made.symlink.c_str());
       if (made.type == AE_IFCHR || made.type == AE_IFBLK) archive_entry_set_rdev(entry, 0x0103);
       if (!made.hardlink.empty()) archive_entry_set_hardlink(entry, made.hardlink.c_str());
+      if (made.sparseSize > 0) {
+        archive_entry_set_size(entry, made.sparseSize);
+        archive_entry_sparse_add_entry(entry, 0, static_cast<la_int64_t>(made.bytes.size()));
+      }
       const int r = archive_write_header(writer, entry);
       archive_entry_free(entry);
       detail::Check(writer, r, made.name.c_str());

@@ -288,6 +288,39 @@ TEST(ArchiveProblemsTest, AnEntryPastItsCapIsAProblem) {
   EXPECT_EQ(Opened(source, "AFTER.TXT"), "after");
 }
 
+TEST(ArchiveProblemsTest, AnEntryLongerThanItsHeaderSaysDoesNotOpen) {
+  std::string bytes = kt::MakeArchive(
+      ArchiveFormat::Zip, {File("KOVA.DAT", "index"), File("LIAR.TXT", std::string(100000, 'z'))});
+  // The second entry's size, in its local header and in the central directory, says 5.
+  const std::size_t local = bytes.find("PK\x03\x04", 4);
+  const std::size_t central = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 4);
+  ASSERT_NE(local, std::string::npos);
+  ASSERT_NE(central, std::string::npos);
+  for (const std::size_t at : {local + 22, central + 24}) bytes.replace(at, 4, "\x05\0\0\0", 4);
+  const pf::ArchiveSource source = SourceOf(bytes);
+  ASSERT_EQ(source.Error(), "");
+  EXPECT_EQ(source.Size("LIAR.TXT"), 5);
+  errno = 0;
+  EXPECT_EQ(source.Open("LIAR.TXT"), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(Opened(source, "KOVA.DAT"), "index");
+}
+
+TEST(ArchiveProblemsTest, ASparseFileEndsInItsHoleUnderTheCap) {
+  MadeEntry sparse = File("HOLE.TXT", "data");
+  sparse.sparseSize = 100000;
+  const std::string bytes = kt::MakeArchive(ArchiveFormat::Tar, {sparse, File("END.TXT", "end")});
+  EXPECT_EQ(Opened(SourceOf(bytes), "HOLE.TXT"), "data" + std::string(100000 - 4, '\0'));
+  pf::ArchiveLimits limits;
+  limits.entryBytes = 64 * 1024;
+  const pf::ArchiveSource capped = SourceOf(bytes, limits);
+  errno = 0;
+  EXPECT_EQ(capped.Open("HOLE.TXT"), -1);
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(capped.Size("HOLE.TXT"), -1);
+  EXPECT_EQ(Opened(capped, "END.TXT"), "end");
+}
+
 TEST(ArchiveProblemsTest, APassPastItsCapIsAProblem) {
   // In a compressed tar every entry before the one opened is unpacked on the way.
   std::vector<MadeEntry> entries;
@@ -298,7 +331,7 @@ TEST(ArchiveProblemsTest, APassPastItsCapIsAProblem) {
   limits.passBytes = 1 << 20;
   const std::string packed = kt::MakeArchive(ArchiveFormat::TarGz, entries);
   const pf::ArchiveSource listed = SourceOf(packed, limits);
-  EXPECT_NE(listed.Error().find("more than 1048576 bytes"), std::string::npos) << listed.Error();
+  EXPECT_NE(listed.Error().find("more than 1 MiB"), std::string::npos) << listed.Error();
   EXPECT_EQ(listed.Look("LAST.TXT").found, Found::Missing);
 
   limits.passBytes = 4 << 20;
