@@ -197,6 +197,10 @@ int Read(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The archive library turns each entry's date into local time; with TZ unset the C
+  // library looks at /etc/localtime again on every call, half of a large library's walk.
+  // Naming the same zone once keeps the time and changes nothing a user sees.
+  ::setenv("TZ", ":/etc/localtime", 0);
   using kova::shell::RunMode;
   const CommandLine command =
       kova::shell::ParseCommandLine(argc, argv, std::getenv("KOVA_PRINTER"));
