@@ -624,19 +624,26 @@ LookUp ArchiveSource::Look(std::string_view name) const {
   return {Found::Missing, {}};
 }
 
-int ArchiveSource::Open(std::string_view name) const {
+std::optional<std::size_t> ArchiveSource::Readable(std::string_view name) const {
   const LookUp found = Look(name);
   if (!found.There()) {
     why_ = "is not there";
     errno = ENOENT;
-    return -1;
+    return std::nullopt;
   }
   const std::size_t i = *file_->Find(folder_ + Normalized(found.name));
   if (file_->entries[i].encrypted) {
     why_ = "encrypted: KOVA cannot read it";
     errno = EACCES;
-    return -1;
+    return std::nullopt;
   }
+  return i;
+}
+
+int ArchiveSource::Open(std::string_view name) const {
+  const std::optional<std::size_t> entry = Readable(name);
+  if (!entry) return -1;
+  const std::size_t i = *entry;
   const int fd = ::memfd_create("kova-entry", MFD_CLOEXEC);
   if (fd < 0) {
     why_ = std::strerror(errno);
@@ -652,18 +659,9 @@ int ArchiveSource::Open(std::string_view name) const {
 }
 
 long long ArchiveSource::Size(std::string_view name) const {
-  const LookUp found = Look(name);
-  if (!found.There()) {
-    why_ = "is not there";
-    errno = ENOENT;
-    return -1;
-  }
-  const std::size_t i = *file_->Find(folder_ + Normalized(found.name));
-  if (file_->entries[i].encrypted) {
-    why_ = "encrypted: KOVA cannot read it";
-    errno = EACCES;
-    return -1;
-  }
+  const std::optional<std::size_t> entry = Readable(name);
+  if (!entry) return -1;
+  const std::size_t i = *entry;
   if (file_->sizeOf[i] >= 0) return file_->sizeOf[i];
   // What the header declares is what Open gives, or Open fails.
   if (const long long declared = file_->declaredOf[i]; declared >= 0) {

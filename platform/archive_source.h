@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,9 @@ class ArchiveSource final : public IssueSource {
 
  private:
   ArchiveSource(std::shared_ptr<ArchiveFile> file, std::string folder);
+  // The entry `name` finds when it is a file that can be unpacked; none, with errno and
+  // Why() set, when it is not there or is encrypted.
+  std::optional<std::size_t> Readable(std::string_view name) const;
 
   std::shared_ptr<ArchiveFile> file_;
   std::string folder_;  // "" or the folder's path with a slash after it
