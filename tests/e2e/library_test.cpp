@@ -136,9 +136,10 @@ TEST_F(Library, ArchivesOfEveryKindAreIssues) {
   Pack(made, "Zipped", dir.Path() / "lib" / "zipped.zip");
   Pack(made, "Tarred", dir.Path() / "lib" / "tarred.tar.gz");
   Pack(made, "Sevened", dir.Path() / "lib" / "sevened.7z");
+  fs::copy_file(KOVA_LHA_ISSUE, dir.Path() / "lib" / "older.lzh");
   Run({"lib"});
-  ASSERT_TRUE(RowHas(term, 1, "3 issues"));
-  for (const char* header : {"From a zip", "From a tarball", "From a 7z"})
+  ASSERT_TRUE(RowHas(term, 1, "4 issues"));
+  for (const char* header : {"From a zip", "From a tarball", "From a 7z", "LHA issue"})
     EXPECT_NE(RowOf(term, header), 0) << header << "\n" << term.Dump();
   // Opened straight from the archive: the article's lines, nothing unpacked.
   const int zip = RowOf(term, "From a zip");
@@ -149,7 +150,7 @@ TEST_F(Library, ArchivesOfEveryKindAreIssues) {
   EXPECT_FALSE(fs::exists(dir.Path() / "lib" / "Zipped"));
   term.Send(Escape);
   term.Send(Escape);
-  ASSERT_TRUE(RowHas(term, 1, "3 issues"));
+  ASSERT_TRUE(RowHas(term, 1, "4 issues"));
   EXPECT_TRUE(EndsWith(term, Escape, 0));
 }
 
