@@ -1,6 +1,7 @@
 #include "library/hits_screen.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ constexpr platform::PickColours HitColours = {0x07, 0x0F, 0x0F, 0x1F, viewer::Hi
 constexpr std::size_t WhereColumns = 16, TitleColumns = 18, NumberColumns = 5;
 constexpr std::size_t LineColumns =
     platform::ScreenColumns - 2 - WhereColumns - TitleColumns - NumberColumns - 3;
-// Lines searched between two looks at the keyboard: a few milliseconds' work.
+// The search runs in slices of this many lines, for about this long between two looks at
+// the keyboard: a look that finds no key waits a few milliseconds, so a short turn would
+// spend most of the search waiting, and a long one would make keys wait.
 constexpr std::size_t LinesPerSlice = 20000;
+constexpr auto TurnLength = std::chrono::milliseconds(15);
 
 struct KeptHit {
   std::size_t issue;
@@ -143,7 +147,13 @@ void SearchLibrary(session::Session& run, const LibraryRun& library) {
     };
     if (!search.Done()) {
       request.work = [&](std::uint16_t& count) {
-        const bool more = search.Step(LinesPerSlice);
+        // A turn ends early with the first hit, which should show at once.
+        const auto end = std::chrono::steady_clock::now() + TurnLength;
+        const bool hadHits = !hits.empty();
+        bool more = true;
+        do {
+          more = search.Step(LinesPerSlice);
+        } while (more && (hadHits || hits.empty()) && std::chrono::steady_clock::now() < end);
         count = static_cast<std::uint16_t>(hits.size());
         Say(run, ProgressText(search, stopped, hits.size() >= MaxListedHits));
         return more;
