@@ -133,6 +133,9 @@ class EditSession {
         pos_ = text_.size();
         return;
       case CtrlP: {
+        // The second key may be a while coming: a new height meanwhile lays the screen out
+        // and draws the prompt again, as any wait of the editor does.
+        AwaitKey();
         const std::uint8_t next = ReadKeyChar();
         std::uint8_t ctrl;
         if (next == 0)

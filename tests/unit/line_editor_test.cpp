@@ -314,6 +314,25 @@ TEST_F(LineEditorTest, ANewHeightCallsBackThenDrawsThePromptOnTheNewBottomRow) {
   EXPECT_EQ(log.positions.back(), std::make_pair(30, 26));
 }
 
+// The same while Ctrl-P waits for its second key: the cursor never stays on a row the
+// screen no longer has.
+TEST_F(LineEditorTest, ANewHeightWhileCtrlPWaitsLaysOutAndDrawsAgain) {
+  platform::EditRequest request = SearchRequest("ab");
+  request.row = 0;
+  int laidOut = 0;
+  request.onResize = [&laidOut] { ++laidOut; };
+  Push({Ch(16)});
+  device.PushResize(12);
+  EXPECT_EQ(Run({Ch('A'), Ch('c'), Enter}, request),
+            "ab\x01"
+            "c");
+  EXPECT_EQ(laidOut, 1);
+  // The control character shows as its letter, in the control colour.
+  EXPECT_EQ(RowText(12).substr(0, 24), "Text to search for: abAc");
+  for (const auto& [row, col] : log.positions) EXPECT_LE(row, 25) << "the cursor left the screen";
+  EXPECT_EQ(log.positions.back().first, 12);
+}
+
 TEST_F(LineEditorTest, WithoutACallbackANewHeightOnlyDrawsThePromptAgain) {
   platform::EditRequest request = SearchRequest();
   request.row = 0;
