@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +22,98 @@
 namespace kova::platform {
 
 namespace {
+
+// The archive library's functions, looked up in the library the first time an archive is
+// read. Linked in, it and the dozen compression libraries it needs would be loaded at every
+// start: for a single issue, which reads no archive, 3.6 MiB more memory and 10 ms more.
+#define KOVA_ARCHIVE_FUNCTIONS(X)               \
+  X(archive_bzlib_version)                      \
+  X(archive_entry_filetype)                     \
+  X(archive_entry_hardlink)                     \
+  X(archive_entry_is_encrypted)                 \
+  X(archive_entry_pathname)                     \
+  X(archive_entry_pathname_utf8)                \
+  X(archive_entry_size)                         \
+  X(archive_entry_size_is_set)                  \
+  X(archive_entry_symlink)                      \
+  X(archive_errno)                              \
+  X(archive_error_string)                       \
+  X(archive_filter_bytes)                       \
+  X(archive_filter_count)                       \
+  X(archive_format)                             \
+  X(archive_liblzma_version)                    \
+  X(archive_libzstd_version)                    \
+  X(archive_read_data_block)                    \
+  X(archive_read_data_skip)                     \
+  X(archive_read_free)                          \
+  X(archive_read_new)                           \
+  X(archive_read_next_header)                   \
+  X(archive_read_open1)                         \
+  X(archive_read_set_callback_data)             \
+  X(archive_read_set_read_callback)             \
+  X(archive_read_set_seek_callback)             \
+  X(archive_read_set_skip_callback)             \
+  X(archive_read_support_filter_bzip2)          \
+  X(archive_read_support_filter_compress)       \
+  X(archive_read_support_filter_gzip)           \
+  X(archive_read_support_filter_lzma)           \
+  X(archive_read_support_filter_xz)             \
+  X(archive_read_support_filter_zstd)           \
+  X(archive_read_support_format_7zip)           \
+  X(archive_read_support_format_cab)            \
+  X(archive_read_support_format_cpio)           \
+  X(archive_read_support_format_iso9660)        \
+  X(archive_read_support_format_lha)            \
+  X(archive_read_support_format_rar)            \
+  X(archive_read_support_format_rar5)           \
+  X(archive_read_support_format_tar)            \
+  X(archive_read_support_format_zip_seekable)   \
+  X(archive_read_support_format_zip_streamable) \
+  X(archive_set_error)                          \
+  X(archive_zlib_version)
+
+struct ArchiveLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument names a member, no expression.
+#define KOVA_ARCHIVE_MEMBER(name) decltype(&::name) name = nullptr;
+  KOVA_ARCHIVE_FUNCTIONS(KOVA_ARCHIVE_MEMBER)
+#undef KOVA_ARCHIVE_MEMBER
+};
+
+// Looks up `name` for `slot`; false when the library lacks it.
+template <class Function>
+bool Bind(void* handle, const char* name, Function& slot) {
+  slot = reinterpret_cast<Function>(::dlsym(handle, name));
+  return slot != nullptr;
+}
+
+// Why the library could not be loaded; empty once it is.
+std::string libraryError;
+
+// The library's functions, loaded once; null, with libraryError saying why, when the
+// library or one of its functions is not there.
+const ArchiveLibrary* LoadArchiveLibrary() {
+  static const ArchiveLibrary* const loaded = []() -> const ArchiveLibrary* {
+    void* handle = ::dlopen(KOVA_LIBARCHIVE_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      libraryError = std::string("the archive library cannot be loaded: ") + ::dlerror();
+      return nullptr;
+    }
+    static ArchiveLibrary library;
+    bool all = true;
+#define KOVA_ARCHIVE_BIND(name) all = Bind(handle, #name, library.name) && all;
+    KOVA_ARCHIVE_FUNCTIONS(KOVA_ARCHIVE_BIND)
+#undef KOVA_ARCHIVE_BIND
+    if (!all) {
+      libraryError = "the archive library " KOVA_LIBARCHIVE_SONAME " lacks a function KOVA needs";
+      return nullptr;
+    }
+    return &library;
+  }();
+  return loaded;
+}
+
+// The loaded library: only called once a reader exists, so it is there.
+const ArchiveLibrary& Lib() { return *LoadArchiveLibrary(); }
 
 using Kind = ArchiveEntry::Kind;
 
@@ -99,7 +192,8 @@ la_ssize_t ReadInput(archive* reader, void* data, const void** block) {
       return n;
     }
     if (errno != EINTR) {
-      archive_set_error(reader, errno, "the archive cannot be read: %s", std::strerror(errno));
+      Lib().archive_set_error(reader, errno, "the archive cannot be read: %s",
+                              std::strerror(errno));
       return -1;
     }
   }
@@ -141,7 +235,7 @@ struct Pass {
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
   ~Pass() {
-    if (reader != nullptr) archive_read_free(reader);
+    if (reader != nullptr) Lib().archive_read_free(reader);
   }
 
   archive* reader = nullptr;
@@ -233,7 +327,8 @@ ArchiveFile::~ArchiveFile() {
 bool ArchiveFile::OpenPass(bool streamedZip) {
   ++passes;
   pass_ = std::make_unique<Pass>();
-  archive* reader = archive_read_new();
+  if (LoadArchiveLibrary() == nullptr) return false;
+  archive* reader = Lib().archive_read_new();
   if (reader == nullptr) return false;
   pass_->reader = reader;
   pass_->input.fd = fd_;
@@ -241,32 +336,32 @@ bool ArchiveFile::OpenPass(bool streamedZip) {
   // The seekable ZIP reader reads the central directory and seeks to each entry; only a
   // ZIP without one is read as a stream, which unpacks what it passes.
   if (streamedZip) {
-    archive_read_support_format_zip_streamable(reader);
+    Lib().archive_read_support_format_zip_streamable(reader);
   } else {
-    archive_read_support_format_zip_seekable(reader);
+    Lib().archive_read_support_format_zip_seekable(reader);
   }
-  archive_read_support_format_lha(reader);
-  archive_read_support_format_7zip(reader);
-  archive_read_support_format_tar(reader);
-  archive_read_support_format_cpio(reader);
-  archive_read_support_format_iso9660(reader);
-  archive_read_support_format_cab(reader);
-  archive_read_support_format_rar(reader);
-  archive_read_support_format_rar5(reader);
+  Lib().archive_read_support_format_lha(reader);
+  Lib().archive_read_support_format_7zip(reader);
+  Lib().archive_read_support_format_tar(reader);
+  Lib().archive_read_support_format_cpio(reader);
+  Lib().archive_read_support_format_iso9660(reader);
+  Lib().archive_read_support_format_cab(reader);
+  Lib().archive_read_support_format_rar(reader);
+  Lib().archive_read_support_format_rar5(reader);
   // Only the decompressors built into the library: without one it would run a program.
-  if (archive_zlib_version() != nullptr) archive_read_support_filter_gzip(reader);
-  if (archive_bzlib_version() != nullptr) archive_read_support_filter_bzip2(reader);
-  if (archive_liblzma_version() != nullptr) {
-    archive_read_support_filter_xz(reader);
-    archive_read_support_filter_lzma(reader);
+  if (Lib().archive_zlib_version() != nullptr) Lib().archive_read_support_filter_gzip(reader);
+  if (Lib().archive_bzlib_version() != nullptr) Lib().archive_read_support_filter_bzip2(reader);
+  if (Lib().archive_liblzma_version() != nullptr) {
+    Lib().archive_read_support_filter_xz(reader);
+    Lib().archive_read_support_filter_lzma(reader);
   }
-  if (archive_libzstd_version() != nullptr) archive_read_support_filter_zstd(reader);
-  archive_read_support_filter_compress(reader);
-  archive_read_set_callback_data(reader, &pass_->input);
-  archive_read_set_read_callback(reader, ReadInput);
-  archive_read_set_seek_callback(reader, SeekInput);
-  archive_read_set_skip_callback(reader, SkipInput);
-  return archive_read_open1(reader) == ARCHIVE_OK;
+  if (Lib().archive_libzstd_version() != nullptr) Lib().archive_read_support_filter_zstd(reader);
+  Lib().archive_read_support_filter_compress(reader);
+  Lib().archive_read_set_callback_data(reader, &pass_->input);
+  Lib().archive_read_set_read_callback(reader, ReadInput);
+  Lib().archive_read_set_seek_callback(reader, SeekInput);
+  Lib().archive_read_set_skip_callback(reader, SkipInput);
+  return Lib().archive_read_open1(reader) == ARCHIVE_OK;
 }
 
 bool ArchiveFile::StartPass(std::string& why) {
@@ -277,23 +372,24 @@ bool ArchiveFile::StartPass(std::string& why) {
 }
 
 std::string ArchiveFile::ReaderError() const {
-  if (pass_->reader == nullptr) return std::strerror(ENOMEM);
-  return Cleaned(archive_error_string(pass_->reader));
+  if (pass_->reader == nullptr)
+    return LoadArchiveLibrary() == nullptr ? libraryError : std::strerror(ENOMEM);
+  return Cleaned(Lib().archive_error_string(pass_->reader));
 }
 
 std::uint64_t ArchiveFile::PassCost() const {
   // Behind a decompressor, what it gives is unpacked too: headers and passed entries.
   std::uint64_t cost = pass_->unpacked;
-  if (archive_filter_count(pass_->reader) > 1) {
-    cost = std::max(cost, static_cast<std::uint64_t>(
-                              std::max<la_int64_t>(archive_filter_bytes(pass_->reader, 0), 0)));
+  if (Lib().archive_filter_count(pass_->reader) > 1) {
+    cost = std::max(cost, static_cast<std::uint64_t>(std::max<la_int64_t>(
+                              Lib().archive_filter_bytes(pass_->reader, 0), 0)));
   }
   return cost;
 }
 
 bool ArchiveFile::NextHeader(archive_entry*& entry, std::string& why) {
   for (int tries = 0; tries < 3; ++tries) {
-    const int r = archive_read_next_header(pass_->reader, &entry);
+    const int r = Lib().archive_read_next_header(pass_->reader, &entry);
     if (r == ARCHIVE_RETRY) continue;
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
       ++pass_->next;
@@ -323,7 +419,7 @@ DataEnd ArchiveFile::ReadData(int out, long long declared, std::uint64_t& end, s
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int r = archive_read_data_block(pass_->reader, &block, &size, &offset);
+    const int r = Lib().archive_read_data_block(pass_->reader, &block, &size, &offset);
     if (r == ARCHIVE_EOF) break;
     // A warning here is a check of the bytes that failed, such as a CRC.
     if (r != ARCHIVE_OK) {
@@ -376,10 +472,10 @@ std::optional<std::size_t> ArchiveFile::EntryOfHeader(std::size_t header) const 
 // Passes over the entry just read: by the format's own skip where that costs no unpacking,
 // else by reading its bytes under the pass's cap, which also gives its size.
 bool ArchiveFile::PassOver(archive_entry* entry, std::string& why) {
-  const bool seeks = !streamedZip_ && archive_filter_count(pass_->reader) == 1 &&
-                     SkipsBySeeking(archive_format(pass_->reader));
-  if (seeks || archive_entry_is_encrypted(entry) != 0) {
-    const int r = archive_read_data_skip(pass_->reader);
+  const bool seeks = !streamedZip_ && Lib().archive_filter_count(pass_->reader) == 1 &&
+                     SkipsBySeeking(Lib().archive_format(pass_->reader));
+  if (seeks || Lib().archive_entry_is_encrypted(entry) != 0) {
+    const int r = Lib().archive_read_data_skip(pass_->reader);
     if (r == ARCHIVE_FATAL) why = ReaderError();
     return r != ARCHIVE_FATAL;
   }
@@ -392,7 +488,7 @@ bool ArchiveFile::PassOver(archive_entry* entry, std::string& why) {
     case DataEnd::EntryCap:
     case DataEnd::Failed:
       // The rest of this entry is the format's to pass; the next header may still be read.
-      return archive_read_data_skip(pass_->reader) != ARCHIVE_FATAL;
+      return Lib().archive_read_data_skip(pass_->reader) != ARCHIVE_FATAL;
     case DataEnd::PassCap:
     case DataEnd::Fatal: return false;
   }
@@ -405,8 +501,8 @@ void ArchiveFile::Refuse(std::string name, std::string words, std::string place,
 
 // Records the entry just read, or why it is not taken.
 void ArchiveFile::Take(archive_entry* entry, std::size_t header) {
-  const char* spelt = archive_entry_pathname(entry);
-  if (spelt == nullptr) spelt = archive_entry_pathname_utf8(entry);
+  const char* spelt = Lib().archive_entry_pathname(entry);
+  if (spelt == nullptr) spelt = Lib().archive_entry_pathname_utf8(entry);
   if (spelt == nullptr) {
     Refuse("", "a name that cannot be read: not opened", "", true);
     return;
@@ -429,13 +525,13 @@ void ArchiveFile::Take(archive_entry* entry, std::size_t header) {
   }
   std::string name = Normalized(raw);
   if (name.empty() || byName_.count(name) != 0) return;
-  ArchiveEntry taken{name, Kind::File, archive_entry_is_encrypted(entry) != 0};
-  const mode_t type = archive_entry_filetype(entry);
-  if (const char* target = archive_entry_hardlink(entry)) {
+  ArchiveEntry taken{name, Kind::File, Lib().archive_entry_is_encrypted(entry) != 0};
+  const mode_t type = Lib().archive_entry_filetype(entry);
+  if (const char* target = Lib().archive_entry_hardlink(entry)) {
     taken.kind = Kind::Link;
     Refuse(raw, "a hard link to " + Quoted(target) + ": links are not followed", name, false);
-  } else if (type == AE_IFLNK || archive_entry_symlink(entry) != nullptr) {
-    const char* to = archive_entry_symlink(entry);
+  } else if (type == AE_IFLNK || Lib().archive_entry_symlink(entry) != nullptr) {
+    const char* to = Lib().archive_entry_symlink(entry);
     taken.kind = Kind::Link;
     Refuse(raw,
            "a symbolic link to " + Quoted(to != nullptr ? to : "") + ": links are not followed",
@@ -455,8 +551,9 @@ void ArchiveFile::Take(archive_entry* entry, std::size_t header) {
   entries.push_back(std::move(taken));
   headerOf.push_back(header);
   sizeOf.push_back(-1);
-  declaredOf.push_back(archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0
-                           ? archive_entry_size(entry)
+  declaredOf.push_back(Lib().archive_entry_size_is_set(entry) != 0 &&
+                               Lib().archive_entry_size(entry) >= 0
+                           ? Lib().archive_entry_size(entry)
                            : -1);
 }
 
@@ -465,7 +562,7 @@ void ArchiveFile::List() {
   // archive it took but could not read.
   constexpr int NoFormat = EILSEQ;
   auto noFormat = [this] {
-    return pass_->reader != nullptr && archive_errno(pass_->reader) == NoFormat;
+    return pass_->reader != nullptr && Lib().archive_errno(pass_->reader) == NoFormat;
   };
   bool opened = OpenPass(false);
   if (!opened && noFormat()) {
@@ -480,7 +577,7 @@ void ArchiveFile::List() {
   }
   for (;;) {
     archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(pass_->reader, &entry);
+    const int r = Lib().archive_read_next_header(pass_->reader, &entry);
     if (r == ARCHIVE_EOF) return;
     if (r == ARCHIVE_RETRY) continue;
     std::string why;
@@ -543,13 +640,13 @@ long long ArchiveFile::Unpack(std::size_t i, int out, std::string& why) {
     if (!NextHeader(entry, why) || !PassOver(entry, why)) return fail(EIO);
   }
   if (!NextHeader(entry, why)) return fail(EIO);
-  const char* spelt = archive_entry_pathname(entry);
-  if (spelt == nullptr) spelt = archive_entry_pathname_utf8(entry);
+  const char* spelt = Lib().archive_entry_pathname(entry);
+  if (spelt == nullptr) spelt = Lib().archive_entry_pathname_utf8(entry);
   if (spelt == nullptr || Normalized(spelt) != entries[i].name) {
     why = "the archive changed while it was read";
     return fail(EIO);
   }
-  if (archive_entry_is_encrypted(entry) != 0) {
+  if (Lib().archive_entry_is_encrypted(entry) != 0) {
     why = "encrypted: KOVA cannot read it";
     return fail(EACCES);
   }
