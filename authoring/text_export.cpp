@@ -1,11 +1,9 @@
 #include "authoring/text_export.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
+#include "authoring/export_input.h"
 #include "authoring/issue_bytes.h"
 #include "colourcodes/coded_line.h"
 #include "platform/cp437.h"
@@ -17,10 +15,6 @@
 namespace kova::authoring {
 
 namespace {
-
-constexpr int ExitNoInput = 66;    // a file that cannot be read
-constexpr int ExitDataError = 65;  // a title image too short
-constexpr int ExitIoError = 74;    // output that cannot be written
 
 // Flushes once this much is held, so a long article is not kept whole twice.
 constexpr std::size_t FlushAt = 1 << 16;
@@ -71,31 +65,6 @@ class AnsiLine {
   std::string& out_;
   std::optional<platform::TerminalColours> shown_;
 };
-
-void Complain(int errFd, const std::string& name, int error) {
-  WriteAll(errFd, "kova: " + name + ": " + std::strerror(error) + "\n");
-}
-
-// The descriptor to read `name` from: standard input for "-", else the file opened; -1
-// with errno set.
-int OpenInput(const std::string& name) {
-  if (name == "-") return STDIN_FILENO;
-  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-}
-
-// The same, as a descriptor of the caller's own, for a reader that closes what it reads.
-int OpenOwnInput(const std::string& name) {
-  if (name == "-") return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-  return OpenInput(name);
-}
-
-void CloseInput(int fd) {
-  if (fd != STDIN_FILENO) ::close(fd);
-}
-
-std::string InputName(const std::string& name) {
-  return name == "-" ? std::string("standard input") : name;
-}
 
 }  // namespace
 
@@ -165,26 +134,8 @@ int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int
 }
 
 int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int errFd) {
-  const int fd = OpenInput(file);
   std::string image;
-  // One byte more than an image tells a longer file from one of the right size.
-  if (fd < 0 || !ReadUpTo(fd, platform::ScreenImageBytes + 1, image)) {
-    Complain(errFd, InputName(file), errno);
-    if (fd >= 0) CloseInput(fd);
-    return ExitNoInput;
-  }
-  CloseInput(fd);
-  if (image.size() < platform::ScreenImageBytes) {
-    WriteAll(errFd, "kova: " + InputName(file) + ": not a title image: " +
-                        std::to_string(image.size()) + " bytes, not 4000\n");
-    return ExitDataError;
-  }
-  if (image.size() > platform::ScreenImageBytes) {
-    // The reader shows the first 4000 bytes of a longer file, and so does the export.
-    WriteAll(errFd,
-             "kova: " + InputName(file) + ": more than 4000 bytes: only the first 4000 are used\n");
-    image.resize(platform::ScreenImageBytes);
-  }
+  if (const int read = ReadTitleImageFile(file, image, errFd); read != 0) return read;
   std::string out;
   AnsiLine ansi(out);
   for (int row = 1; row <= platform::TextRows; ++row) {
