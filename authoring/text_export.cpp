@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "authoring/export_colours.h"
 #include "authoring/export_input.h"
 #include "authoring/issue_bytes.h"
 #include "colourcodes/coded_line.h"
@@ -19,15 +20,26 @@ namespace {
 // Flushes once this much is held, so a long article is not kept whole twice.
 constexpr std::size_t FlushAt = 1 << 16;
 
+// The 256-colour entry of PC colour `colour` (0-15).
+int Entry256(int colour) {
+  return platform::MapAttribute(static_cast<std::uint8_t>(colour),
+                                platform::ColourDepth::TwoFiftySix)
+      .foreground;
+}
+
 // Writes a line's cells with the colours of the screen's 256-colour rendering: an SGR only
-// where what is drawn changes, and a reset at the line end when the line set any.
+// where what is drawn changes, and a reset at the line end when the line set any. With
+// `ice`, bit 7 brightens the background instead of blinking.
 class AnsiLine {
  public:
-  explicit AnsiLine(std::string& out) : out_(out) {}
+  AnsiLine(std::string& out, bool ice) : out_(out), ice_(ice) {}
 
   void Cell(std::uint8_t attr, unsigned char ch) {
-    const platform::TerminalColours want =
-        platform::MapAttribute(attr, platform::ColourDepth::TwoFiftySix);
+    const CellColours colours = ColoursOf(attr, ice_);
+    platform::TerminalColours want;
+    want.foreground = Entry256(colours.foreground);
+    want.background = Entry256(colours.background);
+    want.blink = colours.blink;
     Sgr(want);
     platform::AppendGlyphUtf8(out_, ch);
   }
@@ -63,14 +75,15 @@ class AnsiLine {
   }
 
   std::string& out_;
+  bool ice_;
   std::optional<platform::TerminalColours> shown_;
 };
 
 }  // namespace
 
-std::string ExportLine(std::string_view line, ExportStyle style) {
+std::string ExportLine(std::string_view line, ExportStyle style, bool ice) {
   std::string out;
-  AnsiLine ansi(out);
+  AnsiLine ansi(out, ice);
   // Each row of the page starts in the default colours: a code does not carry over.
   for (const colourcodes::CodedPiece& piece : colourcodes::CodedLine(line, viewer::DefaultAttr)) {
     if (piece.kind != colourcodes::CodedPiece::Kind::Text) continue;
@@ -91,7 +104,8 @@ std::string ExportLine(std::string_view line, ExportStyle style) {
   return out;
 }
 
-int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int outFd, int errFd) {
+int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int outFd, int errFd,
+                   bool ice) {
   static const std::vector<std::string> StandardInput = {"-"};
   int result = 0;
   std::string out;
@@ -110,7 +124,7 @@ int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int
     do {
       const platform::Text line = text.ReadLine();
       if (text.ReadError() != 0) break;  // the line the error cut short is not written
-      out += ExportLine(line, style);
+      out += ExportLine(line, style, ice);
       // Written whenever more input would have to be waited for, so a pipe streams.
       if (out.size() >= FlushAt || !text.Buffered()) {
         if (!WriteAll(outFd, out)) {
@@ -133,11 +147,11 @@ int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int
   return result;
 }
 
-int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int errFd) {
+int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int errFd, bool ice) {
   std::string image;
   if (const int read = ReadTitleImageFile(file, image, errFd); read != 0) return read;
   std::string out;
-  AnsiLine ansi(out);
+  AnsiLine ansi(out, ice);
   for (int row = 1; row <= platform::TextRows; ++row) {
     for (int col = 1; col <= platform::ScreenColumns; ++col) {
       // The image's own layout: 80 x 25 cells in row order, character then attribute.
