@@ -8,10 +8,11 @@ namespace kova::authoring {
 
 namespace {
 
-// The screen's rows are exactly 1em (line-height 1); within a row each run stands on the
-// row's foot, so a glyph's descent stays in its own row and what is taller than a row (the
-// box-drawing and block glyphs) reaches up into the row above: no gap between rows, and
-// the next row's background never covers a descender.
+// The screen's rows are exactly 1em (line-height 1), each run a box of the row's height.
+// A run's background is its box's ::before, behind the screen's own layer, so every
+// background is painted before any text: a glyph taller than its row (box drawing and
+// blocks, which so join the rows above and below with no gap; descenders; accents) shows
+// whole over the rows beside it.
 constexpr std::string_view Layout =
     "html{background:#000;color:#AAAAAA}"
     "body{margin:0;font:16px/1.4 system-ui,sans-serif}"
@@ -25,10 +26,11 @@ constexpr std::string_view Layout =
     ".list{flex-basis:100%}"
     ".screen{font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\","
     "\"Cascadia Mono\",Consolas,Menlo,monospace;font-size:16px;line-height:1;"
-    "width:max-content;background:#000;font-kerning:none;font-variant-ligatures:none}"
+    "width:max-content;background:#000;font-kerning:none;font-variant-ligatures:none;"
+    "position:relative;isolation:isolate}"
     ".screen div{height:1em;white-space:pre}"
-    ".screen span{display:inline-flex;align-items:flex-end;height:1em;vertical-align:top;"
-    "line-height:normal}"
+    ".screen span{display:inline-block;height:1em;vertical-align:top;position:relative}"
+    ".screen span::before{content:\"\";position:absolute;inset:0;z-index:-1}"
     ".screen a{color:inherit;text-decoration:none}"
     ".screen a:focus-visible{outline:2px solid #FFFF55;outline-offset:-2px}"
     ".sr{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);"
@@ -39,7 +41,7 @@ constexpr std::string_view Layout =
     "@keyframes kova-blink{50%{color:transparent}}"
     "@media (prefers-reduced-motion:reduce){.k{animation:none}}";
 
-// One rule a colour: fN the foreground, bN the background.
+// One rule a colour: fN the foreground, bN the background (of the run's ::before).
 std::string MakeStyle() {
   std::string style(Layout);
   for (int i = 0; i < 16; ++i) {
@@ -49,7 +51,7 @@ std::string MakeStyle() {
   }
   for (int i = 0; i < 16; ++i) {
     char rule[64];
-    std::snprintf(rule, sizeof rule, ".b%X{background-color:#%06X}", i, HtmlPalette[i]);
+    std::snprintf(rule, sizeof rule, ".b%X::before{background-color:#%06X}", i, HtmlPalette[i]);
     style += rule;
   }
   return style;

@@ -98,7 +98,7 @@ TEST(HtmlDocument, OneRuleAColourInTheScreensPalette) {
     EXPECT_EQ(authoring::HtmlPalette[i], rgb) << i;
     char fg[32], bg[48];
     std::snprintf(fg, sizeof fg, ".f%X{color:#%06X}", i, rgb);
-    std::snprintf(bg, sizeof bg, ".b%X{background-color:#%06X}", i, rgb);
+    std::snprintf(bg, sizeof bg, ".b%X::before{background-color:#%06X}", i, rgb);
     for (const char* rule : {fg, bg}) {
       const std::size_t at = style.find(rule);
       EXPECT_NE(at, std::string_view::npos) << rule;
