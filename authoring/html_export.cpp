@@ -1,5 +1,6 @@
 #include "authoring/html_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -19,7 +20,7 @@ namespace kova::authoring {
 
 namespace {
 
-// The page of each issue, and the pages in it, are index.html; the library's links up.
+// Each folder's own page (the library's, an issue's), and where an issue's page links up.
 constexpr std::string_view IndexPage = "index.html", LibraryPage = "../index.html";
 
 void Say(int errFd, const std::string& place, std::string_view why) {
@@ -99,14 +100,14 @@ class IssueExport {
         ice_(ice),
         errFd_(errFd) {
     FolderNames names({std::string(IndexPage)});
-    for (int n = 1; n <= menu_.ArticleCount; ++n) {
+    for (int n = 1; n <= std::min<int>(menu_.ArticleCount, index::MaxArticles); ++n) {
       pages_.push_back(names.Claim(menu_.ArticleTable[static_cast<std::size_t>(n)].FileName,
                                    "article-" + std::to_string(n), ".html"));
     }
   }
 
   int Run() {
-    for (int n = 1; n <= menu_.ArticleCount; ++n) {
+    for (int n = 1; n <= static_cast<int>(pages_.size()); ++n) {
       if (const int stop = Article(n); stop != 0) return stop;
     }
     return TitlePage();
