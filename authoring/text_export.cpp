@@ -1,11 +1,10 @@
 #include "authoring/text_export.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
+#include "authoring/export_colours.h"
+#include "authoring/export_input.h"
 #include "authoring/issue_bytes.h"
 #include "colourcodes/coded_line.h"
 #include "platform/cp437.h"
@@ -18,22 +17,29 @@ namespace kova::authoring {
 
 namespace {
 
-constexpr int ExitNoInput = 66;    // a file that cannot be read
-constexpr int ExitDataError = 65;  // a title image too short
-constexpr int ExitIoError = 74;    // output that cannot be written
-
 // Flushes once this much is held, so a long article is not kept whole twice.
 constexpr std::size_t FlushAt = 1 << 16;
 
+// The 256-colour entry of PC colour `colour` (0-15).
+int Entry256(int colour) {
+  return platform::MapAttribute(static_cast<std::uint8_t>(colour),
+                                platform::ColourDepth::TwoFiftySix)
+      .foreground;
+}
+
 // Writes a line's cells with the colours of the screen's 256-colour rendering: an SGR only
-// where what is drawn changes, and a reset at the line end when the line set any.
+// where what is drawn changes, and a reset at the line end when the line set any. With
+// `ice`, bit 7 brightens the background instead of blinking.
 class AnsiLine {
  public:
-  explicit AnsiLine(std::string& out) : out_(out) {}
+  AnsiLine(std::string& out, bool ice) : out_(out), ice_(ice) {}
 
   void Cell(std::uint8_t attr, unsigned char ch) {
-    const platform::TerminalColours want =
-        platform::MapAttribute(attr, platform::ColourDepth::TwoFiftySix);
+    const CellColours colours = ColoursOf(attr, ice_);
+    platform::TerminalColours want;
+    want.foreground = Entry256(colours.foreground);
+    want.background = Entry256(colours.background);
+    want.blink = colours.blink;
     Sgr(want);
     platform::AppendGlyphUtf8(out_, ch);
   }
@@ -69,39 +75,15 @@ class AnsiLine {
   }
 
   std::string& out_;
+  bool ice_;
   std::optional<platform::TerminalColours> shown_;
 };
 
-void Complain(int errFd, const std::string& name, int error) {
-  WriteAll(errFd, "kova: " + name + ": " + std::strerror(error) + "\n");
-}
-
-// The descriptor to read `name` from: standard input for "-", else the file opened; -1
-// with errno set.
-int OpenInput(const std::string& name) {
-  if (name == "-") return STDIN_FILENO;
-  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-}
-
-// The same, as a descriptor of the caller's own, for a reader that closes what it reads.
-int OpenOwnInput(const std::string& name) {
-  if (name == "-") return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-  return OpenInput(name);
-}
-
-void CloseInput(int fd) {
-  if (fd != STDIN_FILENO) ::close(fd);
-}
-
-std::string InputName(const std::string& name) {
-  return name == "-" ? std::string("standard input") : name;
-}
-
 }  // namespace
 
-std::string ExportLine(std::string_view line, ExportStyle style) {
+std::string ExportLine(std::string_view line, ExportStyle style, bool ice) {
   std::string out;
-  AnsiLine ansi(out);
+  AnsiLine ansi(out, ice);
   // Each row of the page starts in the default colours: a code does not carry over.
   for (const colourcodes::CodedPiece& piece : colourcodes::CodedLine(line, viewer::DefaultAttr)) {
     if (piece.kind != colourcodes::CodedPiece::Kind::Text) continue;
@@ -122,7 +104,8 @@ std::string ExportLine(std::string_view line, ExportStyle style) {
   return out;
 }
 
-int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int outFd, int errFd) {
+int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int outFd, int errFd,
+                   bool ice) {
   static const std::vector<std::string> StandardInput = {"-"};
   int result = 0;
   std::string out;
@@ -141,7 +124,7 @@ int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int
     do {
       const platform::Text line = text.ReadLine();
       if (text.ReadError() != 0) break;  // the line the error cut short is not written
-      out += ExportLine(line, style);
+      out += ExportLine(line, style, ice);
       // Written whenever more input would have to be waited for, so a pipe streams.
       if (out.size() >= FlushAt || !text.Buffered()) {
         if (!WriteAll(outFd, out)) {
@@ -164,29 +147,11 @@ int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int
   return result;
 }
 
-int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int errFd) {
-  const int fd = OpenInput(file);
+int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int errFd, bool ice) {
   std::string image;
-  // One byte more than an image tells a longer file from one of the right size.
-  if (fd < 0 || !ReadUpTo(fd, platform::ScreenImageBytes + 1, image)) {
-    Complain(errFd, InputName(file), errno);
-    if (fd >= 0) CloseInput(fd);
-    return ExitNoInput;
-  }
-  CloseInput(fd);
-  if (image.size() < platform::ScreenImageBytes) {
-    WriteAll(errFd, "kova: " + InputName(file) + ": not a title image: " +
-                        std::to_string(image.size()) + " bytes, not 4000\n");
-    return ExitDataError;
-  }
-  if (image.size() > platform::ScreenImageBytes) {
-    // The reader shows the first 4000 bytes of a longer file, and so does the export.
-    WriteAll(errFd,
-             "kova: " + InputName(file) + ": more than 4000 bytes: only the first 4000 are used\n");
-    image.resize(platform::ScreenImageBytes);
-  }
+  if (const int read = ReadTitleImageFile(file, image, errFd); read != 0) return read;
   std::string out;
-  AnsiLine ansi(out);
+  AnsiLine ansi(out, ice);
   for (int row = 1; row <= platform::TextRows; ++row) {
     for (int col = 1; col <= platform::ScreenColumns; ++col) {
       // The image's own layout: 80 x 25 cells in row order, character then attribute.

@@ -2,9 +2,10 @@
 # Installs what building and testing KOVA needs on Debian 12; --run only what building the
 # program needs (no test libraries), --fuzz adds clang and its fuzzing runtime, --bench
 # Google Benchmark and less, --format clang-format, --tidy clang-tidy, --deb what building
-# and linting the Debian package needs. The tests lint the manual pages with mandoc and
-# run the program under GNU screen; tools/make_archive_seeds.sh makes the archive fuzz
-# target's seeds with bsdtar. Does nothing when everything is already there.
+# and linting the Debian package needs, --browser Chromium and Python for the test that renders
+# the HTML export's pages (it is skipped without them). The tests lint the manual pages with
+# mandoc and run the program under GNU screen; tools/make_archive_seeds.sh makes the archive
+# fuzz target's seeds with bsdtar. Does nothing when everything is already there.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev libarchive-dev)
@@ -17,7 +18,9 @@ for arg in "$@"; do
     --format) packages+=(clang-format) ;;
     --tidy) packages+=(clang-tidy) ;;
     --deb) packages+=(dpkg-dev file lintian) ;;
-    *) echo "usage: $0 [--run] [--fuzz] [--bench] [--format] [--tidy] [--deb]" >&2; exit 2 ;;
+    --browser) packages+=(chromium fonts-dejavu-core python3) ;;
+    *) echo "usage: $0 [--run] [--fuzz] [--bench] [--format] [--tidy] [--deb] [--browser]" >&2
+       exit 2 ;;
   esac
 done
 packages+=("${tests[@]}")

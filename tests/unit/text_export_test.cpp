@@ -212,6 +212,24 @@ TEST(TextExport, AnsiSetsColoursOnlyWhereTheyChange) {
   for (const auto& c : cases) EXPECT_EQ(ExportLine(c.line, ExportStyle::Ansi), c.out) << c.line;
 }
 
+// With ice, bit 7 is the bright half of the background and nothing blinks.
+TEST(TextExport, IceShowsBit7AsABrightBackground) {
+  // clang-format off
+  const struct { const char* line; const char* out; } cases[] = {
+      {"@X9Fa", "\x1b[38;5;231;48;5;63ma\x1b[0m\n"},
+      {"@XF0a", "\x1b[38;5;16;48;5;231ma\x1b[0m\n"},
+      {"@X1Fa@X9Fb", "\x1b[38;5;231;48;5;19ma\x1b[48;5;63mb\x1b[0m\n"},
+      {"@X9Fa@X1Fb", "\x1b[38;5;231;48;5;63ma\x1b[48;5;19mb\x1b[0m\n"},
+      {"@X1Fa", "\x1b[38;5;231;48;5;19ma\x1b[0m\n"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExportLine(c.line, ExportStyle::Ansi, true), c.out) << c.line;
+  }
+  // Without it the same codes blink on the dark background.
+  EXPECT_EQ(ExportLine("@X9Fa", ExportStyle::Ansi), "\x1b[5;38;5;231;48;5;19ma\x1b[0m\n");
+}
+
 // A temporary directory, with files written into it, and the output of an export.
 class ExportFiles : public ::testing::Test {
  protected:
@@ -435,6 +453,31 @@ TEST_F(ExportFiles, TitleImageAs25LinesOf80Cells) {
       Run([&](int o, int e) { return authoring::ExportTitleImage(path, ExportStyle::Text, o, e); }),
       0);
   EXPECT_EQ(out, text);
+}
+
+TEST_F(ExportFiles, TitleImageWithIce) {
+  const std::string image = TestImage();
+  const std::string path = Write("TITLE.BIN", image);
+  ASSERT_EQ(Run([&](int o, int e) {
+              return authoring::ExportTitleImage(path, ExportStyle::Ansi, o, e, true);
+            }),
+            0);
+  const Decoded d = DecodeAnsi(out);
+  EXPECT_TRUE(d.faults.empty()) << d.faults.front();
+  ASSERT_EQ(d.lines.size(), 25u);
+  auto entry = [](int colour) {
+    return platform::MapAttribute(static_cast<std::uint8_t>(colour),
+                                  platform::ColourDepth::TwoFiftySix)
+        .foreground;
+  };
+  for (std::size_t cell = 0; cell < 2000; ++cell) {
+    const auto ch = static_cast<unsigned char>(image[2 * cell]);
+    const auto attr = static_cast<std::uint8_t>(image[2 * cell + 1]);
+    ASSERT_EQ(d.lines[cell / 80].size(), 80u);
+    EXPECT_EQ(d.lines[cell / 80][cell % 80],
+              (Cell{ScreenGlyph(ch), entry(attr & 0x0F), entry(attr >> 4), false}))
+        << cell;
+  }
 }
 
 TEST_F(ExportFiles, TitleImageOfTheWrongSizeOrMissing) {
