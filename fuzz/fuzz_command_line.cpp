@@ -26,23 +26,28 @@ struct Model {
   sh::RunMode mode = sh::RunMode::Read;
   std::string printer, image, searchText;
   std::vector<std::string> files, paths;
-  bool noState = false;
+  bool noState = false, ice = false, force = false;
 };
 
-// The long options by name; any non-empty prefix names one, as no two share a first letter.
+// The long options by name: the whole name, or a prefix that only one of them has.
 struct LongOption {
   std::string_view name;
   char letter;  // 'p', 'i' and 's' take a value
 };
 constexpr LongOption LongOptions[] = {
     {"help", 'h'},  {"version", 'V'}, {"printer", 'p'}, {"text", 't'},   {"ansi", 'a'},
-    {"check", 'c'}, {"image", 'i'},   {"search", 's'},  {"forget", 'f'}, {"no-state", 'n'}};
+    {"check", 'c'}, {"image", 'i'},   {"search", 's'},  {"forget", 'f'}, {"no-state", 'n'},
+    {"html", 'H'},  {"ice", 'e'},     {"force", 'F'}};
 
 KOVA_FUZZ_CHECKER const LongOption* FindLong(std::string_view name) {
-  if (name.empty()) return nullptr;  // a prefix of every name: ambiguous
-  for (const LongOption& o : LongOptions)
-    if (o.name.substr(0, name.size()) == name) return &o;
-  return nullptr;
+  const LongOption* found = nullptr;
+  for (const LongOption& o : LongOptions) {
+    if (o.name == name) return &o;
+    if (o.name.substr(0, name.size()) != name) continue;
+    if (found != nullptr) return nullptr;  // ambiguous (the empty name is a prefix of all)
+    found = &o;
+  }
+  return found;
 }
 
 // The command line as GNU getopt_long with options ":hVp:" and the long ones above reads
@@ -50,7 +55,7 @@ KOVA_FUZZ_CHECKER const LongOption* FindLong(std::string_view name) {
 KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>& args,
                                                   const char* envPrinter) {
   Model m;
-  bool text = false, ansi = false, check = false, search = false, forget = false;
+  bool text = false, ansi = false, html = false, check = false, search = false, forget = false;
   bool printerGiven = false, imageGiven = false;
   std::vector<std::string> operands;
   auto takeOption = [&](char letter, const std::string& value) {
@@ -69,6 +74,9 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
         break;
       case 'f': forget = true; break;
       case 'n': m.noState = true; break;
+      case 'H': html = true; break;
+      case 'e': m.ice = true; break;
+      case 'F': m.force = true; break;
       case 't': text = true; break;
       case 'a': ansi = true; break;
       case 'c': check = true; break;
@@ -127,12 +135,13 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
       break;
     }
   }
-  if (text + ansi + check + search + forget > 1) return std::nullopt;
-  if (imageGiven && !text && !ansi) return std::nullopt;
+  if (text + ansi + html + check + search + forget > 1) return std::nullopt;
+  if (imageGiven && !text && !ansi && !html) return std::nullopt;
+  if (m.force && !html) return std::nullopt;
   if (!printerGiven && envPrinter != nullptr) m.printer = envPrinter;
-  if (text || ansi) {
+  if (text || ansi || html) {
     if (imageGiven && !operands.empty()) return std::nullopt;
-    m.mode = text ? sh::RunMode::Text : sh::RunMode::Ansi;
+    m.mode = text ? sh::RunMode::Text : ansi ? sh::RunMode::Ansi : sh::RunMode::Html;
     m.files = operands;
     return m;
   }
@@ -150,7 +159,7 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
 KOVA_FUZZ_CHECKER bool Same(const sh::CommandLine& a, const sh::CommandLine& b) {
   return a.mode == b.mode && a.paths == b.paths && a.printer == b.printer && a.files == b.files &&
          a.image == b.image && a.error == b.error && a.searchText == b.searchText &&
-         a.noState == b.noState;
+         a.noState == b.noState && a.ice == b.ice && a.force == b.force;
 }
 
 KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,
@@ -171,6 +180,7 @@ KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,
   Require(got.paths == want->paths, "other paths than the operands");
   Require(got.searchText == want->searchText, "another search text than the option's");
   Require(got.noState == want->noState, "--no-state not as given");
+  Require(got.ice == want->ice && got.force == want->force, "--ice or --force not as given");
   Require(got.files == want->files, "other files than the operands");
   Require(got.image == want->image, "another image than the option's");
 }

@@ -16,7 +16,10 @@ enum : int {
   ImageOption,
   SearchOption,
   ForgetOption,
-  NoStateOption
+  NoStateOption,
+  HtmlOption,
+  IceOption,
+  ForceOption
 };
 
 // clang-format off
@@ -31,6 +34,9 @@ const option LongOptions[] = {
     {"search",  required_argument, nullptr, SearchOption},
     {"forget",  no_argument,       nullptr, ForgetOption},
     {"no-state", no_argument,      nullptr, NoStateOption},
+    {"html",    no_argument,       nullptr, HtmlOption},
+    {"ice",     no_argument,       nullptr, IceOption},
+    {"force",   no_argument,       nullptr, ForceOption},
     {nullptr,   0,                 nullptr, 0},
 };
 // clang-format on
@@ -62,7 +68,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   view.push_back(nullptr);
 
   CommandLine result;
-  bool text = false, ansi = false, check = false, search = false, forget = false;
+  bool text = false, ansi = false, html = false, check = false, search = false, forget = false;
   bool printerGiven = false, imageGiven = false;
   // 0, not 1: also forgets where a previous scan stopped inside a group of short options.
   optind = 0;
@@ -86,6 +92,9 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
         break;
       case ForgetOption: forget = true; break;
       case NoStateOption: result.noState = true; break;
+      case HtmlOption: html = true; break;
+      case IceOption: result.ice = true; break;
+      case ForceOption: result.force = true; break;
       case ImageOption:
         result.image = optarg;
         imageGiven = true;
@@ -112,13 +121,16 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   }
 
   for (int i = optind; i < argc; ++i) result.files.emplace_back(view[static_cast<std::size_t>(i)]);
-  if (text + ansi + check + search + forget > 1)
-    return Failed("only one of --text, --ansi, --check, --search and --forget may be given");
-  if (imageGiven && !text && !ansi) return Failed("--image needs --text or --ansi");
+  if (text + ansi + html + check + search + forget > 1)
+    return Failed(
+        "only one of --text, --ansi, --html, --check, --search and --forget may be given");
+  if (imageGiven && !text && !ansi && !html)
+    return Failed("--image needs --text, --ansi or --html");
+  if (result.force && !html) return Failed("--force needs --html");
   if (!printerGiven && envPrinter != nullptr) result.printer = envPrinter;
 
-  if (text || ansi) {
-    result.mode = text ? RunMode::Text : RunMode::Ansi;
+  if (text || ansi || html) {
+    result.mode = text ? RunMode::Text : ansi ? RunMode::Ansi : RunMode::Html;
     if (imageGiven && !result.files.empty())
       return Failed("extra operand '" + result.files.front() + "'");
     return result;
@@ -155,7 +167,12 @@ std::string HelpText(const std::string& defaultPrinter) {
          "                          article (default: $KOVA_PRINTER, else " + defaultPrinter + ")\n"
          "      --text [FILE]...  write articles as UTF-8 text on standard output\n"
          "      --ansi [FILE]...  the same, the colours as terminal escape sequences\n"
-         "      --image=FILE      with --text or --ansi: write a title image instead\n"
+         "      --html [FILE]     the same as one HTML page, exactly in the screen's colours\n"
+         "      --html OUTDIR [PATH]...\n"
+         "                        write the issues of the PATHs as a folder of web pages\n"
+         "                          (an existing OUTDIR only with --force)\n"
+         "      --image=FILE      with --text, --ansi or --html: write a title image\n"
+         "      --ice             bit 7 of a colour is a bright background, not blinking\n"
          "      --check           list what a reader of the issue would trip on\n"
          "      --search=TEXT     write every line of every article holding TEXT,\n"
          "                          ignoring case, as WHERE:LINE: text\n"

@@ -6,7 +6,7 @@
 
 namespace kova::shell {
 
-enum class RunMode { Read, Help, Version, Text, Ansi, Check, Search, Forget, UsageError };
+enum class RunMode { Read, Help, Version, Text, Ansi, Html, Check, Search, Forget, UsageError };
 
 struct CommandLine {
   RunMode mode = RunMode::Read;
@@ -15,12 +15,16 @@ struct CommandLine {
   std::vector<std::string> paths;
   std::string searchText;  // --search's text
   bool noState = false;    // --no-state: the reading state is neither read nor written
+  bool ice = false;        // --ice: bit 7 of an attribute is a bright background, no blink
+  bool force = false;      // --force: --html may write into an existing folder
   // Where Print sends the article: the option, else the environment; empty for the
   // build's own device.
   std::string printer;
-  std::vector<std::string> files;  // the articles of --text and --ansi
-  std::string image;               // --image: a title image instead of articles
-  std::string error;               // for UsageError: what was wrong, without "kova: "
+  // The articles of --text, --ansi and --html; for --html of a library, its folder and then
+  // the paths.
+  std::vector<std::string> files;
+  std::string image;  // --image: a title image instead of articles
+  std::string error;  // for UsageError: what was wrong, without "kova: "
 };
 
 // Reads `argv` (not changed) with `envPrinter` the value of KOVA_PRINTER, or null. Pure:

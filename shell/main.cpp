@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/html_export.h"
 #include "authoring/issue_check.h"
 #include "authoring/library_grep.h"
 #include "authoring/text_export.h"
@@ -90,6 +91,30 @@ int Search(const CommandLine& command) {
       kova::platform::Cp437FromUtf8(command.searchText).value_or(command.searchText);
   const int code = kova::authoring::SearchLibrary(found.issues, text, STDOUT_FILENO, STDERR_FILENO);
   return all || code == OutputError ? code : CannotOpenInput;
+}
+
+// --html: one page of an article (standard input without one) or a title image to standard
+// output, or a folder of pages for the issues of the paths after it.
+int Html(const CommandLine& command) {
+  if (!command.image.empty())
+    return kova::authoring::ExportHtmlImage(command.image, command.ice, STDOUT_FILENO,
+                                            STDERR_FILENO);
+  const std::vector<std::string>& files = command.files;
+  if (files.empty() || files.front() == "-")
+    return kova::authoring::ExportHtmlArticle("-", command.ice, STDOUT_FILENO, STDERR_FILENO);
+  if (files.size() == 1) {
+    const library::Collection one = library::WalkPaths({files.front()});
+    if (one.paths.front().kind == library::PathKind::ArticleFile)
+      return kova::authoring::ExportHtmlArticle(files.front(), command.ice, STDOUT_FILENO,
+                                                STDERR_FILENO);
+  }
+  std::vector<std::string> paths(files.begin() + 1, files.end());
+  if (paths.empty()) paths.emplace_back(".");
+  const library::Collection found = library::WalkPaths(paths);
+  if (!AllPathsRead(found)) return CannotOpenInput;
+  return kova::authoring::ExportHtmlLibrary(
+      found.issues, {.outDir = files.front(), .force = command.force, .ice = command.ice},
+      STDERR_FILENO);
 }
 
 // Starts the platform on the terminal, the printer as the command line names it.
@@ -217,10 +242,12 @@ int main(int argc, char** argv) {
       const auto style =
           plain ? kova::authoring::ExportStyle::Text : kova::authoring::ExportStyle::Ansi;
       if (!command.image.empty())
-        return kova::authoring::ExportTitleImage(command.image, style, STDOUT_FILENO,
-                                                 STDERR_FILENO);
-      return kova::authoring::ExportArticles(command.files, style, STDOUT_FILENO, STDERR_FILENO);
+        return kova::authoring::ExportTitleImage(command.image, style, STDOUT_FILENO, STDERR_FILENO,
+                                                 command.ice);
+      return kova::authoring::ExportArticles(command.files, style, STDOUT_FILENO, STDERR_FILENO,
+                                             command.ice);
     }
+    case RunMode::Html: return Html(command);
     case RunMode::Check:
       if (!EnterIssue(command.paths.empty() ? "" : command.paths.front())) return CannotOpenInput;
       return kova::authoring::CheckIssue(kova::platform::DirectorySource(), STDOUT_FILENO,

@@ -259,3 +259,29 @@ TEST(CommandLineState, ForgetClearsTheStateAndKovaStateOffKeepsItAlone) {
 
 }  // namespace
 }  // namespace kova::e2e
+
+namespace kova::e2e {
+namespace {
+
+// --html: a folder of pages for the issues, written once; a page of one article to
+// standard output.
+TEST(CommandLineHtml, WritesAFolderOfPagesOrOnePage) {
+  IssueDir dir;
+  dir.WriteFile("KOVA.DAT", "1,1\r\n\r\nHead\r\nHi\r\nONE.TXT;One\r\n");
+  dir.WriteFile("ONE.TXT", "<script>x</script>\r\n");
+  const Outcome site = RunKova(dir, {"--html", "site", "."});
+  EXPECT_EQ(site.code, 0) << site.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "site" / "index.html"));
+  const Outcome again = RunKova(dir, {"--html", "site", "."});
+  EXPECT_EQ(again.code, 73);
+  EXPECT_EQ(again.err, "kova: site: is there already (--force writes into it)\n");
+  EXPECT_EQ(RunKova(dir, {"--html", "--force", "site", "."}).code, 0);
+  const Outcome page = RunKova(dir, {"--html", "ONE.TXT"});
+  EXPECT_EQ(page.code, 0) << page.err;
+  EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.out.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+  EXPECT_EQ(page.out.find("<script>x"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kova::e2e

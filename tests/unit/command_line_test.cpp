@@ -31,6 +31,7 @@ const char* ModeName(RunMode mode) {
     case RunMode::Version: return "Version";
     case RunMode::Text: return "Text";
     case RunMode::Ansi: return "Ansi";
+    case RunMode::Html: return "Html";
     case RunMode::Check: return "Check";
     case RunMode::Search: return "Search";
     case RunMode::Forget: return "Forget";
@@ -68,8 +69,9 @@ TEST_P(CommandLineParse, GivesTheOptions) {
 
 using V = std::vector<std::string>;
 constexpr RunMode Read = RunMode::Read, Help = RunMode::Help, Version = RunMode::Version,
-                  Text = RunMode::Text, Ansi = RunMode::Ansi, Check = RunMode::Check,
-                  Search = RunMode::Search, Forget = RunMode::Forget, Usage = RunMode::UsageError;
+                  Text = RunMode::Text, Ansi = RunMode::Ansi, Html = RunMode::Html,
+                  Check = RunMode::Check, Search = RunMode::Search, Forget = RunMode::Forget,
+                  Usage = RunMode::UsageError;
 
 // clang-format off
 const ParseCase ParseCases[] = {
@@ -115,17 +117,21 @@ const ParseCase ParseCases[] = {
     {"TwoPaths",                 {"a", "b"},                  nullptr,  Read, V{"a", "b"}, "",   {}, "", ""},
     {"CheckTwoIssueDirs",        {"--check", "a", "b", "c"},  nullptr,  Usage, V{},     "",      {}, "", "extra operand 'b'"},
     {"ImageWithFiles",           {"--ansi", "--image", "T.BIN", "A.TXT"}, nullptr, Usage, V{}, "", {}, "", "extra operand 'A.TXT'"},
-    {"ImageAlone",               {"--image", "T.BIN"},        nullptr,  Usage, V{},     "",      {}, "", "--image needs --text or --ansi"},
-    {"TextAndAnsi",              {"--text", "--ansi"},        nullptr,  Usage, V{},     "",      {}, "", "only one of --text, --ansi, --check, --search and --forget may be given"},
-    {"TextAndCheck",             {"--check", "--text"},       nullptr,  Usage, V{},     "",      {}, "", "only one of --text, --ansi, --check, --search and --forget may be given"},
+    {"ImageAlone",               {"--image", "T.BIN"},        nullptr,  Usage, V{},     "",      {}, "", "--image needs --text, --ansi or --html"},
+    {"TextAndAnsi",              {"--text", "--ansi"},        nullptr,  Usage, V{},     "",      {}, "", "only one of --text, --ansi, --html, --check, --search and --forget may be given"},
+    {"TextAndCheck",             {"--check", "--text"},       nullptr,  Usage, V{},     "",      {}, "", "only one of --text, --ansi, --html, --check, --search and --forget may be given"},
     {"Search",                   {"--search", "word", "a", "b"}, nullptr, Search, V{"a", "b"}, "", {}, "", ""},
     {"SearchEquals",             {"--search=two words"},      nullptr,  Search, V{},   "",      {}, "", ""},
     {"SearchEmpty",              {"--search="},               nullptr,  Usage, V{},    "",      {}, "", "the text of --search is empty"},
     {"SearchMissing",            {"--search"},                nullptr,  Usage, V{},    "",      {}, "", "option '--search' requires an argument"},
-    {"SearchAndCheck",           {"--search", "x", "--check"}, nullptr, Usage, V{},    "",      {}, "", "only one of --text, --ansi, --check, --search and --forget may be given"},
+    {"SearchAndCheck",           {"--search", "x", "--check"}, nullptr, Usage, V{},    "",      {}, "", "only one of --text, --ansi, --html, --check, --search and --forget may be given"},
     {"Forget",                   {"--forget"},                nullptr,  Forget, V{},   "",      {}, "", ""},
     {"ForgetWithAPath",          {"--forget", "lib"},         nullptr,  Usage, V{},    "",      {}, "", "extra operand 'lib'"},
     {"NoStateReads",             {"--no-state", "lib"},       nullptr,  Read, V{"lib"}, "",     {}, "", ""},
+    {"HtmlLibrary",              {"--html", "site", "a", "b"}, nullptr, Html, V{},     "",      V{"site", "a", "b"}, "", ""},
+    {"HtmlImage",                {"--html", "--image=T.BIN"}, nullptr,  Html, V{},     "",      {}, "T.BIN", ""},
+    {"HtmlAndText",              {"--html", "--text"},        nullptr,  Usage, V{},    "",      {}, "", "only one of --text, --ansi, --html, --check, --search and --forget may be given"},
+    {"ForceAlone",               {"--force", "x"},            nullptr,  Usage, V{},    "",      {}, "", "--force needs --html"},
 };
 // clang-format on
 
@@ -165,9 +171,10 @@ TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
   const std::string help = shell::HelpText("/dev/lp9");
   EXPECT_EQ(help.rfind("Usage: kova [OPTION]... [PATH]...\n", 0), 0u) << help;
   EXPECT_NE(help.find("else /dev/lp9)"), std::string::npos) << help;
-  for (const char* option : {"--printer", "--text", "--ansi", "--image", "--check", "--help",
-                             "--version", "KOVA_PRINTER", "NO_COLOR", "--search", "--forget",
-                             "--no-state", "KOVA_STATE", "XDG_STATE_HOME"})
+  for (const char* option :
+       {"--printer", "--text", "--ansi", "--image", "--check", "--help", "--version",
+        "KOVA_PRINTER", "NO_COLOR", "--search", "--forget", "--no-state", "KOVA_STATE",
+        "XDG_STATE_HOME", "--html", "--ice", "--force"})
     EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
 }
 
@@ -183,6 +190,9 @@ TEST(CommandLine, SearchKeepsItsTextAndNoStateItsFlag) {
   EXPECT_TRUE(search.noState);
   EXPECT_EQ(search.paths, std::vector<std::string>{"lib"});
   EXPECT_FALSE(Parse({"lib"}).noState);
+  const shell::CommandLine html = Parse({"--html", "--ice", "--force", "site"});
+  EXPECT_TRUE(html.ice && html.force);
+  EXPECT_TRUE(Parse({"--ansi", "--ice"}).ice);
 }
 
 }  // namespace
