@@ -217,10 +217,14 @@ int main(int argc, char** argv) {
                                                  STDERR_FILENO);
       return kova::authoring::ExportArticles(command.files, style, STDOUT_FILENO, STDERR_FILENO);
     }
-    case RunMode::Check:
-      if (!EnterIssue(command.paths.empty() ? "" : command.paths.front())) return CannotOpenInput;
-      return kova::authoring::CheckIssue(kova::platform::DirectorySource(), STDOUT_FILENO,
+    case RunMode::Check: {
+      // Each file named by the path given, as the user can reach it from here.
+      const kova::authoring::CheckOptions options{
+          .issuePath = command.paths.empty() ? "" : command.paths.front()};
+      if (!EnterIssue(options.issuePath)) return CannotOpenInput;
+      return kova::authoring::CheckIssue(kova::platform::DirectorySource(), options, STDOUT_FILENO,
                                          STDERR_FILENO);
+    }
     case RunMode::Search: return Search(command);
     case RunMode::Forget: {
       const std::string note = library::ForgetReadingState(StatePlaceOf(command));
