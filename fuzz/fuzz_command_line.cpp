@@ -26,23 +26,29 @@ struct Model {
   sh::RunMode mode = sh::RunMode::Read;
   std::string printer, image, searchText;
   std::vector<std::string> files, paths;
-  bool noState = false;
+  bool noState = false, strict = false, json = false;
 };
 
-// The long options by name; any non-empty prefix names one, as no two share a first letter.
+// The long options by name; a name, or a non-empty prefix of exactly one of them, names one.
 struct LongOption {
   std::string_view name;
-  char letter;  // 'p', 'i' and 's' take a value
+  char letter;  // 'p', 'i', 's' and 'F' take a value
 };
-constexpr LongOption LongOptions[] = {
-    {"help", 'h'},  {"version", 'V'}, {"printer", 'p'}, {"text", 't'},   {"ansi", 'a'},
-    {"check", 'c'}, {"image", 'i'},   {"search", 's'},  {"forget", 'f'}, {"no-state", 'n'}};
+constexpr LongOption LongOptions[] = {{"help", 'h'},     {"version", 'V'}, {"printer", 'p'},
+                                      {"text", 't'},     {"ansi", 'a'},    {"check", 'c'},
+                                      {"image", 'i'},    {"search", 's'},  {"forget", 'f'},
+                                      {"no-state", 'n'}, {"strict", 'S'},  {"format", 'F'}};
 
 KOVA_FUZZ_CHECKER const LongOption* FindLong(std::string_view name) {
   if (name.empty()) return nullptr;  // a prefix of every name: ambiguous
-  for (const LongOption& o : LongOptions)
-    if (o.name.substr(0, name.size()) == name) return &o;
-  return nullptr;
+  const LongOption* found = nullptr;
+  for (const LongOption& o : LongOptions) {
+    if (o.name == name) return &o;
+    if (o.name.substr(0, name.size()) != name) continue;
+    if (found != nullptr) return nullptr;  // ambiguous
+    found = &o;
+  }
+  return found;
 }
 
 // The command line as GNU getopt_long with options ":hVp:" and the long ones above reads
@@ -51,10 +57,15 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
                                                   const char* envPrinter) {
   Model m;
   bool text = false, ansi = false, check = false, search = false, forget = false;
-  bool printerGiven = false, imageGiven = false;
+  bool printerGiven = false, imageGiven = false, formatGiven = false;
   std::vector<std::string> operands;
   auto takeOption = [&](char letter, const std::string& value) {
     switch (letter) {
+      case 'S': m.strict = true; break;
+      case 'F':
+        formatGiven = true;
+        m.json = value == "json";
+        break;
       case 'p':
         m.printer = value;
         printerGiven = true;
@@ -89,8 +100,8 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
       const std::size_t equals = arg.find('=');
       const LongOption* option = FindLong(std::string_view(arg).substr(2, equals - 2));
       if (option == nullptr) return std::nullopt;
-      const bool takesValue =
-          option->letter == 'p' || option->letter == 'i' || option->letter == 's';
+      const bool takesValue = option->letter == 'p' || option->letter == 'i' ||
+                              option->letter == 's' || option->letter == 'F';
       if (equals != std::string::npos && !takesValue) return std::nullopt;
       if (option->letter == 'h' || option->letter == 'V') {
         m.mode = option->letter == 'h' ? sh::RunMode::Help : sh::RunMode::Version;
@@ -106,6 +117,8 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
           return std::nullopt;
         }
       }
+      // A bad --format value ends the parse where it stands, before a later --help is seen.
+      if (option->letter == 'F' && value != "text" && value != "json") return std::nullopt;
       takeOption(option->letter, value);
       continue;
     }
@@ -129,6 +142,7 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
   }
   if (text + ansi + check + search + forget > 1) return std::nullopt;
   if (imageGiven && !text && !ansi) return std::nullopt;
+  if ((m.strict || formatGiven) && !check) return std::nullopt;
   if (!printerGiven && envPrinter != nullptr) m.printer = envPrinter;
   if (text || ansi) {
     if (imageGiven && !operands.empty()) return std::nullopt;
@@ -150,7 +164,7 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
 KOVA_FUZZ_CHECKER bool Same(const sh::CommandLine& a, const sh::CommandLine& b) {
   return a.mode == b.mode && a.paths == b.paths && a.printer == b.printer && a.files == b.files &&
          a.image == b.image && a.error == b.error && a.searchText == b.searchText &&
-         a.noState == b.noState;
+         a.noState == b.noState && a.strict == b.strict && a.json == b.json;
 }
 
 KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,
@@ -173,6 +187,8 @@ KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,
   Require(got.noState == want->noState, "--no-state not as given");
   Require(got.files == want->files, "other files than the operands");
   Require(got.image == want->image, "another image than the option's");
+  Require(got.strict == want->strict, "--strict not as given");
+  Require(got.json == want->json, "--format not as given");
 }
 
 }  // namespace

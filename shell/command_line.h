@@ -20,6 +20,8 @@ struct CommandLine {
   std::string printer;
   std::vector<std::string> files;  // the articles of --text and --ansi
   std::string image;               // --image: a title image instead of articles
+  bool strict = false;             // --strict: Check fails on a warning too
+  bool json = false;               // --format=json: Check writes JSON, not text
   std::string error;               // for UsageError: what was wrong, without "kova: "
 };
 

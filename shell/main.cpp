@@ -220,7 +220,10 @@ int main(int argc, char** argv) {
     case RunMode::Check: {
       // Each file named by the path given, as the user can reach it from here.
       const kova::authoring::CheckOptions options{
-          .issuePath = command.paths.empty() ? "" : command.paths.front()};
+          .issuePath = command.paths.empty() ? "" : command.paths.front(),
+          .strict = command.strict,
+          .format = command.json ? kova::authoring::ReportFormat::Json
+                                 : kova::authoring::ReportFormat::Text};
       if (!EnterIssue(options.issuePath)) return CannotOpenInput;
       return kova::authoring::CheckIssue(kova::platform::DirectorySource(), options, STDOUT_FILENO,
                                          STDERR_FILENO);
