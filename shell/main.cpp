@@ -116,7 +116,7 @@ void StartTerminal(const CommandLine& command) {
 int ReadIssueDirectory(const CommandLine& command, const std::string& dir) {
   if (!EnterIssue(dir)) return CannotOpenInput;
   StartTerminal(command);
-  kova::shell::RunKova(kova::platform::DirectorySource());
+  kova::shell::RunKova(kova::platform::DirectorySource(), dir.empty() ? "." : dir);
 }
 
 // One article file: shown in the viewer, or written as --text writes it where standard
@@ -127,6 +127,9 @@ int ReadArticleFile(const CommandLine& command, const std::string& path) {
                                            STDOUT_FILENO, STDERR_FILENO);
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  // As a print names it: without the slash, but for the root.
+  const std::string dirName =
+      slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) {
@@ -134,7 +137,7 @@ int ReadArticleFile(const CommandLine& command, const std::string& path) {
     return CannotOpenInput;
   }
   StartTerminal(command);
-  kova::shell::RunArticle(dirFd, name);
+  kova::shell::RunArticle(dirFd, name, dirName);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -187,7 +190,7 @@ int Read(const CommandLine& command) {
       return CannotOpenInput;
     }
     StartTerminal(command);
-    kova::shell::RunKova(*issue);
+    kova::shell::RunKova(*issue, command.paths.front());
   }
   const library::StatePlace place = StatePlaceOf(command);
   StartTerminal(command);

@@ -121,6 +121,8 @@ ViewResult ViewArticle(session::Session& run, const ViewRequest& request) {
   state.Run = &run;
   state.Files = &request.files;
   state.FileName = request.fileName;
+  state.Title = request.title;
+  state.IssueName = request.issueName;
   ViewResult result;
   if (request.missingEnds) {
     LoadArticle(state);
