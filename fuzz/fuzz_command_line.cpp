@@ -26,25 +26,27 @@ struct Model {
   sh::RunMode mode = sh::RunMode::Read;
   std::string printer, image, searchText;
   std::vector<std::string> files, paths;
-  bool noState = false, ice = false, force = false;
+  bool noState = false, strict = false, json = false, ice = false, force = false;
 };
 
-// The long options by name: the whole name, or a prefix that only one of them has.
+// The long options by name; a name, or a non-empty prefix of exactly one of them, names one.
 struct LongOption {
   std::string_view name;
-  char letter;  // 'p', 'i' and 's' take a value
+  char letter;  // 'p', 'i', 's' and 'F' take a value
 };
-constexpr LongOption LongOptions[] = {
-    {"help", 'h'},  {"version", 'V'}, {"printer", 'p'}, {"text", 't'},   {"ansi", 'a'},
-    {"check", 'c'}, {"image", 'i'},   {"search", 's'},  {"forget", 'f'}, {"no-state", 'n'},
-    {"html", 'H'},  {"ice", 'e'},     {"force", 'F'}};
+constexpr LongOption LongOptions[] = {{"help", 'h'},     {"version", 'V'}, {"printer", 'p'},
+                                      {"text", 't'},     {"ansi", 'a'},    {"check", 'c'},
+                                      {"image", 'i'},    {"search", 's'},  {"forget", 'f'},
+                                      {"no-state", 'n'}, {"strict", 'S'},  {"format", 'F'},
+                                      {"html", 'H'},     {"ice", 'e'},     {"force", 'O'}};
 
 KOVA_FUZZ_CHECKER const LongOption* FindLong(std::string_view name) {
+  if (name.empty()) return nullptr;  // a prefix of every name: ambiguous
   const LongOption* found = nullptr;
   for (const LongOption& o : LongOptions) {
     if (o.name == name) return &o;
     if (o.name.substr(0, name.size()) != name) continue;
-    if (found != nullptr) return nullptr;  // ambiguous (the empty name is a prefix of all)
+    if (found != nullptr) return nullptr;  // ambiguous
     found = &o;
   }
   return found;
@@ -56,10 +58,15 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
                                                   const char* envPrinter) {
   Model m;
   bool text = false, ansi = false, html = false, check = false, search = false, forget = false;
-  bool printerGiven = false, imageGiven = false;
+  bool printerGiven = false, imageGiven = false, formatGiven = false;
   std::vector<std::string> operands;
   auto takeOption = [&](char letter, const std::string& value) {
     switch (letter) {
+      case 'S': m.strict = true; break;
+      case 'F':
+        formatGiven = true;
+        m.json = value == "json";
+        break;
       case 'p':
         m.printer = value;
         printerGiven = true;
@@ -76,7 +83,7 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
       case 'n': m.noState = true; break;
       case 'H': html = true; break;
       case 'e': m.ice = true; break;
-      case 'F': m.force = true; break;
+      case 'O': m.force = true; break;
       case 't': text = true; break;
       case 'a': ansi = true; break;
       case 'c': check = true; break;
@@ -97,8 +104,8 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
       const std::size_t equals = arg.find('=');
       const LongOption* option = FindLong(std::string_view(arg).substr(2, equals - 2));
       if (option == nullptr) return std::nullopt;
-      const bool takesValue =
-          option->letter == 'p' || option->letter == 'i' || option->letter == 's';
+      const bool takesValue = option->letter == 'p' || option->letter == 'i' ||
+                              option->letter == 's' || option->letter == 'F';
       if (equals != std::string::npos && !takesValue) return std::nullopt;
       if (option->letter == 'h' || option->letter == 'V') {
         m.mode = option->letter == 'h' ? sh::RunMode::Help : sh::RunMode::Version;
@@ -114,6 +121,8 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
           return std::nullopt;
         }
       }
+      // A bad --format value ends the parse where it stands, before a later --help is seen.
+      if (option->letter == 'F' && value != "text" && value != "json") return std::nullopt;
       takeOption(option->letter, value);
       continue;
     }
@@ -138,6 +147,7 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
   if (text + ansi + html + check + search + forget > 1) return std::nullopt;
   if (imageGiven && !text && !ansi && !html) return std::nullopt;
   if (m.force && !html) return std::nullopt;
+  if ((m.strict || formatGiven) && !check) return std::nullopt;
   if (!printerGiven && envPrinter != nullptr) m.printer = envPrinter;
   if (text || ansi || html) {
     if (imageGiven && !operands.empty()) return std::nullopt;
@@ -159,7 +169,8 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
 KOVA_FUZZ_CHECKER bool Same(const sh::CommandLine& a, const sh::CommandLine& b) {
   return a.mode == b.mode && a.paths == b.paths && a.printer == b.printer && a.files == b.files &&
          a.image == b.image && a.error == b.error && a.searchText == b.searchText &&
-         a.noState == b.noState && a.ice == b.ice && a.force == b.force;
+         a.noState == b.noState && a.ice == b.ice && a.force == b.force &&
+         a.strict == b.strict && a.json == b.json;
 }
 
 KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,
@@ -183,6 +194,8 @@ KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,
   Require(got.ice == want->ice && got.force == want->force, "--ice or --force not as given");
   Require(got.files == want->files, "other files than the operands");
   Require(got.image == want->image, "another image than the option's");
+  Require(got.strict == want->strict, "--strict not as given");
+  Require(got.json == want->json, "--format not as given");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // An issue made of arbitrary bytes checked with --check: the checker never ends the process,
-// writes UTF-8 lines "FILE:LINE: message" without a control character, each naming a file
-// of the issue and a line it has, and says exactly what the reader then does: which
+// writes UTF-8 lines "FILE:LINE:COLUMN: SEVERITY: message" without a control character, each
+// naming a file of the issue, a line it has and a column within it, the same in JSON, fails
+// exactly when one is an error, and says exactly what the reader then does: which
 // articles end KOVA when chosen, which have lines cut, whether the title image ends it, and
 // how many characters of the welcome text show black on blue.
 //
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/check_report.h"
 #include "authoring/issue_bytes.h"
 #include "authoring/issue_check.h"
 #include "fuzz/fuzz_support.h"
@@ -121,26 +124,42 @@ void CloseIssueDescriptors() {
   ::closedir(fds);
 }
 
-// The lines the reader finds in a file: an empty one has one.
-KOVA_FUZZ_CHECKER long LineCount(const std::string& bytes) {
+// The lines the reader finds in a file, as it stores them: an empty file has one.
+KOVA_FUZZ_CHECKER std::vector<std::string> StoredLines(const std::string& bytes) {
   pf::TextFile file;
   file.OpenBytes(bytes);
-  long lines = 0;
+  std::vector<std::string> lines;
   do {
-    file.ReadLine();
-    ++lines;
+    lines.push_back(file.ReadLine());
   } while (!file.AtEnd());
   return lines;
 }
 
 struct Finding {
   std::string file;
-  long line;
+  long line;           // 0 for the file as a whole
+  std::size_t column;  // 0 for none
+  bool error;
   std::string message;
 };
 
-// Every line "FILE:LINE: message", FILE a file of the issue (the index even when it is not
-// there) and LINE one of its lines, or 0.
+// A number of at most six digits without a leading zero at `at` of `text`, then `after`;
+// `at` moves past both. False, leaving `at`, when there is none.
+KOVA_FUZZ_CHECKER bool TakeNumber(std::string_view text, std::size_t& at, std::string_view after,
+                                  long& value) {
+  std::size_t digits = at;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == at || !text.substr(digits).starts_with(after)) return false;
+  Require(digits - at <= 6, "a number of more than six digits");
+  Require(text[at] != '0', "a number with a leading zero, or 0");
+  value = std::atol(std::string(text.substr(at, digits - at)).c_str());
+  at = digits + after.size();
+  return true;
+}
+
+// Every line "FILE:LINE:COLUMN: SEVERITY: message", without ":COLUMN" where none is known
+// and without ":LINE" too for a whole file; FILE a file of the issue (the index even when
+// it is not there), LINE one of its lines and COLUMN within it or just past its end.
 KOVA_FUZZ_CHECKER std::vector<Finding> ParseFindings(const std::string& out) {
   kova::fuzz::RequirePlainText(out, "the findings hold a control character or are not UTF-8");
   Require(out.empty() || out.back() == '\n', "the findings do not end with a line end");
@@ -152,23 +171,102 @@ KOVA_FUZZ_CHECKER std::vector<Finding> ParseFindings(const std::string& out) {
     // A file of the issue has no colon in its name, so the first one ends FILE.
     const std::size_t colon = line.find(':');
     Require(colon != std::string_view::npos && colon > 0, "a finding without FILE:");
-    std::size_t digits = colon + 1;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    Require(digits > colon + 1 && digits - colon - 1 <= 6, "a finding without a line number");
-    Require(line[colon + 1] != '0' || digits == colon + 2, "a line number with a leading zero");
-    Require(line.substr(digits, 2) == ": " && line.size() > digits + 2,
-            "a finding without its message");
-    Finding finding{std::string(line.substr(0, colon)),
-                    std::atol(std::string(line.substr(colon + 1, digits - colon - 1)).c_str()),
-                    std::string(line.substr(digits + 2))};
+    Finding finding{std::string(line.substr(0, colon)), 0, 0, false, {}};
+    std::size_t at = colon + 1;
+    long column = 0;
+    if (TakeNumber(line, at, ":", finding.line)) TakeNumber(line, at, ":", column);
+    finding.column = static_cast<std::size_t>(column);
+    Require(line.substr(at).starts_with(" "), "no blank before the severity");
+    const std::string_view rest = line.substr(at + 1);
+    finding.error = rest.starts_with("error: ");
+    Require(finding.error || rest.starts_with("warning: "), "a finding without its severity");
+    finding.message = rest.substr(finding.error ? 7 : 9);
+    Require(!finding.message.empty(), "a finding without its message");
     if (finding.file != idx::IndexFileName || finding.line != 0) {
       Require(issue.Look(finding.file).There(), "a finding names a file that is not the issue's");
-      Require(finding.line <= LineCount(FileBytes(finding.file)),
+      const std::vector<std::string> lines = StoredLines(FileBytes(finding.file));
+      Require(finding.line <= static_cast<long>(lines.size()),
               "a finding names a line past the end of its file");
+      Require(finding.column == 0 ||
+                  finding.column <= lines[static_cast<std::size_t>(finding.line - 1)].size() + 1,
+              "a finding names a column past the end of its line");
     }
     findings.push_back(finding);
   }
   return findings;
+}
+
+// The next JSON string of `json` at `at` (its quote), decoded: the escapes a string may
+// hold, nothing unescaped below U+0020.
+KOVA_FUZZ_CHECKER std::string TakeJsonString(std::string_view json, std::size_t& at) {
+  Require(at < json.size() && json[at] == '"', "a JSON string without its quote");
+  std::string text;
+  for (++at;; ++at) {
+    Require(at < json.size(), "a JSON string without its end");
+    const char c = json[at];
+    if (c == '"') break;
+    Require(static_cast<unsigned char>(c) >= 0x20, "a control byte in a JSON string");
+    if (c != '\\') {
+      text += c;
+      continue;
+    }
+    Require(++at < json.size(), "a JSON escape cut short");
+    const char e = json[at];
+    if (e == 'u') {
+      Require(at + 4 < json.size(), "a JSON \\u escape cut short");
+      const long u = std::strtol(std::string(json.substr(at + 1, 4)).c_str(), nullptr, 16);
+      Require(u < 0x80, "a JSON \\u escape where UTF-8 would do");
+      text += static_cast<char>(u);
+      at += 4;
+    } else {
+      Require(e == '"' || e == '\\', "a JSON escape the checker does not write");
+      text += e;
+    }
+  }
+  ++at;
+  return text;
+}
+
+KOVA_FUZZ_CHECKER void TakeJson(std::string_view json, std::size_t& at, std::string_view literal) {
+  Require(json.substr(at).starts_with(literal), "the JSON finding is not in its form");
+  at += literal.size();
+}
+
+KOVA_FUZZ_CHECKER long TakeJsonNumber(std::string_view json, std::size_t& at) {
+  std::size_t digits = at;
+  while (digits < json.size() && json[digits] >= '0' && json[digits] <= '9') ++digits;
+  Require(digits > at && (json[at] != '0' || digits == at + 1), "a JSON number not in its form");
+  const long value = std::atol(std::string(json.substr(at, digits - at)).c_str());
+  at = digits;
+  return value;
+}
+
+// The JSON report: one object a line, of the text report's findings in their order, every
+// string decoding to the text's words.
+KOVA_FUZZ_CHECKER void CheckJson(const std::string& json, const std::vector<Finding>& findings) {
+  kova::fuzz::DecodeUtf8(json, "the JSON report is not UTF-8");
+  std::size_t at = 0;
+  for (const Finding& f : findings) {
+    TakeJson(json, at, "{\"path\":");
+    Require(TakeJsonString(json, at) == f.file, "the JSON path is not the text's");
+    TakeJson(json, at, ",\"line\":");
+    Require(TakeJsonNumber(json, at) == f.line, "the JSON line is not the text's");
+    TakeJson(json, at, ",\"column\":");
+    Require(TakeJsonNumber(json, at) == static_cast<long>(f.column),
+            "the JSON column is not the text's");
+    TakeJson(json, at, ",\"severity\":");
+    Require(TakeJsonString(json, at) == (f.error ? "error" : "warning"),
+            "the JSON severity is not the text's");
+    TakeJson(json, at, ",\"code\":");
+    const std::string code = TakeJsonString(json, at);
+    Require(
+        !code.empty() && code.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos,
+        "a JSON code that is not a word of lower-case letters and hyphens");
+    TakeJson(json, at, ",\"message\":");
+    Require(TakeJsonString(json, at) == f.message, "the JSON message is not the text's");
+    TakeJson(json, at, "}\n");
+  }
+  Require(at == json.size(), "the JSON report has more than the text's findings");
 }
 
 // Whether a finding on `file` at `line` (any, for -1) ends with `message`: every message
@@ -275,18 +373,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const int fd : {outFd, errFd})
     Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
   int code = -1;
-  std::string again;
+  std::string again, json;
   try {
-    code = kova::authoring::CheckIssue(issue, outFd, errFd);
-    again = kova::authoring::IssueFindings(issue);
+    code = kova::authoring::CheckIssue(issue, {}, outFd, errFd);
+    again = kova::authoring::Report(kova::authoring::IssueFindings(issue), {});
+    json = kova::authoring::Report(kova::authoring::IssueFindings(issue),
+                                   {.format = kova::authoring::ReportFormat::Json});
   } catch (const kova::fuzz::ProcessEnded&) {
     Require(false, "the checker ended the process");
   }
   const std::string out = Contents(outFd);
   Require(Contents(errFd).empty(), "the checker wrote on standard error");
-  Require(code == (out.empty() ? 0 : 1), "the exit code does not say whether there are findings");
   Require(again == out, "the checker found other things the second time");
   const std::vector<Finding> findings = ParseFindings(out);
+  const bool errors =
+      std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.error; });
+  Require(code == (errors ? 1 : 0), "the exit code does not say whether there are errors");
+  CheckJson(json, findings);
+  // What ends KOVA, or leaves part of a line unread, is an error.
+  for (const Finding& f : findings) {
+    if (f.message.ends_with(EndsKova) || f.message.ends_with(ImageEndsKova) ||
+        f.message.ends_with("could not be found and ends") ||
+        f.message.ends_with("the rest of it is not read"))
+      Require(f.error, "a finding that ends KOVA or cuts a line is no error");
+  }
 
   pf::ResetHeap();
   idx::Issue loaded;

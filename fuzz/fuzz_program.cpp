@@ -387,7 +387,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   int code = -1;
   try {
-    sh::RunKova(pf::DirectorySource());
+    sh::RunKova(pf::DirectorySource(), ".");
   } catch (const kova::fuzz::ProcessEnded& end) {
     code = end.code;
   } catch (const Stuck& stuck) {

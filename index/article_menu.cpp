@@ -52,6 +52,12 @@ platform::Text ArticleItemText(const Issue& issue, std::uint16_t n) {
   return std::to_string(n) + ". " + issue.ArticleTable[n].Title;
 }
 
+std::size_t ItemTitleRoom(std::uint16_t n) { return MenuInterior - std::to_string(n).size() - 2; }
+
+platform::Text ShownTitle(const Issue& issue, std::uint16_t n) {
+  return issue.ArticleTable[n].Title.substr(0, ItemTitleRoom(n));
+}
+
 void ShowArticleMenu(session::Session& run, const Issue& issue, std::uint16_t first) {
   // Only what is done while the menu is up counts: a click left over from the viewer (its
   // right button does nothing there) must not leave the menu as it opens.

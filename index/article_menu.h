@@ -34,8 +34,15 @@ WindowPlace PlaceWindow(int left, int top, int width, int height);
 // The same on a screen of `screenRows` rows, whatever the screen's height is now.
 WindowPlace PlaceWindow(int left, int top, int width, int height, int screenRows);
 
+// The columns between the frame's sides, which each item and the header fill.
+inline constexpr std::size_t MenuInterior = MenuWidth - 2;
+
 // "n. " and the title of the issue's article n.
 platform::Text ArticleItemText(const Issue& issue, std::uint16_t n);
+// The columns the title of item n has after its "n. ".
+std::size_t ItemTitleRoom(std::uint16_t n);
+// The title of the issue's article n as its item shows it: cut to that room.
+platform::Text ShownTitle(const Issue& issue, std::uint16_t n);
 
 // Lets the user pick an article of `issue`, article `first` highlighted as the menu opens:
 // sets the run's ChosenArticle, or its QuitRequested when the user leaves. A change of the

@@ -23,9 +23,6 @@ using platform::CommaSemicolonSet;
 using platform::Found;
 using platform::SemicolonSet;
 
-// The menu's items and its header fill the columns between the frame's sides.
-constexpr std::size_t MenuInterior = MenuWidth - 2;
-
 // The one LoadIndex was given; none before.
 
 std::string Quoted(std::string_view bytes) { return "\"" + std::string(bytes) + "\""; }
@@ -39,6 +36,13 @@ std::string_view Word(std::size_t n, std::string_view line, std::string_view sep
 void Add(std::vector<Problem>& problems, Code code, long line, std::string text,
          std::size_t column = 0) {
   problems.push_back({code, IndexFileName, line, column, 0, std::move(text)});
+}
+
+// The column, from 1, at which `part` (a view into `line`) starts, plus `past`; 0 for a
+// part the line does not have.
+std::size_t ColumnIn(std::string_view line, std::string_view part, std::size_t past = 0) {
+  if (part.data() == nullptr) return 0;
+  return static_cast<std::size_t>(part.data() - line.data()) + 1 + past;
 }
 
 // A problem of a whole file, named as the issue holds it, and the error that caused it.
@@ -68,6 +72,7 @@ std::optional<IndexLines> ReadLines(const platform::IssueSource& issue,
     Add(problems, Code::IndexNotThere, 0,
         WhyNotThere(index.found) +
             ": KOVA says the required data file could not be found and ends");
+    problems.back().found = index.found;
     return std::nullopt;
   }
   if (index.found == Found::OtherCase) {
@@ -107,15 +112,19 @@ std::optional<IndexLines> ReadLines(const platform::IssueSource& issue,
   return lines;
 }
 
-// A number of line 1: the low 16 bits of its value, or the position where reading it failed.
-std::int16_t MenuNumber(std::string_view word, const char* what, std::vector<Problem>& problems) {
+// A number of line 1, the word `n` of `line`: the low 16 bits of its value, or the position
+// where reading it failed.
+std::int16_t MenuNumber(std::string_view line, std::size_t n, const char* what,
+                        std::vector<Problem>& problems) {
+  const std::string_view word = Word(n, line, CommaSemicolonSet);
   std::int32_t value = 0;
   const std::size_t failedAt = platform::ParseNumber(word, value);
   if (failedAt != 0) {
     Add(problems, Code::MenuNumberNotANumber, 1,
         std::string("the menu's ") + what +
             (word.empty() ? std::string(" is missing") : " " + Quoted(word) + " is not a number") +
-            ": KOVA takes " + std::to_string(failedAt));
+            ": KOVA takes " + std::to_string(failedAt),
+        word.empty() ? 0 : ColumnIn(line, word, failedAt - 1));
     return static_cast<std::int16_t>(failedAt);
   }
   const auto kept =
@@ -123,14 +132,15 @@ std::int16_t MenuNumber(std::string_view word, const char* what, std::vector<Pro
   if (kept != value) {
     Add(problems, Code::MenuNumberPast16Bits, 1,
         std::string("the menu's ") + what + " " + std::to_string(value) +
-            " does not fit 16 bits: KOVA takes " + std::to_string(kept));
+            " does not fit 16 bits: KOVA takes " + std::to_string(kept),
+        ColumnIn(line, word));
   }
   return kept;
 }
 
 void ReadMenuPlace(std::string_view line, Issue& issue, std::vector<Problem>& problems) {
-  issue.MenuLeft = MenuNumber(Word(1, line, CommaSemicolonSet), "column", problems);
-  issue.MenuTop = MenuNumber(Word(2, line, CommaSemicolonSet), "row", problems);
+  issue.MenuLeft = MenuNumber(line, 1, "column", problems);
+  issue.MenuTop = MenuNumber(line, 2, "row", problems);
 }
 
 // Where the menu's window, of as many items as there are articles, lands on the 80 x 25
@@ -165,6 +175,7 @@ void ReadTitleImage(const platform::IssueSource& source, std::string_view line, 
     Add(problems, Code::TitleImageNotThere, 2,
         "title image " + Quoted(name) + " " + WhyNotThere(image.found) +
             ": the menu is shown without it");
+    problems.back().found = image.found;
     return;
   }
   if (image.found == Found::OtherCase) {
@@ -190,11 +201,13 @@ void ReadTitleImage(const platform::IssueSource& source, std::string_view line, 
 }
 
 void ReadHeader(std::string_view line, Issue& issue, std::vector<Problem>& problems) {
-  issue.MenuHeader = platform::CutText(Word(1, line, CommaSemicolonSet));
+  const std::string_view header = Word(1, line, CommaSemicolonSet);
+  issue.MenuHeader = platform::CutText(header);
   if (issue.MenuHeader.size() > MenuInterior) {
     Add(problems, Code::HeaderCut, 3,
         "menu header of " + std::to_string(issue.MenuHeader.size()) +
-            " characters: the menu shows its first " + std::to_string(MenuInterior));
+            " characters: the menu shows its first " + std::to_string(MenuInterior),
+        ColumnIn(line, header, MenuInterior));
   }
 }
 
@@ -236,12 +249,13 @@ void ReadArticles(const IndexLines& lines, Issue& issue, std::vector<Problem>& p
     ArticleEntry& entry = issue.ArticleTable[static_cast<std::size_t>(n)];
     entry.FileName = platform::CutText(name, FileNameBound);
     entry.Title = platform::CutText(title, TitleBound);
-    // The item is "n. " and the title.
-    const std::size_t itemRoom = MenuInterior - std::to_string(n).size() - 2;
+    const std::size_t itemRoom = ItemTitleRoom(static_cast<std::uint16_t>(n));
     if (title.size() > itemRoom) {
+      const std::size_t shown = std::min(itemRoom, entry.Title.size());
       Add(problems, Code::TitleCut, ArticleLine(n),
           "title of " + std::to_string(title.size()) + " characters: the menu shows its first " +
-              std::to_string(std::min(itemRoom, entry.Title.size())));
+              std::to_string(shown),
+          ColumnIn(lines.articles[i], title, shown));
     }
     // The one entry of a file without article lines is no line of it.
     if (lines.noArticleLines) continue;
@@ -251,7 +265,8 @@ void ReadArticles(const IndexLines& lines, Issue& issue, std::vector<Problem>& p
     } else if (name.size() > FileNameBound) {
       Add(problems, Code::FileNameCut, ArticleLine(n),
           "file name " + Quoted(name) + " is longer than " + std::to_string(FileNameBound) +
-              " characters: KOVA looks for " + Quoted(entry.FileName));
+              " characters: KOVA looks for " + Quoted(entry.FileName),
+          ColumnIn(lines.articles[i], name, FileNameBound));
     }
   }
   issue.ArticleCount = static_cast<std::uint16_t>(lines.articles.size());

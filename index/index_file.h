@@ -71,7 +71,8 @@ struct Problem {
   };
   Code code;
   // The file it is in, under the name the issue holds it by, and its line there (from 1; 0
-  // for the file as a whole); the column within the line where it matters (from 1, else 0).
+  // for the file as a whole); the column within the line where it is known (from 1, else
+  // 0): the first character a cut leaves out, where a number goes wrong, a marker.
   std::string file;
   long line = 0;
   std::size_t column = 0;
@@ -80,6 +81,8 @@ struct Problem {
   // The checker's words, with the issue's bytes as they are: a screen shows them as they
   // stand, the checker as their glyphs.
   std::string text;
+  // For a file that is not there (the index, the title image): how its look-up ended.
+  platform::Found found = platform::Found::Exact;
 };
 
 struct IssueRead {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "index/article_menu.h"
 #include "library/issue_visit.h"
 #include "library/library_search.h"
 #include "platform/mouse.h"
@@ -100,6 +101,8 @@ std::string OpenHit(session::Session& run, const LibraryRun& library, const Kept
   const viewer::ViewResult seen =
       viewer::ViewArticle(run, {.files = *files,
                                 .fileName = issue.Read.issue.ArticleTable[article].FileName,
+                                .title = index::ShownTitle(issue.Read.issue, article),
+                                .issueName = issue.Where,
                                 .hitLine = static_cast<std::uint16_t>(hit.line),
                                 .missingEnds = false});
   if (!seen.opened) return session::ShownAsIs(seen.why);

@@ -112,6 +112,8 @@ bool VisitIssue(session::Session& run, const LibraryIssue& issue, ReadingState* 
     const viewer::ViewResult seen =
         viewer::ViewArticle(run, {.files = *files,
                                   .fileName = read.issue.ArticleTable[chosen].FileName,
+                                  .title = index::ShownTitle(read.issue, chosen),
+                                  .issueName = issue.Where,
                                   .topLine = remembered ? place->TopLine : 0,
                                   .missingEnds = false});
     if (!seen.opened) {

@@ -10,7 +10,10 @@ namespace scan {
 constexpr std::uint8_t F1 = 59, Home = 71, Up = 72, PageUp = 73, Left = 75, Right = 77, End = 79,
                        Down = 80, PageDown = 81, Insert = 82, Delete = 83, CtrlLeft = 115,
                        CtrlRight = 116, CtrlEnd = 117, CtrlHome = 119;
-}
+// A notch of the mouse wheel, up or down: codes no PC key has, so that the viewer can move
+// more than an arrow key's line for it; a list moves as for Up and Down.
+constexpr std::uint8_t WheelUp = 0xF1, WheelDown = 0xF2;
+}  // namespace scan
 
 constexpr std::uint8_t KeyEnter = 13, KeyEscape = 27, KeyBackspace = 8;
 

@@ -313,8 +313,10 @@ class PickSession {
         std::uint8_t code = ReadKeyChar();
         switch (code) {
           case scan::Up:
+          case scan::WheelUp:
           case scan::Left: return Command::Up;
           case scan::Down:
+          case scan::WheelDown:
           case scan::Right: return Command::Down;
           case scan::PageUp: return Command::PageUp;
           case scan::PageDown: return Command::PageDown;

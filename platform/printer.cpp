@@ -7,6 +7,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -199,9 +201,48 @@ class NonBlockingWrite {
   int failure_ = 0;
 };
 
-// Starts the command with its standard input a pipe from printer.fd. Everything about the
-// child is set by posix_spawn, so nothing runs between fork and exec in this process.
-bool StartCommand() {
+// The path of the program running now, or empty when the kernel cannot tell.
+std::string ProgramPath() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(n));
+  return path;
+}
+
+// This process's environment for a command printing `job`: the variables that tell it
+// what it prints in place of any it would inherit under their names.
+std::vector<std::string> CommandEnvironment(const PrintJob& job) {
+  const std::string program = ProgramPath();
+  const std::pair<std::string_view, std::string_view> told[] = {
+      {"KOVA", program},
+      {"KOVA_TITLE", job.title},
+      {"KOVA_ARTICLE", job.article},
+      {"KOVA_ISSUE", job.issue},
+  };
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view inherited(*entry);
+    const std::string_view name = inherited.substr(0, inherited.find('='));
+    if (std::none_of(std::begin(told), std::end(told),
+                     [&](const auto& variable) { return variable.first == name; }))
+      entries.emplace_back(inherited);
+  }
+  for (const auto& [name, value] : told) {
+    if (name == "KOVA" && value.empty()) continue;
+    entries.push_back(std::string(name) + "=" + std::string(value));
+  }
+  return entries;
+}
+
+// Starts the command with its standard input a pipe from printer.fd, told `job`. Everything
+// about the child is set by posix_spawn, so nothing runs between fork and exec in this
+// process.
+bool StartCommand(const PrintJob& job) {
+  std::vector<std::string> environment = CommandEnvironment(job);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -231,7 +272,7 @@ bool StartCommand() {
   // An ending signal waits until the child is known, so that it is ended too.
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, &all, &before);
-  const int err = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+  const int err = ::posix_spawn(&pid, shell, &actions, &attributes, argv, envp.data());
   if (err == 0) commandPid.store(pid);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::posix_spawn_file_actions_destroy(&actions);
@@ -365,8 +406,8 @@ void OpenPrinterStream(const char* device, PrinterNamedBy namedBy) {
   printer.fd = fd;
 }
 
-void PrintLine(std::string_view line, std::string_view place) {
-  if (printer.isCommand && printer.fd < 0 && !StartCommand()) PrinterFailed(ENXIO, place);
+void PrintLine(std::string_view line, std::string_view place, const PrintJob& job) {
+  if (printer.isCommand && printer.fd < 0 && !StartCommand(job)) PrinterFailed(ENXIO, place);
   if (printer.fd < 0) PrinterFailed(printer.openError, place);
   // Line and line end go out together, so the printer never sees half a line end.
   std::string out;

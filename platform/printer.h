@@ -7,6 +7,16 @@
 
 namespace kova::platform {
 
+// What one print is of. A printer command learns it through its environment: KOVA_TITLE,
+// KOVA_ARTICLE and KOVA_ISSUE hold these, and KOVA the running program's path, so that a
+// command can call it back ("$KOVA" --text) before it is installed. Each replaces what the
+// process inherited under that name.
+struct PrintJob {
+  std::string_view title;    // the article's title as the menu shows it, in UTF-8
+  std::string_view article;  // the article's file name
+  std::string_view issue;    // the issue's path or archive
+};
+
 // Who named a printer: the build, with its default device, or the user (an option, the
 // environment).
 enum class PrinterNamedBy { Build, User };
@@ -32,7 +42,8 @@ void SetPrinterStartDirectory(int dirFd);
 // "|COMMAND" names no device: COMMAND is run by /bin/sh -c at the first PrintLine of a
 // print, never here, in the start directory and a session of its own, its standard input
 // the printed bytes, its standard output and error /dev/null (unless COMMAND redirects
-// them), every signal at its default, and no other descriptor of this process. A command
+// them), every signal at its default, no other descriptor of this process, and the
+// environment of this process with that line's PrintJob in it. A command
 // that cannot be started is "not ready"; one that exits with anything but 0 or stops
 // reading its input before the end is a general failure (162), once EndPrintJob or a
 // failed write shows it. The shell's own answers that it could not run COMMAND (126, 127)
@@ -45,8 +56,9 @@ void OpenPrinterStream(const char* device, PrinterNamedBy namedBy = PrinterNamed
 // taking bytes. When the write fails, or the open did, the process ends with run-time error
 // 150 + PrinterErrorCode(errno) at `place` (the caller's), followed by the reason:
 // "PLACE (printer not ready)"; a printer that takes nothing for the stall limit is a write
-// fault (160). A Ctrl-Break while waiting ends the process as ServeBreak does.
-void PrintLine(std::string_view line, std::string_view place);
+// fault (160). A Ctrl-Break while waiting ends the process as ServeBreak does. `job` is
+// what the print is of, which a command the line starts is told.
+void PrintLine(std::string_view line, std::string_view place, const PrintJob& job = {});
 
 // The end of one print: a device is left open; a command gets the end of its input and is
 // waited for, and the process ends with the printer's run-time error at `place` when it

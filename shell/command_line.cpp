@@ -3,6 +3,8 @@
 #include <getopt.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace kova::shell {
 
@@ -19,7 +21,9 @@ enum : int {
   NoStateOption,
   HtmlOption,
   IceOption,
-  ForceOption
+  ForceOption,
+  StrictOption,
+  FormatOption
 };
 
 // clang-format off
@@ -37,6 +41,8 @@ const option LongOptions[] = {
     {"html",    no_argument,       nullptr, HtmlOption},
     {"ice",     no_argument,       nullptr, IceOption},
     {"force",   no_argument,       nullptr, ForceOption},
+    {"strict",  no_argument,       nullptr, StrictOption},
+    {"format",  required_argument, nullptr, FormatOption},
     {nullptr,   0,                 nullptr, 0},
 };
 // clang-format on
@@ -51,11 +57,53 @@ const char* LongName(int value) {
   return "?";
 }
 
+// The long options that `given` (the "--NAME" before any "=") abbreviates, as " '--a'
+// '--b'", when there are several and none is it exactly; empty when it is not ambiguous.
+std::string Possibilities(std::string_view given) {
+  const std::string_view name = given.substr(2);
+  if (name.empty()) return {};
+  std::string names;
+  int count = 0;
+  for (const option& o : LongOptions) {
+    if (o.name == nullptr) continue;
+    if (name == o.name) return {};
+    if (std::string_view(o.name).substr(0, name.size()) == name) {
+      names += std::string(" '--") + o.name + "'";
+      ++count;
+    }
+  }
+  return count > 1 ? names : std::string();
+}
+
 CommandLine Failed(std::string error) {
   CommandLine result;
   result.mode = RunMode::UsageError;
   result.error = std::move(error);
   return result;
+}
+
+// What getopt_long's answer `c`, ':' or '?', says was wrong with the argument `seen`, the
+// last it read.
+CommandLine OptionError(int c, const std::string& seen) {
+  if (c == ':') {
+    // optind has passed the option, whether it stood alone or ended a group.
+    if (optopt < 256 && seen.rfind("--", 0) != 0)
+      return Failed(std::string("option requires an argument -- '") + static_cast<char>(optopt) +
+                    "'");
+    return Failed(std::string("option '--") + LongName(optopt) + "' requires an argument");
+  }
+  // optopt is 0 for a long name that is unknown or ambiguous, and the option's own value
+  // for one given an argument it does not take.
+  if (optopt == 0) {
+    const std::string given = seen.substr(0, seen.find('='));
+    const std::string possible = Possibilities(given);
+    if (!possible.empty())
+      return Failed("option '" + given + "' is ambiguous; possibilities:" + possible);
+    return Failed("unrecognized option '" + given + "'");
+  }
+  if (std::strcmp(LongName(optopt), "?") != 0)
+    return Failed(std::string("option '--") + LongName(optopt) + "' doesn't allow an argument");
+  return Failed(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
 }
 
 }  // namespace
@@ -69,7 +117,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
 
   CommandLine result;
   bool text = false, ansi = false, html = false, check = false, search = false, forget = false;
-  bool printerGiven = false, imageGiven = false;
+  bool printerGiven = false, imageGiven = false, formatGiven = false;
   // 0, not 1: also forgets where a previous scan stopped inside a group of short options.
   optind = 0;
   opterr = 0;
@@ -95,28 +143,19 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
       case HtmlOption: html = true; break;
       case IceOption: result.ice = true; break;
       case ForceOption: result.force = true; break;
+      case StrictOption: result.strict = true; break;
+      case FormatOption:
+        if (std::strcmp(optarg, "text") != 0 && std::strcmp(optarg, "json") != 0)
+          return Failed(std::string("invalid argument '") + optarg +
+                        "' for '--format' (valid: 'text', 'json')");
+        result.json = std::strcmp(optarg, "json") == 0;
+        formatGiven = true;
+        break;
       case ImageOption:
         result.image = optarg;
         imageGiven = true;
         break;
-      case ':':
-        // optind has passed the option, whether it stood alone or ended a group.
-        if (optopt < 256 && std::strncmp(view[static_cast<std::size_t>(optind - 1)], "--", 2) != 0)
-          return Failed(std::string("option requires an argument -- '") +
-                        static_cast<char>(optopt) + "'");
-        return Failed(std::string("option '--") + LongName(optopt) + "' requires an argument");
-      default: {
-        // optopt is 0 for a long name that is unknown or ambiguous, and the option's own
-        // value for one given an argument it does not take.
-        if (optopt == 0) {
-          const std::string seen = view[static_cast<std::size_t>(optind - 1)];
-          return Failed("unrecognized option '" + seen.substr(0, seen.find('=')) + "'");
-        }
-        if (std::strcmp(LongName(optopt), "?") != 0)
-          return Failed(std::string("option '--") + LongName(optopt) +
-                        "' doesn't allow an argument");
-        return Failed(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
-      }
+      default: return OptionError(c, view[static_cast<std::size_t>(optind - 1)]);
     }
   }
 
@@ -127,6 +166,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   if (imageGiven && !text && !ansi && !html)
     return Failed("--image needs --text, --ansi or --html");
   if (result.force && !html) return Failed("--force needs --html");
+  if (result.strict && !check) return Failed("--strict needs --check");
+  if (formatGiven && !check) return Failed("--format needs --check");
   if (!printerGiven && envPrinter != nullptr) result.printer = envPrinter;
 
   if (text || ansi || html) {
@@ -173,7 +214,10 @@ std::string HelpText(const std::string& defaultPrinter) {
          "                          (an existing OUTDIR only with --force)\n"
          "      --image=FILE      with --text, --ansi or --html: write a title image\n"
          "      --ice             bit 7 of a colour is a bright background, not blinking\n"
-         "      --check           list what a reader of the issue would trip on\n"
+         "      --check           list what a reader of the issue would trip on, as\n"
+         "                          PATH:LINE:COLUMN: error|warning: message\n"
+         "      --strict          with --check: fail on warnings too\n"
+         "      --format=FORMAT   with --check: 'text' (the default) or 'json'\n"
          "      --search=TEXT     write every line of every article holding TEXT,\n"
          "                          ignoring case, as WHERE:LINE: text\n"
          "      --no-state        neither read nor write where the library was left\n"
@@ -187,8 +231,8 @@ std::string HelpText(const std::string& defaultPrinter) {
          "$XDG_STATE_HOME/kova (~/.local/state/kova); KOVA_STATE=off turns that off.\n"
          "Print on the default CUPS queue: KOVA_PRINTER='|lp' kova\n"
          "\n"
-         "Exit status: 0 when done, 1 when --check reports something or --search finds\n"
-         "nothing, 64 for a usage error, 66 when a PATH or a FILE cannot be read;\n"
+         "Exit status: 0 when done, 1 when --check reports an error (or, with --strict,\n"
+         "anything) or --search finds nothing, 64 for a usage error, 66 when a PATH or a FILE cannot be read;\n"
          "kova(1) gives the rest.\n";
   // clang-format on
 }

@@ -141,7 +141,7 @@ void StartTerminal(const CommandLine& command) {
 int ReadIssueDirectory(const CommandLine& command, const std::string& dir) {
   if (!EnterIssue(dir)) return CannotOpenInput;
   StartTerminal(command);
-  kova::shell::RunKova(kova::platform::DirectorySource());
+  kova::shell::RunKova(kova::platform::DirectorySource(), dir.empty() ? "." : dir);
 }
 
 // One article file: shown in the viewer, or written as --text writes it where standard
@@ -152,6 +152,9 @@ int ReadArticleFile(const CommandLine& command, const std::string& path) {
                                            STDOUT_FILENO, STDERR_FILENO);
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  // As a print names it: without the slash, but for the root.
+  const std::string dirName =
+      slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) {
@@ -159,7 +162,7 @@ int ReadArticleFile(const CommandLine& command, const std::string& path) {
     return CannotOpenInput;
   }
   StartTerminal(command);
-  kova::shell::RunArticle(dirFd, name);
+  kova::shell::RunArticle(dirFd, name, dirName);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -212,7 +215,7 @@ int Read(const CommandLine& command) {
       return CannotOpenInput;
     }
     StartTerminal(command);
-    kova::shell::RunKova(*issue);
+    kova::shell::RunKova(*issue, command.paths.front());
   }
   const library::StatePlace place = StatePlaceOf(command);
   StartTerminal(command);
@@ -248,10 +251,17 @@ int main(int argc, char** argv) {
                                              command.ice);
     }
     case RunMode::Html: return Html(command);
-    case RunMode::Check:
-      if (!EnterIssue(command.paths.empty() ? "" : command.paths.front())) return CannotOpenInput;
-      return kova::authoring::CheckIssue(kova::platform::DirectorySource(), STDOUT_FILENO,
+    case RunMode::Check: {
+      // Each file named by the path given, as the user can reach it from here.
+      const kova::authoring::CheckOptions options{
+          .issuePath = command.paths.empty() ? "" : command.paths.front(),
+          .strict = command.strict,
+          .format = command.json ? kova::authoring::ReportFormat::Json
+                                 : kova::authoring::ReportFormat::Text};
+      if (!EnterIssue(options.issuePath)) return CannotOpenInput;
+      return kova::authoring::CheckIssue(kova::platform::DirectorySource(), options, STDOUT_FILENO,
                                          STDERR_FILENO);
+    }
     case RunMode::Search: return Search(command);
     case RunMode::Forget: {
       const std::string note = library::ForgetReadingState(StatePlaceOf(command));

@@ -27,7 +27,7 @@ void StartUp(session::Session& run) {
 }
 
 void MainLoop(session::Session& run, const platform::IssueSource& issue,
-              const index::Issue& contents) {
+              const index::Issue& contents, std::string_view issueName) {
   while (!run.QuitRequested) {
     session::ShowTitleImage(run.TitleImage);
     run.Message.Set(contents.WelcomeText);
@@ -35,9 +35,13 @@ void MainLoop(session::Session& run, const platform::IssueSource& issue,
     run.Message.ToBottom();
     run.Message.Paint();
     index::ShowArticleMenu(run, contents);
-    if (!run.QuitRequested)
-      viewer::ViewArticle(
-          run, {.files = issue, .fileName = contents.ArticleTable[run.ChosenArticle].FileName});
+    if (!run.QuitRequested) {
+      const std::uint16_t chosen = run.ChosenArticle;
+      viewer::ViewArticle(run, {.files = issue,
+                                .fileName = contents.ArticleTable[chosen].FileName,
+                                .title = index::ShownTitle(contents, chosen),
+                                .issueName = issueName});
+    }
   }
 }
 
@@ -51,20 +55,21 @@ void MainLoop(session::Session& run, const platform::IssueSource& issue,
 
 }  // namespace
 
-void RunKova(const platform::IssueSource& issue) {
+void RunKova(const platform::IssueSource& issue, std::string_view issueName) {
   session::Session run;
   StartUp(run);
   const index::Issue contents = index::LoadIndex(issue, run);
-  MainLoop(run, issue, contents);
+  MainLoop(run, issue, contents, issueName);
   ShutDown(run);
 }
 
-void RunArticle(int dirFd, const std::string& name) {
+void RunArticle(int dirFd, const std::string& name, std::string_view dirName) {
   const platform::DirectorySource files(dirFd);
   session::Session run;
   StartUp(run);
   run.Message.ToBottom();
-  viewer::ViewArticle(run, {.files = files, .fileName = name});
+  // No menu titles it: a print is titled by the file's name.
+  viewer::ViewArticle(run, {.files = files, .fileName = name, .title = name, .issueName = dirName});
   ShutDown(run);
 }
 

@@ -66,6 +66,9 @@ void WaitForCommand(ViewerState& state, platform::ResizeWatch& page) {
       [&state] { LayOutAgain(state); });
 }
 
+// The lines a notch of the mouse wheel moves, as terminals and pagers move them.
+constexpr int WheelLines = 3;
+
 ScrollRule ScrollRuleFor(std::uint8_t scan) {
   namespace scan_code = platform::scan;
   switch (scan) {
@@ -79,16 +82,56 @@ ScrollRule ScrollRuleFor(std::uint8_t scan) {
   }
 }
 
+// The keys readers bring from the pagers, where they mean what they mean there: none is a
+// key KOVA gives a meaning of its own, and case matters (g is the top, G the end).
+ScrollRule PagerRuleFor(std::uint8_t key) {
+  switch (key) {
+    case ' ':
+    case 'f': return &PageRules::PageDown;
+    case 'b': return &PageRules::PageUp;
+    case 'j': return &PageRules::LineDown;
+    case 'k': return &PageRules::LineUp;
+    case 'g':
+    case '<': return &PageRules::Top;
+    case 'G':
+    case '>': return &PageRules::Bottom;
+    default: return nullptr;
+  }
+}
+
+void ExtendedKeyCommand(ViewerState& state) {
+  state.LastKey = platform::ReadKeyChar();
+  if (state.LastKey == platform::scan::WheelUp || state.LastKey == platform::scan::WheelDown) {
+    const ScrollRule line =
+        state.LastKey == platform::scan::WheelUp ? &PageRules::LineUp : &PageRules::LineDown;
+    for (int n = 0; n < WheelLines; ++n) Apply(state, line);
+  } else if (ScrollRule rule = ScrollRuleFor(state.LastKey)) {
+    Apply(state, rule);
+  }
+}
+
 void KeyCommand(ViewerState& state) {
-  state.LastKey = platform::UpperCase(platform::ReadKeyChar());
+  const std::uint8_t key = platform::ReadKeyChar();
+  state.LastKey = platform::UpperCase(key);
+  if (ScrollRule rule = PagerRuleFor(key)) {
+    Apply(state, rule);
+    return;
+  }
+  switch (key) {
+    case 'q':
+    case 'Q':
+      // Leaves as Escape does: the loop ends on it.
+      state.LastKey = platform::KeyEscape;
+      return;
+    case '/': SearchArticle(state); return;
+    case 'n': SearchAgainFromHit(state); return;
+    default: break;
+  }
   switch (state.LastKey) {
     case 'S': SearchArticle(state); break;
     case 'A': SearchAgainFromHit(state); break;
     case 'P': PrintArticle(state); break;
-    case 0:
-      state.LastKey = platform::ReadKeyChar();
-      if (ScrollRule rule = ScrollRuleFor(state.LastKey)) Apply(state, rule);
-      break;
+    case 0: ExtendedKeyCommand(state); break;
     default: break;
   }
 }
@@ -121,6 +164,8 @@ ViewResult ViewArticle(session::Session& run, const ViewRequest& request) {
   state.Run = &run;
   state.Files = &request.files;
   state.FileName = request.fileName;
+  state.Title = request.title;
+  state.IssueName = request.issueName;
   ViewResult result;
   if (request.missingEnds) {
     LoadArticle(state);

@@ -16,6 +16,10 @@ struct ViewRequest {
   // The article's file, `fileName` of the issue `files`.
   const platform::IssueSource& files;
   std::string_view fileName;
+  // What a print of it tells a printer command: its title as the menu shows it (the
+  // issue's bytes), and the issue's path or archive as the user named it.
+  std::string_view title = {};
+  std::string_view issueName = {};
   // Where the page starts, held to the article's bounds: the line above row 1.
   std::int32_t topLine = 0;
   // A hit to show as the search shows one, its line highlighted and brought to the top;

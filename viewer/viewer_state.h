@@ -52,6 +52,9 @@ struct ViewerState {
   platform::Text CutNotice;
   // The run the article is viewed in, for its message line.
   session::Session* Run = nullptr;
+  // What a print is titled: the article's title as the menu shows it, and its issue.
+  platform::Text Title;
+  std::string IssueName;
 };
 
 }  // namespace kova::viewer

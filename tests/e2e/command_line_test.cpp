@@ -243,6 +243,46 @@ TEST(CommandLineSearch, WritesWhereLineAndTextAndExitsAsGrep) {
   EXPECT_EQ(none.out, "");
 }
 
+// --check as an editor or a script runs it: each file by the path given, warnings passing
+// unless --strict, errors failing, JSON for tools.
+TEST(CommandLineCheck, ReportsAsACompilerDoes) {
+  IssueDir dir;
+  std::filesystem::create_directories(dir.Path() / "mag/issue7");
+  dir.WriteFile("mag/issue7/KOVA.DAT",
+                "10,5\r\n\r\nHead\r\nHi\r\nA.TXT;" + std::string(57, 't') + "\r\n");
+  dir.WriteFile("mag/issue7/A.TXT", "fine\r\n");
+  const std::string warning =
+      "mag/issue7/KOVA.DAT:5:63: warning: title of 57 characters: the menu shows its first 56\n";
+  const Outcome passes = RunKova(dir, {"--check", "mag/issue7"});
+  EXPECT_EQ(passes.code, 0) << passes.err;
+  EXPECT_EQ(passes.out, warning);
+  const Outcome strict = RunKova(dir, {"--strict", "--check", "mag/issue7"});
+  EXPECT_EQ(strict.code, 1) << strict.err;
+  EXPECT_EQ(strict.out, warning);
+
+  std::filesystem::remove(dir.Path() / "mag/issue7/A.TXT");
+  const Outcome fails = RunKova(dir, {"--check", "--format=json", "mag/issue7/"});
+  EXPECT_EQ(fails.code, 1) << fails.err;
+  EXPECT_EQ(fails.out,
+            "{\"path\":\"mag/issue7/KOVA.DAT\",\"line\":5,\"column\":63,\"severity\":\"warning\","
+            "\"code\":\"title-cut\",\"message\":\"title of 57 characters: the menu shows its first "
+            "56\"}\n"
+            "{\"path\":\"mag/issue7/KOVA.DAT\",\"line\":5,\"column\":0,\"severity\":\"error\","
+            "\"code\":\"missing-file\",\"message\":\"article file \\\"A.TXT\\\" is not there: "
+            "choosing it ends KOVA with \\\"I cannot find the file\\\"\"}\n");
+  EXPECT_EQ(fails.err, "");
+}
+
+// The bundled sample passes: its one finding, the long title, is a warning.
+TEST(CommandLineCheck, TheSamplePasses) {
+  IssueDir dir;
+  const Outcome run = RunKova(dir, {"--check", KOVA_SAMPLE_DIR});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, std::string(KOVA_SAMPLE_DIR) +
+                         "/KOVA.DAT:9:67: warning: title of 59 characters: the menu shows its "
+                         "first 56\n");
+}
+
 TEST(CommandLineState, ForgetClearsTheStateAndKovaStateOffKeepsItAlone) {
   IssueDir dir;
   const std::string state = (dir.Path() / "state").string();

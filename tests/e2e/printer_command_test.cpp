@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -270,6 +271,101 @@ INSTANTIATE_TEST_SUITE_P(
         StartDirCase{"EnvironmentPath",   {},                               {"KOVA_PRINTER=./spool.prn"},    true},
         StartDirCase{"OptionCommand",     {"-p", "|cat >> spool.prn"},      {},                              false},
         StartDirCase{"EnvironmentCommand", {},                              {"KOVA_PRINTER=|cat > spool.prn"}, false}),
+    CaseName());
+// clang-format on
+
+// ---- what the command is told
+
+// A print command learns what it prints through its environment, from a single issue, from
+// a library and from an article read alone: the program running, the title as the menu
+// shows it (cut to the item, in UTF-8), the article's file and the issue as it was named.
+// Each replaces a variable of that name the program inherited.
+enum class Opens { Menu, Library, Article };
+
+// The article's title in the index, and as its menu item shows it.
+const std::string IndexTitle = "Caf\x82 " + std::string(55, 'x');
+const std::string MenuTitle = "Caf\xC3\xA9 " + std::string(51, 'x');
+
+struct JobCase {
+  const char* name;
+  std::vector<std::string> args;
+  Opens opens;
+  std::string title, issue;  // what KOVA_TITLE and KOVA_ISSUE hold
+};
+
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintJobEnvironment : public testing::TestWithParam<JobCase> {};
+
+std::string RowsText(const PtyTerminal& term) {
+  std::string text;
+  for (int row = 1; row <= term.Rows(); ++row) text += term.RowText(row) + "\n";
+  return text;
+}
+
+TEST_P(PrintJobEnvironment, TellsTheCommandWhatItPrints) {
+  const JobCase& c = GetParam();
+  IssueDir dir;
+  for (const char* issue : {"mag/issue7", "mag/issue8"}) {
+    std::filesystem::create_directories(dir.Path() / issue);
+    dir.WriteFile(std::string(issue) + "/KOVA.DAT",
+                  "10,5\r\n\r\nContents\r\nHi\r\nNEWS.TXT;" + IndexTitle + "\r\n");
+    dir.WriteFile(std::string(issue) + "/news.txt", "the news\r\n");
+  }
+  PtyTerminal term;
+  term.SetArguments(c.args);
+  term.SetEnv("KOVA_PRINTER", "|env > printed.env; cat > /dev/null");
+  term.SetEnv("KOVA_TITLE", "inherited");
+  term.Start(dir.Path());
+  const auto shows = [&](const std::string& text) {
+    return term.WaitFor([&] { return RowsText(term).find(text) != std::string::npos; },
+                        "the screen to show " + text);
+  };
+  if (c.opens == Opens::Library) {
+    ASSERT_TRUE(shows("2 issues"));
+    term.Send(KeyEnter);
+  }
+  if (c.opens != Opens::Article) {
+    ASSERT_TRUE(shows("1. " + MenuTitle + "\xE2\x94\x82")) << "the title cut by the menu";
+    term.Send(KeyEnter);
+  }
+  ASSERT_TRUE(shows("the news"));
+  term.Send("p");
+  const std::filesystem::path printed = dir.Path() / "printed.env";
+  ASSERT_TRUE(
+      term.WaitFor([&] { return ReadAll(printed).find("KOVA_ISSUE=") != std::string::npos; },
+                   "the command's environment"));
+  std::vector<std::string> told;
+  std::istringstream lines(ReadAll(printed));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("KOVA", 0) == 0 && line.rfind("KOVA_PRINTER=", 0) != 0) told.push_back(line);
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "KOVA=" + std::filesystem::canonical(KOVA_BINARY).string(),
+                      "KOVA_ARTICLE=news.txt",
+                      "KOVA_ISSUE=" + c.issue,
+                      "KOVA_TITLE=" + c.title,
+                  }));
+  ASSERT_TRUE(shows("PgUp"));
+  if (c.opens != Opens::Article) {
+    term.Send(KeyEscape);
+    ASSERT_TRUE(shows("1. Caf"));
+  }
+  if (c.opens == Opens::Library) {
+    term.Send(KeyEscape);
+    ASSERT_TRUE(shows("2 issues"));
+  }
+  EXPECT_TRUE(EndsWith(term, KeyEscape, 0));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Printer, PrintJobEnvironment,
+    testing::Values(
+        JobCase{"SingleIssue", {"mag/issue7"},          Opens::Menu,    MenuTitle,  "mag/issue7"},
+        JobCase{"Library",     {"mag"},                 Opens::Library, MenuTitle,  "mag/issue7"},
+        // No menu titles a lone article: its file's name does.
+        JobCase{"Article",     {"mag/issue7/news.txt"}, Opens::Article, "news.txt", "mag/issue7"}),
     CaseName());
 // clang-format on
 

@@ -276,6 +276,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {"PgUp from 24", PgUp, 0},
                     {"Enter, a letter and F1 only repaint", std::string(KeyEnter) + "x" + KeyF1, 0},
                     {"Down after them", Down, 1}}},
+        // The pagers' keys: Space and f a page down, b up, j and k a line, g and < the top,
+        // G and > the end.
+        ScrollCase{"PagerKeys",
+                   100,
+                   {{"Space", " ", 24},
+                    {"f", "f", 48},
+                    {"b", "b", 24},
+                    {"j", "j", 25},
+                    {"k", "k", 24},
+                    {"G", "G", 76},
+                    {"g", "g", 0},
+                    {">", ">", 76},
+                    {"k from the end", "k", 75},
+                    {"<", "<", 0},
+                    {"b at the top stays", "b", 0},
+                    {"J, K, F and B are not the pagers' keys", "JKFB", 0},
+                    {"j after them", "j", 1}}},
         ScrollCase{"TwentyFourLinesNeverMove",
                    24,
                    {{"Down", Down, 0},
@@ -318,6 +335,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"PgDn", PgDn, 3}}}),
     CaseName());
 // clang-format on
+
+// / searches as S does and n again as A does; q leaves as Escape does.
+TEST_F(ViewerTest, SlashNAndQ) {
+  term.Send("/Line 05\r");
+  ASSERT_TRUE(
+      term.WaitFor([&] { return ShownTopLine(term) == 49; }, "the hit on line 50 at the top"));
+  term.Send("n");
+  ASSERT_TRUE(term.WaitFor([&] { return ShownTopLine(term) == 50; }, "the next hit, line 51"));
+  term.Send("q");
+  ASSERT_TRUE(WaitForMenu(term, issue.menu, {}));
+  LeaveFromMenu(term);
+}
 
 // ---- mouse clicks on a 100-line article
 

@@ -132,6 +132,10 @@ const ParseCase ParseCases[] = {
     {"HtmlImage",                {"--html", "--image=T.BIN"}, nullptr,  Html, V{},     "",      {}, "T.BIN", ""},
     {"HtmlAndText",              {"--html", "--text"},        nullptr,  Usage, V{},    "",      {}, "", "only one of --text, --ansi, --html, --check, --search and --forget may be given"},
     {"ForceAlone",               {"--force", "x"},            nullptr,  Usage, V{},    "",      {}, "", "--force needs --html"},
+    // Two options begin "--s" and two "--fo": a prefix of both names neither.
+    {"SearchAbbreviated",        {"--se=x"},                  nullptr,  Search, V{},   "",      {}, "", ""},
+    {"AmbiguousS",               {"--s=x"},                   nullptr,  Usage, V{},    "",      {}, "", "option '--s' is ambiguous; possibilities: '--search' '--strict'"},
+    {"AmbiguousFo",              {"--check", "--fo"},         nullptr,  Usage, V{},    "",      {}, "", "option '--fo' is ambiguous; possibilities: '--forget' '--format'"},
 };
 // clang-format on
 
@@ -174,7 +178,7 @@ TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
   for (const char* option :
        {"--printer", "--text", "--ansi", "--image", "--check", "--help", "--version",
         "KOVA_PRINTER", "NO_COLOR", "--search", "--forget", "--no-state", "KOVA_STATE",
-        "XDG_STATE_HOME", "--html", "--ice", "--force"})
+        "XDG_STATE_HOME", "--html", "--ice", "--force", "--strict", "--format"})
     EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
 }
 
@@ -183,6 +187,38 @@ TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
 
 namespace kova {
 namespace {
+
+// --check's own options: whether warnings fail it and the report's format, with --check only.
+TEST(CommandLine, CheckTakesStrictAndFormat) {
+  const struct {
+    std::vector<std::string> args;
+    bool strict, json;
+    std::string error;
+  } cases[] = {
+      {{"--check", "--strict", "mag/issue7"}, true, false, ""},
+      {{"--check", "--format=json"}, false, true, ""},
+      {{"--format", "text", "--check"}, false, false, ""},
+      {{"--check", "--format=json", "--format=text"}, false, false, ""},
+      {{"--che", "--st", "--form=json"}, true, true, ""},
+      {{"--check", "--format=JSON"},
+       false,
+       false,
+       "invalid argument 'JSON' for '--format' (valid: 'text', 'json')"},
+      {{"--check", "--format"}, false, false, "option '--format' requires an argument"},
+      {{"--strict", "issue"}, false, false, "--strict needs --check"},
+      {{"--text", "--format=json"}, false, false, "--format needs --check"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine got = Parse(c.args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(got.error, c.error) << what;
+    EXPECT_EQ(got.mode, c.error.empty() ? RunMode::Check : RunMode::UsageError) << what;
+    EXPECT_EQ(got.strict, c.strict) << what;
+    EXPECT_EQ(got.json, c.json) << what;
+  }
+  EXPECT_EQ(Parse({"--check", "--strict", "mag/issue7"}).paths,
+            std::vector<std::string>{"mag/issue7"});
+}
 
 TEST(CommandLine, SearchKeepsItsTextAndNoStateItsFlag) {
   const shell::CommandLine search = Parse({"lib", "--search", "two  words", "--no-state"});

@@ -255,8 +255,8 @@ TEST_F(IndexTest, TitleImageNamesThatAreNotIssueFilesCountAsAbsent) {
   EXPECT_NE(run.TitleImage, nullptr) << "a name inside the issue directory is fine";
 }
 
-// The reader's problems: what, in which file, on which line and, for the welcome text's
-// markers, in which column.
+// The reader's problems: what, in which file, on which line and, where it is known, in which
+// column (a marker, the first character a cut leaves out, where a number goes wrong).
 struct ProblemAt {
   index::Problem::Code code;
   std::string file;
@@ -334,11 +334,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReaderProblems, ::testing::Values(
     ReadCase{"EndsAfterLine2", [](MemoryIssue& i) { i.Put("KOVA.DAT", "10,5\r\nTITLE.BIN\r\n"); },
              {{C::NoArticleLines, "KOVA.DAT", 2}}},
     ReadCase{"ColumnNotANumber", [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n", "x,5")); },
-             {{C::MenuNumberNotANumber, "KOVA.DAT", 1}}},
+             {{C::MenuNumberNotANumber, "KOVA.DAT", 1, 1}}},
     ReadCase{"RowMissing", [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n", "12")); },
              {{C::MenuNumberNotANumber, "KOVA.DAT", 1}}},
     ReadCase{"PastSixteenBits", [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n", "70000,$5")); },
-             {{C::MenuNumberPast16Bits, "KOVA.DAT", 1}, {C::MenuOffScreen, "KOVA.DAT", 1}}},
+             {{C::MenuNumberPast16Bits, "KOVA.DAT", 1, 1}, {C::MenuOffScreen, "KOVA.DAT", 1}}},
     ReadCase{"MenuOverTheMessageLine", [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf(Titles12, "20,15")); },
              {{C::MenuOverMessageLine, "KOVA.DAT", 1}}},
     ReadCase{"TitleImageMissing", [](MemoryIssue& i) { i.Refuse("TITLE.BIN", Found::Missing); },
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReaderProblems, ::testing::Values(
              [](MemoryIssue& i) {
                i.Put("KOVA.DAT", "10,5\r\nTITLE.BIN\r\n" + std::string(60, 'h') + "\r\nW\r\nA.TXT;A\r\n");
              },
-             {{C::HeaderCut, "KOVA.DAT", 3}}},
+             {{C::HeaderCut, "KOVA.DAT", 3, 60}}},
     ReadCase{"WelcomeMarkers",
              [](MemoryIssue& i) { i.Put("KOVA.DAT", IndexOf("A.TXT;A\r\n", "10,5", "  \x81\x81\x81x\xFE")); },
              {{C::WelcomeMarker, "KOVA.DAT", 4, 3}, {C::WelcomeMarker, "KOVA.DAT", 4, 5},
@@ -369,8 +369,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReaderProblems, ::testing::Values(
              [](MemoryIssue& i) {
                i.Put("KOVA.DAT", IndexOf("A.TXT;" + std::string(57, 't') + "\r\n\r\nLONGERNAME.TXT;L\r\n"));
              },
-             {{C::TitleCut, "KOVA.DAT", 5}, {C::NoFileName, "KOVA.DAT", 6},
-              {C::FileNameCut, "KOVA.DAT", 7}}},
+             {{C::TitleCut, "KOVA.DAT", 5, 63}, {C::NoFileName, "KOVA.DAT", 6},
+              {C::FileNameCut, "KOVA.DAT", 7, 13}}},
     ReadCase{"MoreThanFiftyArticles",
              [](MemoryIssue& i) {
                std::string lines;

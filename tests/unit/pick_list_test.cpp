@@ -166,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TwentyHome", 20, {End, Home}, 1, 1},
         MoveCase{"ArrowsLeftRight", 20, {Sc(platform::scan::Right), Sc(platform::scan::Right),
                                          Sc(platform::scan::Left)}, 2, 1},
+        // A notch of the wheel is one item, as an arrow key is.
+        MoveCase{"WheelNotches", 20, {Sc(platform::scan::WheelDown), Sc(platform::scan::WheelDown),
+                                      Sc(platform::scan::WheelUp)}, 2, 1},
+        MoveCase{"WheelScrollsTheWindow", 20, Times(10, Sc(platform::scan::WheelDown)), 11, 3},
         MoveCase{"ControlUpDown", 20, {Ch(24), Ch(26), Ch(4), Ch(5), Ch(23), Ch(19), Ch(4)}, 2, 1},
         MoveCase{"ControlPages", 20, {Ch(3), Ch(3), Ch(18)}, 10, 10},
         MoveCase{"CtrlQThenCAndR", 20, {Ch(17), Ch('c')}, 20, 12},

@@ -61,6 +61,26 @@ TEST_F(Print, AHundredLinesGoOutInOrder) {
   EXPECT_EQ(Printed(), expected);
 }
 
+// A printer command is told what it prints: the title as the screen shows its bytes, the
+// file under the name the issue holds it by, and the issue as it was named.
+TEST_F(Print, TheCommandLearnsTheTitleTheFileAndTheIssue) {
+  platform::OpenPrinterStream(
+      "|printf '%s|%s|%s\\n' \"$KOVA_TITLE\" \"$KOVA_ARTICLE\" \"$KOVA_ISSUE\" > job; cat "
+      ">/dev/null",
+      platform::PrinterNamedBy::User);
+  WriteFile("art.txt", "one\r\n");
+  device.PushKey('P');
+  device.PushKey(platform::KeyEscape);
+  viewer::ViewArticle(run, {.files = files,
+                            .fileName = "ART.TXT",
+                            .title = "Caf\x82 \x01 news",
+                            .issueName = "mag/issue 7"});
+  std::ifstream in(dir / "job", std::ios::binary);
+  std::stringstream job;
+  job << in.rdbuf();
+  EXPECT_EQ(job.str(), "Café ☺ news|art.txt|mag/issue 7\n");
+}
+
 TEST_F(Print, AMissingPrinterEndsWith152AtTheFirstLine) {
   platform::OpenPrinterStream("LPT1");
   WriteNumberedArticle(3);

@@ -83,6 +83,33 @@ TEST_F(PrinterCommandTest, EachPrintIsACommandOfItsOwn) {
   EXPECT_EQ(ReadBack("out"), "one\r\n" + Bytes(LongArticle()));
 }
 
+// The command's environment: the program that runs it and what the job is, in place of what
+// was inherited under those names; every other variable as it was.
+TEST_F(PrinterCommandTest, TheEnvironmentTellsWhatIsPrinted) {
+  ASSERT_EQ(::setenv("KOVA_TITLE", "inherited", 1), 0);
+  ASSERT_EQ(::setenv("KOVA", "/elsewhere/kova", 1), 0);
+  ASSERT_EQ(::setenv("KOVA_KEEP", "kept", 1), 0);
+  OpenPrinterStream(
+      "|printf '%s\\n' \"$KOVA\" \"$KOVA_TITLE\" \"$KOVA_ARTICLE\" \"$KOVA_ISSUE\" \"$KOVA_KEEP\" "
+      "> env;"
+      " env | grep -c '^KOVA_TITLE=' >> env; cat > /dev/null");
+  const platform::PrintJob job{
+      .title = "Caf\xC3\xA9 news", .article = "NEWS.TXT", .issue = "mag/issue7.zip"};
+  int code = 0;
+  try {
+    PrintLine("a line", Place, job);
+    EndPrintJob(Place);
+  } catch (const testing::ProcessEnded& ended) {
+    code = ended.code;
+  }
+  ::unsetenv("KOVA_TITLE");
+  ::unsetenv("KOVA");
+  ::unsetenv("KOVA_KEEP");
+  EXPECT_EQ(code, 0) << HeldConsoleText();
+  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+  EXPECT_EQ(ReadBack("env"), program + "\nCaf\xC3\xA9 news\nNEWS.TXT\nmag/issue7.zip\nkept\n1\n");
+}
+
 TEST_F(PrinterCommandTest, EndWithoutAPrintStartsNothing) {
   OpenPrinterStream("|echo started > flag");
   EXPECT_EQ(Print({}), 0);

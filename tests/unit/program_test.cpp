@@ -46,7 +46,7 @@ TEST_P(RunFromRow, BannerAboveTheCursorAndUserScreenBackAfterEscape) {
   WriteFile("KOVA.DAT", Index);
   device.PushKey('x');  // not Escape: the menu step goes on waiting
   device.PushKey(27);
-  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource()); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource(), "."); }), 0);
 
   // While the program waited, it showed its own screen: the user's copy and the welcome bar.
   EXPECT_EQ(RowOf(device.shown, bannerRow), ShownBanner + std::string(20, ' '));
@@ -76,7 +76,7 @@ TEST_F(ProgramRun, TitleImageBehindTheWelcomeBar) {
   WriteFile("TITLE.BIN", std::string(image.begin(), image.end()));
   WriteFile("KOVA.DAT", "10,5\r\nTITLE.BIN\r\nHeader\r\nWelcome\r\n");
   device.PushKey(27);
-  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource()); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource(), "."); }), 0);
   // The one-item menu at (10, 5) covers rows 5 to 7; the image shows everywhere else.
   EXPECT_EQ(std::memcmp(device.shown.data(), image.data(), 4 * 160), 0);
   EXPECT_EQ(std::memcmp(device.shown.data() + 7 * 160, image.data() + 7 * 160, 17 * 160), 0);
@@ -91,7 +91,7 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   WriteFile("A.TXT", "one\r\ntwo\r\nthree\r\n");
   device.PushKey(platform::KeyEnter);
   device.PushKey('P');
-  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource()); }), 152);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource(), "."); }), 152);
   // The run's session (the screen images) and the viewer's state (its lines) went as the
   // end unwound them: every block is back, and nothing of the run is left for the next.
   ASSERT_EQ(platform::HeapFreeTotal(), platform::HeapBudget) << "a block was not given back";
@@ -99,13 +99,13 @@ TEST_F(ProgramRun, ResetForgetsARunThatEndedInTheViewer) {
   // And the program runs again from the start: the user's screen is taken afresh.
   platform::StartPlatform(device);
   device.PushKey(platform::KeyEscape);
-  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource()); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource(), "."); }), 0);
   EXPECT_FALSE(device.textScreenUp);
   EXPECT_EQ(RowOf(device.shown, 25), "Welcome" + std::string(68, ' ') + "4088k");
 }
 
 TEST_F(ProgramRun, MissingIndexEndsWithFive) {
-  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource()); }), 5);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource(), "."); }), 5);
   EXPECT_EQ(platform::HeldConsoleText().substr(0, 54),
             "The required data file, KOVA.DAT, could not be found.\n");
 }
@@ -114,7 +114,7 @@ TEST_F(ProgramRun, CtrlBreakEndsAtTheNextKeyRead) {
   WriteFile("KOVA.DAT", Index);
   device.PushKey('x');
   std::raise(SIGINT);
-  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource()); }), 255);
+  EXPECT_EQ(ExitCodeOf([] { shell::RunKova(platform::DirectorySource(), "."); }), 255);
   EXPECT_EQ(platform::HeldConsoleText(), "^C\n");
   EXPECT_EQ(device.Pending(), 1u) << "the waiting key is never read";
 }

@@ -60,6 +60,70 @@ TEST_F(Viewer, KeysScrollAndEscapeGivesEveryLineBack) {
   }
 }
 
+// The keys of the pagers, beside KOVA's own, and the wheel's three lines a notch; q leaves
+// as Escape does (the Escape pushed after it is left waiting).
+TEST_F(Viewer, PagerKeysAndTheWheel) {
+  struct Key {
+    std::uint8_t ch;
+    std::uint8_t scan = 0;
+  };
+  const Key space{' '}, f{'f'}, b{'b'}, j{'j'}, k{'k'}, g{'g'}, G{'G'}, lt{'<'}, gt{'>'},
+      end{0, scan::End}, down{0, scan::WheelDown}, up{0, scan::WheelUp};
+  // clang-format off
+  const struct {
+    const char* what;
+    int lines;
+    std::vector<Key> keys;
+    int top;
+  } cases[] = {
+      {"space pages down",         100, {space, space}, 48},
+      {"f pages down, b up",       100, {f, f, b}, 24},
+      {"b at the top",             100, {b}, 0},
+      {"j and k a line",           100, {j, j, j, k}, 2},
+      {"k at the top",             100, {k}, 0},
+      {"G the end, g the top",     100, {G, k, g}, 0},
+      {"G the end",                100, {G, k}, 75},
+      {"> the end, < the top",     100, {gt, k, k, lt, j}, 1},
+      {"f stops at the end",       30,  {f, f}, 6},
+      {"upper case is not less's", 100, {{'F'}, {'B'}, {'J'}, {'K'}}, 0},
+      {"the wheel, three lines",   100, {down, down, up}, 3},
+      {"the wheel at the end",     100, {end, down, up}, 73},
+      {"the wheel near the end",   27,  {down}, 3},
+      {"the wheel at the top",     100, {up}, 0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    WriteNumberedArticle(c.lines);
+    for (const Key& key : c.keys) key.ch ? device.PushKey(key.ch) : device.PushScan(key.scan);
+    device.PushKey('q');
+    device.PushKey(platform::KeyEscape);
+    View();
+    EXPECT_EQ(TopLineShown(), c.top) << c.what;
+    EXPECT_EQ(device.Pending(), 1u) << c.what << ": q did not leave, or left too early";
+    View();  // takes the Escape left waiting
+  }
+}
+
+// / searches as S does, and n again as A does; N, which less searches backwards with, does
+// nothing.
+TEST_F(Viewer, SlashSearchesAndNSearchesAgain) {
+  const struct {
+    const char* keys;
+    int top;
+  } cases[] = {
+      {"/Line 005\r", 49}, {"/Line 005\rn", 50}, {"/Line 005\rnn", 51},
+      {"S005\rn", 49},     {"/Line 005\rN", 49},
+  };
+  for (const auto& c : cases) {
+    WriteNumberedArticle(100);
+    for (const char* key = c.keys; *key != '\0'; ++key)
+      device.PushKey(static_cast<std::uint8_t>(*key));
+    device.PushKey(platform::KeyEscape);
+    View();
+    EXPECT_EQ(TopLineShown(), c.top) << c.keys;
+  }
+}
+
 // What the viewer leaves on the screen at Escape: the page it ended on, repainted.
 TEST_F(Viewer, TheFirstPageStartsAtLine1AndEndBringsTheLastLineToRow24) {
   const struct {
