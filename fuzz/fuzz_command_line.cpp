@@ -34,11 +34,10 @@ struct LongOption {
   std::string_view name;
   char letter;  // 'p', 'i', 's' and 'F' take a value
 };
-constexpr LongOption LongOptions[] = {{"help", 'h'},     {"version", 'V'}, {"printer", 'p'},
-                                      {"text", 't'},     {"ansi", 'a'},    {"check", 'c'},
-                                      {"image", 'i'},    {"search", 's'},  {"forget", 'f'},
-                                      {"no-state", 'n'}, {"strict", 'S'},  {"format", 'F'},
-                                      {"html", 'H'},     {"ice", 'e'},     {"force", 'O'}};
+constexpr LongOption LongOptions[] = {
+    {"help", 'h'},   {"version", 'V'}, {"printer", 'p'}, {"text", 't'},   {"ansi", 'a'},
+    {"check", 'c'},  {"image", 'i'},   {"search", 's'},  {"forget", 'f'}, {"no-state", 'n'},
+    {"strict", 'S'}, {"format", 'F'},  {"html", 'H'},    {"ice", 'e'},    {"force", 'O'}};
 
 KOVA_FUZZ_CHECKER const LongOption* FindLong(std::string_view name) {
   if (name.empty()) return nullptr;  // a prefix of every name: ambiguous
@@ -169,8 +168,8 @@ KOVA_FUZZ_CHECKER std::optional<Model> ModelParse(const std::vector<std::string>
 KOVA_FUZZ_CHECKER bool Same(const sh::CommandLine& a, const sh::CommandLine& b) {
   return a.mode == b.mode && a.paths == b.paths && a.printer == b.printer && a.files == b.files &&
          a.image == b.image && a.error == b.error && a.searchText == b.searchText &&
-         a.noState == b.noState && a.ice == b.ice && a.force == b.force &&
-         a.strict == b.strict && a.json == b.json;
+         a.noState == b.noState && a.ice == b.ice && a.force == b.force && a.strict == b.strict &&
+         a.json == b.json;
 }
 
 KOVA_FUZZ_CHECKER void CheckAgainstModel(const sh::CommandLine& got,

@@ -23,10 +23,10 @@ struct CommandLine {
   // The articles of --text, --ansi and --html; for --html of a library, its folder and then
   // the paths.
   std::vector<std::string> files;
-  std::string image;     // --image: a title image instead of articles
-  bool strict = false;   // --strict: Check fails on a warning too
-  bool json = false;     // --format=json: Check writes JSON, not text
-  std::string error;     // for UsageError: what was wrong, without "kova: "
+  std::string image;    // --image: a title image instead of articles
+  bool strict = false;  // --strict: Check fails on a warning too
+  bool json = false;    // --format=json: Check writes JSON, not text
+  std::string error;    // for UsageError: what was wrong, without "kova: "
 };
 
 // Reads `argv` (not changed) with `envPrinter` the value of KOVA_PRINTER, or null. Pure:

@@ -43,11 +43,11 @@ version=$("$kova" --version) || fail "kova --version exited with $?"
 help=$("$kova" --help) || fail "kova --help exited with $?"
 [[ $help == "Usage: kova [OPTION]... [PATH]"* ]] || fail "kova --help says: ${help%%$'\n'*}"
 # The sample's fifth title is longer than its menu item on purpose, so that the menu's cut
-# can be seen; that is the one finding it has.
-known='KOVA.DAT:9: title of 59 characters: the menu shows its first 56'
+# can be seen; that is the one finding it has, a warning, so the check passes.
+known="$doc/examples/sample/KOVA.DAT:9:67: warning: title of 59 characters: the menu shows its first 56"
 status=0
 findings=$("$kova" --check "$doc/examples/sample" 2>&1) || status=$?
-if [[ $status != 1 || $findings != "$known" ]]; then
+if [[ $status != 0 || $findings != "$known" ]]; then
   fail "kova --check on the installed sample exited with $status and reported:"
   echo "$findings" >&2
 fi

@@ -132,10 +132,10 @@ const ParseCase ParseCases[] = {
     {"HtmlImage",                {"--html", "--image=T.BIN"}, nullptr,  Html, V{},     "",      {}, "T.BIN", ""},
     {"HtmlAndText",              {"--html", "--text"},        nullptr,  Usage, V{},    "",      {}, "", "only one of --text, --ansi, --html, --check, --search and --forget may be given"},
     {"ForceAlone",               {"--force", "x"},            nullptr,  Usage, V{},    "",      {}, "", "--force needs --html"},
-    // Two options begin "--s" and two "--fo": a prefix of both names neither.
+    // Two options begin "--s" and three "--fo": a prefix of several names none.
     {"SearchAbbreviated",        {"--se=x"},                  nullptr,  Search, V{},   "",      {}, "", ""},
     {"AmbiguousS",               {"--s=x"},                   nullptr,  Usage, V{},    "",      {}, "", "option '--s' is ambiguous; possibilities: '--search' '--strict'"},
-    {"AmbiguousFo",              {"--check", "--fo"},         nullptr,  Usage, V{},    "",      {}, "", "option '--fo' is ambiguous; possibilities: '--forget' '--format'"},
+    {"AmbiguousFo",              {"--check", "--fo"},         nullptr,  Usage, V{},    "",      {}, "", "option '--fo' is ambiguous; possibilities: '--forget' '--force' '--format'"},
 };
 // clang-format on
 
