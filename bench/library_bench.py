@@ -43,6 +43,19 @@ MAKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
 ZIP_PIPELINE = 'for z in "$1"/*.zip; do bsdtar -xOf "$z"; done | grep -Fi "$2"'
 
 
+# --text of every article of the folders, the export --html is measured against: $1 the
+# folders, $2 kova.
+TEXT_EXPORT = 'find "$1" -name "*.TXT" -print0 | xargs -0 "$2" --text'
+
+
+def article_bytes(folder):
+    """The bytes of the article files below `folder`."""
+    total = 0
+    for root, _, files in os.walk(folder):
+        total += sum(os.path.getsize(os.path.join(root, f)) for f in files if f.endswith(".TXT"))
+    return total
+
+
 def library_made(directory):
     """The library's stamp, making the default library first when `directory` has none."""
     path = os.path.join(directory, STAMP)
@@ -352,7 +365,16 @@ def bench(args, kova, library, stamp):
         "folders": ([kova, "--search", word, folders], [grep, "-rFi", word, folders]),
         "zips": ([kova, "--search", word, zips], [sh, "-c", ZIP_PIPELINE, "sh", zips, word]),
     }
-    r = {key: [] for key in ("start", "hwm", "first_hit", "screen_search", "screen_found")}
+    r = {key: [] for key in ("start", "hwm", "first_hit", "screen_search", "screen_found",
+                             "html", "text", "html_hwm", "html_exits")}
+    r["article_bytes"] = article_bytes(folders)
+    pages = tempfile.mkdtemp(prefix="kova-lbench-html-")
+
+    def export_html(poll=None):
+        out = os.path.join(pages, "site")
+        result = run_counted([kova, "--html", out, folders], env, poll)
+        shutil.rmtree(out, ignore_errors=True)
+        return result
     for half in pairs:
         for key in ("kova", "tool", "kova_lines", "tool_lines", "exits", "hwm", "maxrss",
                     "spawner"):
@@ -377,6 +399,15 @@ def bench(args, kova, library, stamp):
             r["first_hit"].append(first)
             r["screen_search"].append(whole)
             r["screen_found"].append(found)
+            # The export of the folders as pages, against --text of the same articles.
+            wall, _, code, _, _ = export_html()
+            r["html"].append(wall)
+            r["html_exits"].append(code)
+            wall, _, code, _, _ = run_counted([sh, "-c", TEXT_EXPORT, "sh", folders, kova], env)
+            r["text"].append(wall)
+            r["html_exits"].append(code)
+            _, _, code, _, hwm = export_html(poll=0.001)
+            r["html_hwm"].append(hwm)
             # The memory of a search of its own, untimed: its VmHWM is read every
             # millisecond while it runs.
             for half, (ours, _) in pairs.items():
@@ -391,6 +422,9 @@ def bench(args, kova, library, stamp):
             s.kill()
             s.wait_exit()
         shutil.rmtree(state, ignore_errors=True)
+        shutil.rmtree(pages, ignore_errors=True)
+    if any(code != 0 for code in r["html_exits"]):
+        raise RuntimeError(f"the exports ended with exit codes {sorted(set(r['html_exits']))}")
     for half, label in (("folders", "grep -rFi"), ("zips", "bsdtar | grep")):
         check_lines(f"kova --search on the {half}", r[f"{half}_kova_lines"],
                     stamp[f"hits_{half}"])
@@ -415,6 +449,8 @@ def report(args, library, stamp, r):
         return [a / b for a, b in zip(r[f"{half}_kova"], r[f"{half}_tool"])]
 
     search_hwm = max(med(r["folders_hwm"]), med(r["zips_hwm"]))
+    html_rate = r["article_bytes"] / med(r["html"]) / 1e6
+    text_rate = r["article_bytes"] / med(r["text"]) / 1e6
     folders, zips = med(ratios("folders")), med(ratios("zips"))
     # (figure, kova, the tool's, kova / tool, target, met)
     rows = [
@@ -430,6 +466,11 @@ def report(args, library, stamp, r):
          "<= 50 ms", med(r["first_hit"]) <= 0.050),
         ("--search: peak memory VmHWM", mib(search_hwm), "", "",
          "<= 32 MiB", search_hwm <= 32 * MIB),
+        ("--html folders, MB/s of articles | --text", f"{html_rate:.0f} MB/s",
+         f"{text_rate:.0f} MB/s", f"{html_rate / text_rate:.2f}x", ">= 100 MB/s",
+         html_rate >= 100),
+        ("--html: peak memory VmHWM", mib(med(r["html_hwm"])), "", "",
+         "<= 16 MiB", med(r["html_hwm"]) <= 16 * MIB),
     ]
     p = stamp["params"]
     first = stamp["first"]
@@ -440,7 +481,7 @@ def report(args, library, stamp, r):
           f"{stamp['hits']} lines of {stamp['planted_articles']} articles")
     print(f"  medians of {args.reps}, warm cache, A B A B ...; {COLS}x{ROWS} pty, "
           "TERM=xterm-256color, LC_ALL=C.UTF-8")
-    widths = (40, 11, 11, 8, 11, 6)
+    widths = (44, 11, 11, 8, 13, 6)
 
     def line(cells):
         return cells[0].ljust(widths[0]) + "".join(
