@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,81 @@ CommandLine OptionError(int c, const std::string& seen) {
   return Failed(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
 }
 
+// The options seen that decide the mode, and those that only some modes take.
+struct Seen {
+  bool text = false, ansi = false, html = false, check = false, search = false, forget = false;
+  bool printer = false, image = false, format = false;
+};
+
+// Takes option `c` into `result` and `seen`; a usage error, or the help or version mode
+// that ends the scan, as the command line to give; none to go on.
+std::optional<CommandLine> TakeOption(int c, CommandLine& result, Seen& seen) {
+  switch (c) {
+    case 'h': result.mode = RunMode::Help; return result;
+    case 'V': result.mode = RunMode::Version; return result;
+    case 'p':
+      result.printer = optarg;
+      seen.printer = true;
+      break;
+    case TextOption: seen.text = true; break;
+    case AnsiOption: seen.ansi = true; break;
+    case CheckOption: seen.check = true; break;
+    case SearchOption:
+      result.searchText = optarg;
+      seen.search = true;
+      break;
+    case ForgetOption: seen.forget = true; break;
+    case NoStateOption: result.noState = true; break;
+    case HtmlOption: seen.html = true; break;
+    case IceOption: result.ice = true; break;
+    case ForceOption: result.force = true; break;
+    case StrictOption: result.strict = true; break;
+    case FormatOption:
+      if (std::strcmp(optarg, "text") != 0 && std::strcmp(optarg, "json") != 0)
+        return Failed(std::string("invalid argument '") + optarg +
+                      "' for '--format' (valid: 'text', 'json')");
+      result.json = std::strcmp(optarg, "json") == 0;
+      seen.format = true;
+      break;
+    case ImageOption:
+      result.image = optarg;
+      seen.image = true;
+      break;
+    default: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The mode the options chose, with the operands checked against it.
+CommandLine Finish(CommandLine result, const Seen& seen, const char* envPrinter) {
+  if (seen.text + seen.ansi + seen.html + seen.check + seen.search + seen.forget > 1)
+    return Failed(
+        "only one of --text, --ansi, --html, --check, --search and --forget may be given");
+  if (seen.image && !seen.text && !seen.ansi && !seen.html)
+    return Failed("--image needs --text, --ansi or --html");
+  if (result.force && !seen.html) return Failed("--force needs --html");
+  if (result.strict && !seen.check) return Failed("--strict needs --check");
+  if (seen.format && !seen.check) return Failed("--format needs --check");
+  if (!seen.printer && envPrinter != nullptr) result.printer = envPrinter;
+
+  if (seen.text || seen.ansi || seen.html) {
+    result.mode = seen.text ? RunMode::Text : seen.ansi ? RunMode::Ansi : RunMode::Html;
+    if (seen.image && !result.files.empty())
+      return Failed("extra operand '" + result.files.front() + "'");
+    return result;
+  }
+  if (seen.search && result.searchText.empty()) return Failed("the text of --search is empty");
+  result.mode = seen.check    ? RunMode::Check
+                : seen.search ? RunMode::Search
+                : seen.forget ? RunMode::Forget
+                              : RunMode::Read;
+  if ((seen.check || seen.forget) && result.files.size() > (seen.forget ? 0u : 1u))
+    return Failed("extra operand '" + result.files[seen.forget ? 0 : 1] + "'");
+  result.paths = std::move(result.files);
+  result.files.clear();
+  return result;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const argv[], const char* envPrinter) {
@@ -116,76 +192,18 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   view.push_back(nullptr);
 
   CommandLine result;
-  bool text = false, ansi = false, html = false, check = false, search = false, forget = false;
-  bool printerGiven = false, imageGiven = false, formatGiven = false;
+  Seen seen;
   // 0, not 1: also forgets where a previous scan stopped inside a group of short options.
   optind = 0;
   opterr = 0;
   for (;;) {
     const int c = getopt_long(argc, view.data(), ShortOptions, LongOptions, nullptr);
     if (c == -1) break;
-    switch (c) {
-      case 'h': result.mode = RunMode::Help; return result;
-      case 'V': result.mode = RunMode::Version; return result;
-      case 'p':
-        result.printer = optarg;
-        printerGiven = true;
-        break;
-      case TextOption: text = true; break;
-      case AnsiOption: ansi = true; break;
-      case CheckOption: check = true; break;
-      case SearchOption:
-        result.searchText = optarg;
-        search = true;
-        break;
-      case ForgetOption: forget = true; break;
-      case NoStateOption: result.noState = true; break;
-      case HtmlOption: html = true; break;
-      case IceOption: result.ice = true; break;
-      case ForceOption: result.force = true; break;
-      case StrictOption: result.strict = true; break;
-      case FormatOption:
-        if (std::strcmp(optarg, "text") != 0 && std::strcmp(optarg, "json") != 0)
-          return Failed(std::string("invalid argument '") + optarg +
-                        "' for '--format' (valid: 'text', 'json')");
-        result.json = std::strcmp(optarg, "json") == 0;
-        formatGiven = true;
-        break;
-      case ImageOption:
-        result.image = optarg;
-        imageGiven = true;
-        break;
-      default: return OptionError(c, view[static_cast<std::size_t>(optind - 1)]);
-    }
+    if (std::optional<CommandLine> ended = TakeOption(c, result, seen)) return *ended;
+    if (c == '?' || c == ':') return OptionError(c, view[static_cast<std::size_t>(optind - 1)]);
   }
-
   for (int i = optind; i < argc; ++i) result.files.emplace_back(view[static_cast<std::size_t>(i)]);
-  if (text + ansi + html + check + search + forget > 1)
-    return Failed(
-        "only one of --text, --ansi, --html, --check, --search and --forget may be given");
-  if (imageGiven && !text && !ansi && !html)
-    return Failed("--image needs --text, --ansi or --html");
-  if (result.force && !html) return Failed("--force needs --html");
-  if (result.strict && !check) return Failed("--strict needs --check");
-  if (formatGiven && !check) return Failed("--format needs --check");
-  if (!printerGiven && envPrinter != nullptr) result.printer = envPrinter;
-
-  if (text || ansi || html) {
-    result.mode = text ? RunMode::Text : ansi ? RunMode::Ansi : RunMode::Html;
-    if (imageGiven && !result.files.empty())
-      return Failed("extra operand '" + result.files.front() + "'");
-    return result;
-  }
-  if (search && result.searchText.empty()) return Failed("the text of --search is empty");
-  result.mode = check    ? RunMode::Check
-                : search ? RunMode::Search
-                : forget ? RunMode::Forget
-                         : RunMode::Read;
-  if ((check || forget) && result.files.size() > (forget ? 0u : 1u))
-    return Failed("extra operand '" + result.files[forget ? 0 : 1] + "'");
-  result.paths = std::move(result.files);
-  result.files.clear();
-  return result;
+  return Finish(std::move(result), seen, envPrinter);
 }
 
 std::string UsageErrorText(const std::string& error) {
