@@ -23,6 +23,7 @@
 #include "viewer/viewer_state.h"
 
 using kova::fuzz::Require;
+using kova::fuzz::Rewind;
 namespace au = kova::authoring;
 namespace pf = kova::platform;
 namespace vw = kova::viewer;
@@ -32,10 +33,6 @@ namespace {
 constexpr const char* ArticleName = "ARTICLE.TXT";
 int outFd = -1;
 int errFd = -1;
-
-void Rewind(int fd) {
-  Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
-}
 
 // A screen cell as the page shows it: its glyph and the classes of its run.
 struct ShownCell {

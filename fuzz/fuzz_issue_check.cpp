@@ -370,8 +370,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kova::fuzz::InIssueDir here;
   Require(::chdir("issue") == 0, "enter issue/");
   WriteIssue(kova::fuzz::AsText(data, size));
-  for (const int fd : {outFd, errFd})
-    Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
+  for (const int fd : {outFd, errFd}) kova::fuzz::Rewind(fd);
   int code = -1;
   std::string again, json;
   try {

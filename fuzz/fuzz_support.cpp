@@ -31,6 +31,10 @@ int MemoryFile(const char* name) {
   return fd;
 }
 
+void Rewind(int fd) {
+  Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
+}
+
 std::string Contents(int fd) {
   const off_t size = ::lseek(fd, 0, SEEK_END);
   Require(size >= 0, "lseek");

@@ -59,6 +59,8 @@ struct InIssueDir {
 // A file in memory for an export or a report to write into, and all it holds.
 int MemoryFile(const char* name);
 std::string Contents(int fd);
+// Empties a memory file for the next input.
+void Rewind(int fd);
 
 // Writes a file of the issue directory; call inside an InIssueDir.
 void WriteFile(const char* name, std::string_view bytes);

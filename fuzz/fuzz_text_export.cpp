@@ -22,6 +22,7 @@
 using kova::fuzz::Contents;
 using kova::fuzz::MemoryFile;
 using kova::fuzz::Require;
+using kova::fuzz::Rewind;
 namespace au = kova::authoring;
 namespace pf = kova::platform;
 
@@ -30,10 +31,6 @@ namespace {
 constexpr const char* ArticleName = "ARTICLE.TXT";
 int outFd = -1;
 int errFd = -1;
-
-void Rewind(int fd) {
-  Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
-}
 
 std::string Export(au::ExportStyle style) {
   Rewind(outFd);

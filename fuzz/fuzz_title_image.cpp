@@ -53,8 +53,7 @@ struct Result {
 };
 
 Result Export(au::ExportStyle style) {
-  for (const int fd : {outFd, errFd})
-    Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
+  for (const int fd : {outFd, errFd}) kova::fuzz::Rewind(fd);
   Result result{-1, {}, {}};
   try {
     result.code = au::ExportTitleImage(ImageName, style, outFd, errFd);

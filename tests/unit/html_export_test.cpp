@@ -16,6 +16,7 @@
 #include "authoring/html_export.h"
 #include "library/library_issue.h"
 #include "tests/unit/html_fixture.h"
+#include "tests/unit/library_builder.h"
 #include "tests/unit/memory_issue.h"
 
 namespace kova {
@@ -24,39 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using library::LibraryIssue;
 
-// An issue of a library whose files are in memory.
-class IssueBuilder {
- public:
-  explicit IssueBuilder(std::string where) {
-    issue_.Where = std::move(where);
-    issue_.Read.issue.MenuHeader = "Issue of " + issue_.Where;
-  }
-  IssueBuilder& Article(const std::string& name, const std::string& bytes) {
-    files_.Put(name, bytes);
-    return Entry(name);
-  }
-  IssueBuilder& Entry(const std::string& name) {
-    index::Issue& menu = issue_.Read.issue;
-    ++menu.ArticleCount;
-    menu.ArticleTable[menu.ArticleCount] = {name, "About " + name};
-    return *this;
-  }
-  IssueBuilder& Broken(std::string why) {
-    issue_.Broken = std::move(why);
-    return *this;
-  }
-  LibraryIssue Done() const {
-    LibraryIssue issue = issue_;
-    issue.Open = [files = files_](std::string&) {
-      return std::make_unique<testing::MemoryIssue>(files);
-    };
-    return issue;
-  }
-
- private:
-  testing::MemoryIssue files_;
-  LibraryIssue issue_;
-};
+using testing::IssueBuilder;
 
 class HtmlExport : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 
 #include "authoring/library_grep.h"
 #include "library/library_issue.h"
+#include "tests/unit/library_builder.h"
 #include "tests/unit/memory_issue.h"
 
 namespace kova {
@@ -30,40 +31,7 @@ using library::SearchSkip;
 
 constexpr std::size_t None = std::string_view::npos;
 
-// An issue of a library: its files in memory and the menu entries that name them.
-class IssueBuilder {
- public:
-  explicit IssueBuilder(std::string where) { issue_.Where = std::move(where); }
-
-  // An entry of the menu, and the file it names when `bytes` are given.
-  IssueBuilder& Article(const std::string& name, const std::string& bytes) {
-    files_.Put(name, bytes);
-    return Entry(name);
-  }
-  IssueBuilder& Entry(const std::string& name) {
-    index::Issue& menu = issue_.Read.issue;
-    menu.ArticleTable[++menu.ArticleCount].FileName = name;
-    return *this;
-  }
-  testing::MemoryIssue& Files() { return files_; }
-  IssueBuilder& Broken(std::string why) {
-    issue_.Broken = std::move(why);
-    return *this;
-  }
-
-  // The record; each open of it gives a copy of the files.
-  LibraryIssue Done() const {
-    LibraryIssue issue = issue_;
-    issue.Open = [files = files_](std::string&) {
-      return std::make_unique<testing::MemoryIssue>(files);
-    };
-    return issue;
-  }
-
- private:
-  testing::MemoryIssue files_;
-  LibraryIssue issue_;
-};
+using testing::IssueBuilder;
 
 // A hit as the test keeps it.
 struct Found {
