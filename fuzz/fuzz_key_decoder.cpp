@@ -47,7 +47,8 @@ KeyDecoder Fresh(const std::vector<KeyCap>& caps) {
 }
 
 bool Same(const DecodedInput& a, const DecodedInput& b) {
-  return a.kind == b.kind && a.row == b.row && a.col == b.col && a.input.kind == b.input.kind &&
+  return a.kind == b.kind && a.row == b.row && a.col == b.col && a.flags == b.flags &&
+         a.input.kind == b.input.kind &&
          a.input.ch == b.input.ch && a.input.scan == b.input.scan &&
          a.input.button == b.input.button && a.input.pressed == b.input.pressed &&
          a.input.col == b.input.col && a.input.row == b.input.row;
@@ -116,6 +117,13 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
       continue;
     }
     Require(d.row == 0 && d.col == 0, "input with a cursor report's cell");
+    if (d.kind == DecodedInput::Kind::KeyboardFlags) {
+      Require(d.flags >= 0 && d.flags <= 99999, "keyboard flags outside 0..99999");
+      Require(e.kind == InputEvent::Kind::Key && e.ch == 0 && e.scan == 0,
+              "keyboard flags with an input event");
+      continue;
+    }
+    Require(d.flags == 0, "input with keyboard flags");
     if (e.kind == InputEvent::Kind::FocusOut) {
       Require(e.ch == 0 && e.scan == 0 && e.button == 0 && !e.pressed && e.col == 0 && e.row == 0,
               "focus-out with fields");
@@ -127,10 +135,13 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
       Require((e.ch != 0 && e.scan == 0) || (e.ch == 0 && IsScanCode(e.scan)),
               "neither a character nor a known scan code");
       if (e.ch == kova::platform::KeyEscape) ++escapes;
-      // A control character is typed as itself, never made from a picture character.
+      // A control character is typed as itself, or as Ctrl and a character in the keyboard
+      // protocol's form; never made from a picture character.
       if (e.ch != 0 && e.ch < 0x20 && e.ch != kova::platform::KeyEscape &&
           e.ch != kova::platform::KeyEnter && e.ch != kova::platform::KeyBackspace) {
-        Require(text.find(static_cast<char>(e.ch)) != std::string_view::npos,
+        const bool protocolKey = text.find("\x1b[") != std::string_view::npos &&
+                                 text.find('u') != std::string_view::npos;
+        Require(text.find(static_cast<char>(e.ch)) != std::string_view::npos || protocolKey,
                 "a control character that was not typed");
       }
       continue;
