@@ -48,8 +48,7 @@ KeyDecoder Fresh(const std::vector<KeyCap>& caps) {
 
 bool Same(const DecodedInput& a, const DecodedInput& b) {
   return a.kind == b.kind && a.row == b.row && a.col == b.col && a.flags == b.flags &&
-         a.input.kind == b.input.kind &&
-         a.input.ch == b.input.ch && a.input.scan == b.input.scan &&
+         a.input.kind == b.input.kind && a.input.ch == b.input.ch && a.input.scan == b.input.scan &&
          a.input.button == b.input.button && a.input.pressed == b.input.pressed &&
          a.input.col == b.input.col && a.input.row == b.input.row;
 }

@@ -20,6 +20,8 @@
 
 extern char** environ;
 
+#include "platform/platform.h"
+#include "platform/presenter.h"
 #include "platform/process_end.h"
 
 namespace kova::platform {
@@ -199,6 +201,12 @@ class NonBlockingWrite {
   int failure_ = 0;
 };
 
+// The command has ended, or will read nothing more of ours: the terminal is the program's
+// again.
+void CommandGone() {
+  if (PlatformStarted()) CurrentPresenter().ChildEnded();
+}
+
 // Starts the command with its standard input a pipe from printer.fd. Everything about the
 // child is set by posix_spawn, so nothing runs between fork and exec in this process.
 bool StartCommand() {
@@ -230,6 +238,7 @@ bool StartCommand() {
   pid_t pid = -1;
   // An ending signal waits until the child is known, so that it is ended too.
   sigset_t before;
+  if (PlatformStarted()) CurrentPresenter().ChildStarting();
   ::pthread_sigmask(SIG_BLOCK, &all, &before);
   const int err = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
   if (err == 0) commandPid.store(pid);
@@ -239,6 +248,7 @@ bool StartCommand() {
   ::close(pipeFds[0]);
   if (err != 0) {
     ::close(pipeFds[1]);
+    CommandGone();
     return false;
   }
   printer.fd = pipeFds[1];
@@ -254,10 +264,12 @@ bool WaitForCommand(int& status) {
     const pid_t ended = ::waitpid(pid, &status, WNOHANG);
     if (ended == pid) {
       commandPid.store(-1);
+      CommandGone();
       return true;
     }
     if (ended < 0 && errno != EINTR) {
       commandPid.store(-1);
+      CommandGone();
       return false;
     }
     ServeBreak();
@@ -443,6 +455,7 @@ void ClosePrinterStream() {
   if (const pid_t pid = commandPid.exchange(-1); pid > 0) {
     int status = 0;
     ::waitpid(pid, &status, WNOHANG);
+    CommandGone();
   }
   printer.isCommand = false;
   printer.command.clear();

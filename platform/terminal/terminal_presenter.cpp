@@ -42,6 +42,13 @@ constexpr int AnswerWaitMs = 1000;
 // The device attributes query (DA1). Every VT100-class terminal and multiplexer answers it,
 // whatever identification string (u9) its entry gives; some answer no other.
 constexpr char DeviceAttributesQuery[] = "\x1b[c";
+// The progressive keyboard protocol: asked for before the attributes, so its answer comes
+// in the same round trip. Flag 1 ("disambiguate") makes Escape a sequence of its own, so
+// it needs no wait to be told from the start of another key. What is pushed is popped
+// before the screen it was pushed on goes (each screen keeps its own stack).
+constexpr char KeyboardQuery[] = "\x1b[?u";
+constexpr char KeyboardPush[] = "\x1b[>1u";
+constexpr char KeyboardPop[] = "\x1b[<u";
 constexpr int MaxTerminalRows = 512, MaxTerminalColumns = 512;
 constexpr std::size_t ReadChunk = 4096;
 // The xterm mouse modes, which terminfo does not describe: press and release reports, in
@@ -200,6 +207,8 @@ class TerminalPresenter final : public Presenter {
   bool InputPending() override;
   void Bell() override;
   void StartMouseReports() override;
+  void ChildStarting() override;
+  void ChildEnded() override;
   void Shutdown() override;
   void EmergencyRestore() noexcept override;
 
@@ -236,6 +245,12 @@ class TerminalPresenter final : public Presenter {
   }
   // The next decoded input report into `ready_`; false when the decoder has none yet.
   bool DecodeNext();
+  // The terminal has answered the keyboard protocol's query: the flag goes on once the
+  // text screen is up.
+  void TakeUpKeyboardProtocol();
+  // Pushes the keyboard flag where the terminal speaks the protocol and the text screen is
+  // up with no child running; the restore bytes then pop it.
+  void PushKeyboardFlag(std::string& out);
   void EndTextScreen();
   termios TextScreenModes() const;
   // Job control: the handlers, and the terminal taken again after a continue.
@@ -268,6 +283,11 @@ class TerminalPresenter final : public Presenter {
   // A report decoded ahead of WaitInput, to tell that input is pending.
   std::optional<InputEvent> ready_;
   bool mouseWanted_ = false;
+  // The terminal answered the keyboard protocol's query; the flag is pushed on the text
+  // screen now; a child (a printer command) runs, and the flag stays off meanwhile.
+  bool keyboardProtocol_ = false;
+  bool keyboardPushed_ = false;
+  bool childRunning_ = false;
   // The cursor query went unanswered; an answer may still come in and must not be
   // taken for keys.
   bool lateCursorReport_ = false;
@@ -365,6 +385,7 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
   if (ask == nullptr || !haveSavedModes_) return false;
   std::string out;
   terminal::Append(out, ask);
+  out += KeyboardQuery;
   out += DeviceAttributesQuery;
   WriteAll(out);
 
@@ -385,6 +406,8 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
     found = terminal::FindCursorReport(answer, row, col);
     ended = terminal::FindDeviceAttributes(answer);
   }
+  // An answer that comes after the cursor's is taken up from the input.
+  keyboardProtocol_ = terminal::FindKeyboardFlags(answer);
   // Only a terminal that gave no answer at all may still send one.
   lateCursorReport_ = !found && !ended;
   attributesDue_ = ended ? 0 : deadline;
@@ -419,6 +442,8 @@ void TerminalPresenter::AwaitLateAttributes() {
 
 void TerminalPresenter::PrepareRestoreBytes(int rows) {
   std::string s;
+  // Popped on the screen it was pushed on, before that screen goes.
+  if (keyboardPushed_) s += KeyboardPop;
   // The scroll region is the whole screen again before the alternate screen goes: the
   // terminal's whole height, which may be more than the clamped size the screen uses.
   const int realRows = RealTerminalRows();
@@ -468,10 +493,12 @@ void TerminalPresenter::PaintUserScreen() {
 // is used: nothing at the end would leave it otherwise), the keypad and mouse modes, and a
 // writer that knows nothing of what the terminal shows. At the start and after a continue.
 void TerminalPresenter::BringUpTextScreen() {
+  keyboardPushed_ = false;
   PrepareRestoreBytes(rows_);
   out_ = saveCursor_;
   if (alternateScreen_) terminal::Append(out_, caps_.smcup);
   terminal::Append(out_, caps_.smkx);
+  PushKeyboardFlag(out_);
   if (mouseWanted_) out_ += MouseOn;
   alternateScreenUp_ = 1;
   writer_.Begin(rows_, cols_, out_);
@@ -569,6 +596,9 @@ void TerminalPresenter::LeaveTextScreen() {
 
 void TerminalPresenter::EndTextScreen() {
   std::string out;
+  // A stop's hand-back has popped it already, with the rest of the restore.
+  if (keyboardPushed_ && alternateScreenUp_) out += KeyboardPop;
+  keyboardPushed_ = false;
   writer_.End(out);
   // The writer knows only the clamped size; a taller terminal gets all its rows back.
   if (const int realRows = RealTerminalRows(); realRows > rows_)
@@ -669,6 +699,7 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
 bool TerminalPresenter::DecodeNext() {
   terminal::DecodedInput decoded;
   while (decoder_.Next(decoded, NowMs())) {
+    if (decoded.kind == terminal::DecodedInput::Kind::KeyboardFlags) TakeUpKeyboardProtocol();
     // The answer to a cursor query that came too late for it is no key.
     if (decoded.kind != terminal::DecodedInput::Kind::Input) continue;
     if (decoded.input.kind == InputEvent::Kind::MouseButton) {
@@ -694,6 +725,41 @@ bool TerminalPresenter::InputPending() {
   pollfd pfd{InputFd, POLLIN, 0};
   if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0 || !ReadInput()) return false;
   return DecodeNext();
+}
+
+void TerminalPresenter::TakeUpKeyboardProtocol() {
+  keyboardProtocol_ = true;
+  if (state_ != State::TextScreen || keyboardPushed_) return;
+  std::string out;
+  PushKeyboardFlag(out);
+  WriteAll(out);
+}
+
+void TerminalPresenter::PushKeyboardFlag(std::string& out) {
+  if (!keyboardProtocol_ || childRunning_ || keyboardPushed_) return;
+  // The restore bytes pop it from before it goes out: a pop with nothing pushed only
+  // resets flags that are off already.
+  keyboardPushed_ = true;
+  PrepareRestoreBytes(rows_);
+  out += KeyboardPush;
+}
+
+// A child has the terminal's keys as the user's shell left them.
+void TerminalPresenter::ChildStarting() {
+  childRunning_ = true;
+  if (!keyboardPushed_) return;
+  keyboardPushed_ = false;
+  PrepareRestoreBytes(rows_);
+  WriteFull(OutputFd, KeyboardPop, sizeof KeyboardPop - 1);
+}
+
+void TerminalPresenter::ChildEnded() {
+  if (!childRunning_) return;
+  childRunning_ = false;
+  if (state_ != State::TextScreen) return;
+  std::string out;
+  PushKeyboardFlag(out);
+  WriteAll(out);
 }
 
 void TerminalPresenter::Bell() {

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -113,7 +115,15 @@ struct PtyTerminal::Callbacks {
   static int TermProp(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<PtyTerminal*>(user);
     switch (prop) {
-      case VTERM_PROP_ALTSCREEN: self->altScreen_ = value->boolean; break;
+      case VTERM_PROP_ALTSCREEN:
+        // Each screen has its own stack of keyboard flags; an alternate screen comes up
+        // with none, and what is left on it when it goes is lost with it.
+        if (self->altScreen_ && !value->boolean) {
+          self->keyboardLeftOnAlternate_ += static_cast<int>(self->keyboardStacks_[1].size());
+        }
+        self->keyboardStacks_[1].clear();
+        self->altScreen_ = value->boolean;
+        break;
       case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean; break;
       case VTERM_PROP_MOUSE: self->mouseMode_ = value->number; break;
       default: break;
@@ -306,6 +316,73 @@ std::string PtyTerminal::SplitPrivateModes(std::string_view bytes) {
   return out;
 }
 
+void PtyTerminal::Play(std::string_view bytes) {
+  std::string in = std::move(keyboardUnsplit_);
+  in.append(bytes);
+  keyboardUnsplit_.clear();
+  const std::size_t n = in.size();
+  std::size_t from = 0, i = 0;
+  for (; i < n; ++i) {
+    if (in[i] != '\x1b') continue;
+    // ESC [, a leader of the protocol's, digits and ';', then u.
+    std::size_t j = i + 1;
+    if (j < n && in[j] != '[') continue;
+    if (++j < n && std::string_view("?><=").find(in[j]) == std::string_view::npos) continue;
+    ++j;
+    while (j < n && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';')) ++j;
+    if (j >= n) {
+      keyboardUnsplit_ = in.substr(i);  // the rest may still make one
+      break;
+    }
+    if (in[j] != 'u') continue;
+    vterm_input_write(vt_, in.data() + from, i - from);
+    KeyboardSequence(in[i + 2], std::string_view(in).substr(i + 3, j - i - 3));
+    from = j + 1;
+    i = j;
+  }
+  vterm_input_write(vt_, in.data() + from, std::min(i, n) - from);
+}
+
+void PtyTerminal::KeyboardSequence(char lead, std::string_view params) {
+  if (!speaksKeyboard_) return;
+  std::vector<int>& stack = keyboardStacks_[altScreen_ ? 1 : 0];
+  const int number = params.empty() ? -1 : std::atoi(std::string(params).c_str());
+  switch (lead) {
+    case '?': {
+      const std::string answer = "\x1b[?" + std::to_string(KeyboardFlags()) + "u";
+      if (master_ >= 0) WriteAll(master_, answer.data(), answer.size());
+      break;
+    }
+    case '>':
+      stack.push_back(std::max(number, 0));
+      ++keyboardPushes_;
+      break;
+    case '<':
+      for (int n = std::max(number, 1); n > 0; --n) {
+        if (stack.empty()) {
+          ++keyboardUnderflows_;
+        } else {
+          stack.pop_back();
+        }
+      }
+      break;
+    default:  // '=': the entry in force set, as if pushed where none was
+      if (stack.empty()) stack.push_back(0);
+      stack.back() = std::max(number, 0);
+      break;
+  }
+}
+
+int PtyTerminal::KeyboardFlags() const {
+  const std::vector<int>& stack = keyboardStacks_[altScreen_ ? 1 : 0];
+  return stack.empty() ? 0 : stack.back();
+}
+
+int PtyTerminal::KeyboardEntriesLeft() const {
+  return static_cast<int>(keyboardStacks_[0].size() + keyboardStacks_[1].size()) +
+         keyboardLeftOnAlternate_;
+}
+
 bool PtyTerminal::Pump(int timeoutMs) {
   if (closed_ || master_ < 0) return false;
   pollfd p{master_, POLLIN, 0};
@@ -315,8 +392,7 @@ bool PtyTerminal::Pump(int timeoutMs) {
   const ssize_t n = read(master_, buf, sizeof buf);
   if (n > 0) {
     transcript_.append(buf, static_cast<std::size_t>(n));
-    const std::string bytes = SplitPrivateModes(std::string_view(buf, static_cast<std::size_t>(n)));
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    Play(SplitPrivateModes(std::string_view(buf, static_cast<std::size_t>(n))));
     return true;
   }
   if (n == 0 || errno != EINTR) closed_ = true;  // EIO: every slave descriptor is closed

@@ -93,7 +93,8 @@ std::string Describe(const DecodedInput& d) {
   const bool strayFlags = d.kind != DecodedInput::Kind::KeyboardFlags && d.flags != 0;
   const bool strayInput = d.kind != DecodedInput::Kind::Input &&
                           (e.kind != InputEvent::Kind::Key || e.ch != 0 || e.scan != 0);
-  if (strayKey || strayMouse || strayReport || strayFlags || strayInput) s << " (with stray fields)";
+  if (strayKey || strayMouse || strayReport || strayFlags || strayInput)
+    s << " (with stray fields)";
   return s.str();
 }
 
