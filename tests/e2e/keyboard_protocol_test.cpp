@@ -80,7 +80,8 @@ TEST_P(KeyboardProtocolExit, PopsTheFlag) {
   ExitStatus status;
   ASSERT_TRUE(term.WaitExit(status));
   EXPECT_EQ(status.exited, c.killedWith == 0);
-  EXPECT_EQ(c.killedWith == 0 ? status.code : status.signal, c.killedWith == 0 ? c.code : c.killedWith);
+  EXPECT_EQ(c.killedWith == 0 ? status.code : status.signal,
+            c.killedWith == 0 ? c.code : c.killedWith);
   EXPECT_TRUE(TerminalPutBack(term));
   EXPECT_TRUE(FlagsPutBack(term, 1));
 }
