@@ -73,6 +73,17 @@ long NowMs() {
   return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+long long NowUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+// Input looked for this recently is not looked for again before a flush: a key that came
+// in the meantime costs one frame drawn before it is served, where asking would cost a
+// system call with every key.
+constexpr long long FreshLookUs = 1000;
+
 // Milliseconds left until `deadline` (negative: no deadline, wait without limit).
 int Remaining(long deadline) {
   if (deadline < 0) return -1;
@@ -128,8 +139,32 @@ void NoteContinue() {
 
 void OnContinue(int) { NoteContinue(); }
 
-// Holds the stop signals off while a frame goes out: one cut short by a stop would go on
-// over the terminal handed back once the process is continued.
+// A stop that comes while a frame goes out waits until the write it cut short returns;
+// the rest of the frame is then dropped (the text screen is painted afresh once the
+// process is continued), as it would go on over the terminal handed back. Flags, not a
+// signal mask: setting a mask around each frame would cost two system calls a key.
+volatile std::sig_atomic_t frameGoingOut = 0;
+volatile std::sig_atomic_t stopDeferred = 0;
+
+void WriteFrame(const std::string& s) {
+  frameGoingOut = 1;
+  const char* data = s.data();
+  std::size_t left = s.size();
+  while (left > 0 && stopDeferred == 0) {
+    const ssize_t n = write(OutputFd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the terminal has gone; its hang-up comes with the next read
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  frameGoingOut = 0;
+  if (const int sig = stopDeferred; sig != 0) {
+    stopDeferred = 0;
+    raise(sig);
+  }
+}
+
+// Holds the stop signals off while the text screen is taken again.
 class StopsHeld {
  public:
   StopsHeld() {
@@ -282,6 +317,8 @@ class TerminalPresenter final : public Presenter {
   int reportedRows_ = 0;  // the height the program was last told
   // A report decoded ahead of WaitInput, to tell that input is pending.
   std::optional<InputEvent> ready_;
+  // When the input was last read, or found empty (NowUs).
+  long long lastLookUs_ = 0;
   bool mouseWanted_ = false;
   // The terminal answered the keyboard protocol's query; the flag is pushed on the text
   // screen now; a child (a printer command) runs, and the flag stays off meanwhile.
@@ -560,10 +597,9 @@ void TerminalPresenter::PaintTextScreen() {
   cursor.col = frame_.cursorCol;
   cursor.shape = frame_.cursorShape;
   writer_.Update(frame_.cells.data(), frame_.rows, cursor, out_);
-  // Most waits find nothing changed: no write, and no signal mask to set around one.
+  // Most waits find nothing changed: no write.
   if (out_.empty()) return;
-  const StopsHeld held;
-  WriteAll(out_);
+  WriteFrame(out_);
   out_.clear();
 }
 
@@ -631,7 +667,8 @@ bool TerminalPresenter::ReadInput() {
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
   if (n < 0) return false;
   const std::string_view bytes(buf, static_cast<std::size_t>(n));
-  const long now = NowMs();
+  lastLookUs_ = NowUs();
+  const long now = static_cast<long>(lastLookUs_ / 1000);
   // Looked for only while it may still come, not in every read of the session.
   if (attributesDue_ != 0 && (now >= attributesDue_ || terminal::FindDeviceAttributes(bytes)))
     attributesDue_ = 0;
@@ -720,8 +757,11 @@ bool TerminalPresenter::InputPending() {
   if (state_ != State::TextScreen) return false;
   TakeUpContinue();
   if (resizeToReport_ || ready_ || DecodeNext()) return true;
+  const long long now = NowUs();
+  if (now - lastLookUs_ < FreshLookUs) return false;
   // Bytes that have come in count only once they make a report: a late answer to a query,
   // or the start of a sequence, is nothing to wait for.
+  lastLookUs_ = now;
   pollfd pfd{InputFd, POLLIN, 0};
   if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0 || !ReadInput()) return false;
   return DecodeNext();
@@ -796,6 +836,11 @@ TerminalPresenter* jobPresenter = nullptr;
 
 void OnStop(int sig) {
   const int saved = errno;
+  if (frameGoingOut) {
+    stopDeferred = sig;
+    errno = saved;
+    return;
+  }
   if (jobPresenter != nullptr) jobPresenter->HandBack();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
