@@ -471,10 +471,14 @@ void ScreenWriter::SetAttribute(std::uint8_t attr, std::string& out) {
   if (to.dim && (reset || !from.dim)) out += dim_;
   if (to.underline && (reset || !from.underline)) out += underline_;
   if (depth_ != ColourDepth::None) {
-    if (reset || from.foreground != to.foreground)
-      out += Colour(foregrounds_, attr, setaf_, to.foreground);
-    if (reset || from.background != to.background)
-      out += Colour(backgrounds_, attr, setab_, to.background);
+    const bool foreground = reset || from.foreground != to.foreground;
+    const bool background = reset || from.background != to.background;
+    if (foreground && background) {
+      BothColours(attr, out);
+    } else {
+      if (foreground) out += Colour(foregrounds_, attr, setaf_, to.foreground);
+      if (background) out += Colour(backgrounds_, attr, setab_, to.background);
+    }
   }
   attr_ = attr;
 }

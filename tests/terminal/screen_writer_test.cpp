@@ -499,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Direct-colour entries in the forms their setaf comes in: RGB after colons (with or
 // without an empty colour-space field) or semicolons, and one that reads every value
-// below 256 as a palette number.
+// below 256 as a palette number. Where both colours are SGRs of parameters alone they go
+// in one.
 struct DirectCase {
   const char* name;
   const char* setaf;
@@ -604,11 +605,11 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCase{"Semicolons",
                    "\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m",
                    "\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m",
-                   "\x1b[38;2;255;255;255m\x1b[48;2;0;1;170m", true},
+                   "\x1b[38;2;255;255;255;48;2;0;1;170m", true},
         DirectCase{"PaletteBelow256",
                    "\\E[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e%?%p1%{256}%<%t38;5;%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;%;m",
                    "\\E[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e%?%p1%{256}%<%t48;5;%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;%;m",
-                   "\x1b[38;2;255;255;255m\x1b[48;2;0;1;170m", true}),
+                   "\x1b[38;2;255;255;255;48;2;0;1;170m", true}),
     [](const auto& instance) { return std::string(instance.param.name); });
 // clang-format on
 
