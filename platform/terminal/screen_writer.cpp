@@ -131,6 +131,17 @@ void ScreenWriter::FollowRegion(std::string& out) {
   if (bottom == regionBottom_) return;
   if (csr_) Append(out, Param(csr_, 0, (bottom != 0 ? bottom : rows_) - 1));
   regionBottom_ = bottom;
+  partTop_ = partLast_ = 0;
+  atRow_ = atCol_ = 0;
+}
+
+void ScreenWriter::SetRegion(int top, int last, std::string& out) {
+  const bool whole = top == 1 && last == regionBottom_;
+  if (whole ? partTop_ == 0 : (top == partTop_ && last == partLast_)) return;
+  Append(out, Param(csr_, top - 1, last - 1));
+  partTop_ = whole ? 0 : top;
+  partLast_ = whole ? 0 : last;
+  // Setting the region moves the cursor home.
   atRow_ = atCol_ = 0;
 }
 
@@ -186,6 +197,7 @@ void ScreenWriter::End(std::string& out) {
   out += sgr0_;
   if (regionBottom_ != 0) Append(out, Param(csr_, 0, rows_ - 1));
   regionBottom_ = 0;
+  partTop_ = partLast_ = 0;
   attr_ = -1;
   atRow_ = atCol_ = 0;
 }
@@ -220,25 +232,30 @@ bool ScreenWriter::Erasable(std::uint8_t attr) const {
 }
 
 void ScreenWriter::Scroll(std::string& out) {
-  const ScrollGrids grids{shown_, wanted_, cols_, regionBottom_};
-  const ScrollPlan plan = PlanScroll(grids, ScrollCosts{}, scrollHashes_);
+  // The blank the text rows end in, where the terminal erases in its look.
+  const Cell corner = Wanted(regionBottom_, cols_);
+  const bool blankKnown = CharOf(corner) == ' ' && Erasable(AttrOf(corner));
+  const ScrollGrids grids{shown_,   wanted_,  cols_, regionBottom_, blankKnown ? corner : Unknown,
+                          partTop_, partLast_};
+  ScrollCosts costs;
+  costs.erase = static_cast<int>(el_.size());
+  costs.eraseAtLeast = EraseAtLeast;
+  const ScrollPlan plan = PlanScroll(grids, costs, scrollHashes_);
   if (plan.shift != 0) ApplyScroll(plan, out);
 }
 
 void ScreenWriter::ApplyScroll(const ScrollPlan& plan, std::string& out) {
-  const int bottom = regionBottom_;
   // The rows the scroll brings in are erased in the colours in force: make those the ones
   // the first of them ends in, when the terminal erases so.
   const int top = plan.top, last = plan.last;
-  const bool part = top != 1 || last != bottom;
   const int count = plan.shift > 0 ? plan.shift : -plan.shift;
   const int firstExposed = plan.shift > 0 ? last - count + 1 : top;
   const std::uint8_t exposedAttr = AttrOf(Wanted(firstExposed, cols_));
   const bool erased = Erasable(exposedAttr);
   if (erased) SetAttribute(exposedAttr, out);
-  // Setting the region moves the cursor home.
-  if (part) Append(out, Param(csr_, top - 1, last - 1));
-  if (part) atRow_ = atCol_ = 0;
+  // A part region stays set after the scroll: a list that scrolls again next (a menu
+  // moved a row at a time) needs it again.
+  SetRegion(top, last, out);
   if (plan.shift > 0) {
     MoveTo(last, 1, out);
     if (count > 1 && indn_.Has()) {
@@ -254,10 +271,9 @@ void ScreenWriter::ApplyScroll(const ScrollPlan& plan, std::string& out) {
       for (int i = 0; i < count; ++i) Append(out, ri_);
     }
   }
-  if (part) {
-    Append(out, Param(csr_, 0, bottom - 1));
-    atRow_ = atCol_ = 0;
-  }
+  // Where writing a row's last cell wraps at once, writing it on the part region's last row
+  // would scroll the region: it is not kept.
+  if (scrollsAtLastCell_) SetRegion(1, regionBottom_, out);
   // The terminal moved the rows; so does the copy of what it shows.
   const auto rowBegin = [&](int r) {
     return shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
@@ -438,14 +454,17 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
       consider(move);
     }
     // One row down: a line feed, except on the scroll region's last row, where it would
-    // scroll, and on the screen's last row.
-    if (row == atRow_ + 1 && !lineDown_.empty() && atRow_ != regionBottom_ && atRow_ < rows_) {
+    // scroll, and on the screen's last row. One row up: not from a part region's top row,
+    // where the cursor stops.
+    const int regionLast = partTop_ != 0 ? partLast_ : regionBottom_;
+    if (row == atRow_ + 1 && !lineDown_.empty() && atRow_ != regionLast && atRow_ < rows_) {
       if (col == 1 && atCol_ != 1)
         consider(then(carriageReturn_, lineDown_));
       else
         consider(then(lineDown_, toColumn(atCol_)));
     }
-    if (row == atRow_ - 1 && !lineUp_.empty()) consider(then(lineUp_, toColumn(atCol_)));
+    if (row == atRow_ - 1 && !lineUp_.empty() && atRow_ != partTop_)
+      consider(then(lineUp_, toColumn(atCol_)));
   }
   out += shortest;
   atRow_ = row;

@@ -83,6 +83,8 @@ class ScreenWriter {
   int TerminalRowOf(int screenRow) const;
   // Sets the scroll region the layout wants, when the terminal has another.
   void FollowRegion(std::string& out);
+  // Sets the scroll region to rows `top` to `last` of the layout's, when another is set.
+  void SetRegion(int top, int last, std::string& out);
   void ComposeFrame(const std::uint8_t* video);
   // Scrolls the text rows where that leaves less to write (PlanScroll).
   void Scroll(std::string& out);
@@ -142,6 +144,7 @@ class ScreenWriter {
   int screenRows_ = TextRows;  // the screen's height as of the last update
   bool small_ = false;         // the notice is up
   int regionBottom_ = 0;       // the scroll region is rows 1 to this; 0 when it is the whole screen
+  int partTop_ = 0, partLast_ = 0;  // a region of part of those rows set instead; 0: none
   std::vector<Cell> shown_;
   std::vector<Cell> wanted_;
   // Bytes that draw alike are one byte to the comparison: 0x00 is a blank like 0x20.

@@ -34,8 +34,8 @@ TEST_P(ParamCapUnderTerminalType, FillsInAsTheDescription) {
     const char* name;
     const char* cap;
     int params;
-  } used[] = {{"cup", caps_.cup, 2},  {"hpa", caps_.hpa, 1},   {"vpa", caps_.vpa, 1},
-              {"ech", caps_.ech, 1},  {"indn", caps_.indn, 1}, {"rin", caps_.rin, 1}};
+  } used[] = {{"cup", caps_.cup, 2}, {"hpa", caps_.hpa, 1},   {"vpa", caps_.vpa, 1},
+              {"ech", caps_.ech, 1}, {"indn", caps_.indn, 1}, {"rin", caps_.rin, 1}};
   for (const auto& u : used) {
     ParamCap cap;
     cap.Reset(u.cap, u.params);
@@ -52,7 +52,8 @@ TEST_P(ParamCapUnderTerminalType, FillsInAsTheDescription) {
   }
   if (GetParam().plainMoves) {
     for (const auto& u : used) {
-      if (u.cap == nullptr || std::string(u.name) == "indn" || std::string(u.name) == "rin") continue;
+      if (u.cap == nullptr || std::string(u.name) == "indn" || std::string(u.name) == "rin")
+        continue;
       ParamCap cap;
       cap.Reset(u.cap, u.params);
       EXPECT_TRUE(cap.Plain()) << u.name;
@@ -82,10 +83,10 @@ TEST(ParamCap, LookalikesAreNotPlain) {
     const char* cap;
     int params;
   } cases[] = {
-      {"\x1b[%p1%{2}%*%dH", 1},          // twice the number
-      {"\x1b[%i%p1%d;%p2%dH$<5>", 2},    // padding
-      {"\x1b[%p1%dX%p1%d", 1},           // more after the final byte
-      {"\x1b[%p2%d;%p1%dH", 2},          // the numbers the other way round
+      {"\x1b[%p1%{2}%*%dH", 1},                 // twice the number
+      {"\x1b[%i%p1%d;%p2%dH$<5>", 2},           // padding
+      {"\x1b[%p1%dX%p1%d", 1},                  // more after the final byte
+      {"\x1b[%p2%d;%p1%dH", 2},                 // the numbers the other way round
       {"\x1b[%?%p1%{100}%<%t%p1%d%e99%;X", 1},  // the same up to a bound
   };
   for (const auto& c : cases) {
