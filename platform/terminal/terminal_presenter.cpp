@@ -57,6 +57,34 @@ constexpr std::size_t ReadChunk = 4096;
 constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1006h\x1b[?1004h";
 constexpr char MouseOff[] = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
 
+// A frame of at least this many bytes tells whether the kernel knows what of it is still
+// queued for the line: a line slow enough to be worth waiting for cannot have sent it at
+// once.
+constexpr std::size_t QueueProbeBytes = 256;
+// A line that takes longer than this for the probe frame reports 0 queued only when it
+// cannot tell (a pseudo-terminal, whose reader the kernel does not account for).
+constexpr long long QueueProbeMs = 5;
+// The longest a held frame waits before the queue is looked at again.
+constexpr int HeldFrameLookMs = 100;
+
+// The line's speed in bits a second; 0 where unknown.
+long LineBitsPerSecond(speed_t speed) {
+  // clang-format off
+  static constexpr struct { speed_t code; long bits; } Speeds[] = {
+      {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200}, {B300, 300},
+      {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800},
+      {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200},
+      {B230400, 230400}, {B460800, 460800}, {B500000, 500000}, {B576000, 576000},
+      {B921600, 921600}, {B1000000, 1000000}, {B1152000, 1152000}, {B1500000, 1500000},
+      {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000}, {B3500000, 3500000},
+      {B4000000, 4000000},
+  };
+  // clang-format on
+  for (const auto& s : Speeds)
+    if (s.code == speed) return s.bits;
+  return 0;
+}
+
 // A terminal that takes no more output has gone; its hang-up comes with the next read.
 void WriteAll(const std::string& s) { WriteFull(OutputFd, s.data(), s.size()); }
 
@@ -319,6 +347,22 @@ class TerminalPresenter final : public Presenter {
   std::optional<InputEvent> ready_;
   // When the input was last read, or found empty (NowUs).
   long long lastLookUs_ = 0;
+  // What the kernel tells of the output still queued for the terminal (TIOCOUTQ): not
+  // known yet, what is queued, or nothing (it says 0 whatever is queued). Where it tells,
+  // a frame flushed while the last is still going out is held, and the keys that come
+  // meanwhile are served first: on a slow line only the latest frame goes out.
+  enum class QueueTold : std::uint8_t { NotYet, Tells, CannotTell };
+  QueueTold queueTold_ = QueueTold::NotYet;
+  long lineBits_ = 0;  // the line's speed, bits a second; 0 unknown
+  bool frameHeld_ = false;
+  // Bytes written to the terminal not yet sent; -1 where the kernel cannot tell.
+  int QueuedBytes() const;
+  // Milliseconds the line takes for `bytes`, at least 1.
+  long long DrainMs(long long bytes) const { return std::max(1LL, bytes * 10000 / lineBits_); }
+  void LearnQueue(std::size_t written);
+  // Sends the held frame once the queue has drained; else the milliseconds to wait before
+  // looking again. -1 when no frame is held.
+  int HeldFrameWait();
   bool mouseWanted_ = false;
   // The terminal answered the keyboard protocol's query; the flag is pushed on the text
   // screen now; a child (a printer command) runs, and the flag stays off meanwhile.
@@ -366,6 +410,8 @@ Presenter::StartInfo TerminalPresenter::Start() {
     tcsetattr(InputFd, TCSANOW, &quietModes_);
   }
 
+  lineBits_ = haveSavedModes_ ? LineBitsPerSecond(cfgetospeed(&savedModes_)) : 0;
+  queueTold_ = lineBits_ > 0 ? QueueTold::NotYet : QueueTold::CannotTell;
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const int colours = caps_.colors;
   depth_ = DepthForColours(colours);
@@ -511,8 +557,36 @@ void TerminalPresenter::Flush(const Frame& frame) {
   if (state_ == State::TextScreen) {
     // The size is asked for only once the window says it changed.
     if (windowResized) FollowTerminalSize();
+    if (queueTold_ == QueueTold::Tells && QueuedBytes() > 0) {
+      frameHeld_ = true;
+      return;
+    }
     PaintTextScreen();
   }
+}
+
+int TerminalPresenter::QueuedBytes() const {
+  int queued = 0;
+  if (ioctl(OutputFd, TIOCOUTQ, &queued) != 0) return -1;
+  return queued;
+}
+
+void TerminalPresenter::LearnQueue(std::size_t written) {
+  if (queueTold_ != QueueTold::NotYet || written < QueueProbeBytes) return;
+  const int queued = QueuedBytes();
+  if (queued > 0) {
+    queueTold_ = QueueTold::Tells;
+  } else if (queued < 0 || DrainMs(static_cast<long long>(written)) >= QueueProbeMs) {
+    queueTold_ = QueueTold::CannotTell;
+  }
+}
+
+int TerminalPresenter::HeldFrameWait() {
+  if (!frameHeld_) return -1;
+  const int queued = QueuedBytes();
+  if (queued > 0) return static_cast<int>(std::min<long long>(DrainMs(queued), HeldFrameLookMs));
+  PaintTextScreen();
+  return -1;
 }
 
 void TerminalPresenter::PaintUserScreen() {
@@ -597,9 +671,11 @@ void TerminalPresenter::PaintTextScreen() {
   cursor.col = frame_.cursorCol;
   cursor.shape = frame_.cursorShape;
   writer_.Update(frame_.cells.data(), frame_.rows, cursor, out_);
+  frameHeld_ = false;
   // Most waits find nothing changed: no write.
   if (out_.empty()) return;
   WriteFrame(out_);
+  LearnQueue(out_.size());
   out_.clear();
 }
 
@@ -631,6 +707,7 @@ void TerminalPresenter::LeaveTextScreen() {
 }
 
 void TerminalPresenter::EndTextScreen() {
+  frameHeld_ = false;
   std::string out;
   // A stop's hand-back has popped it already, with the rest of the restore.
   if (keyboardPushed_ && alternateScreenUp_) out += KeyboardPop;
@@ -702,13 +779,15 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
       ready_.reset();
       return true;
     }
-    // An Escape on its own resolves after the escape delay: wake up for it.
+    // An Escape on its own resolves after the escape delay, a held frame goes once the
+    // line has drained: wake up for them.
     int wait = Remaining(deadline);
     const std::optional<std::int64_t> pending = decoder_.Deadline();
     if (pending) {
       const int untilPending = Remaining(static_cast<long>(*pending));
       wait = wait < 0 ? untilPending : std::min(wait, untilPending);
     }
+    if (const int held = HeldFrameWait(); held >= 0) wait = wait < 0 ? held : std::min(wait, held);
     if (wait == 0 && !pending) return false;
     pollfd pfds[2] = {{InputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     const int r = poll(pfds, wakeRead >= 0 ? 2 : 1, wait);

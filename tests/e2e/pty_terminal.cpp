@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,6 +186,12 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
     std::erase_if(env, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
     if (value) env.push_back(prefix + *value);
   }
+  if (lineTellsQueue_) {
+    env.push_back(std::string("LD_PRELOAD=") + KOVA_SLOW_LINK_LIBRARY);
+    env.push_back("KOVA_TEST_LINE_BPS=" + std::to_string(lineBits_));
+    // A sanitizer's runtime would otherwise insist on coming first.
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
 #ifdef KOVA_LSAN_SUPPRESSIONS
   // A sanitizer build reports leaks on the terminal at exit; the curses libraries keep
   // their terminal descriptions to the end on purpose.
@@ -199,6 +206,11 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  speed_t lineSpeed = B0;
+  for (const auto& [bits, speed] :
+       {std::pair<int, speed_t>{2400, B2400}, {9600, B9600}, {19200, B19200}, {38400, B38400}}) {
+    if (lineBits_ == bits) lineSpeed = speed;
+  }
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);
@@ -210,6 +222,12 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
     for (int sig : blockedInChild_) sigaddset(&blocked, sig);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    if (lineSpeed != B0) {
+      termios modes{};
+      tcgetattr(STDOUT_FILENO, &modes);
+      cfsetspeed(&modes, lineSpeed);
+      tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+    }
     if (chdir(where.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
     const char* why = std::strerror(errno);
     WriteAll(2, "cannot run the program: ", 24);
@@ -397,6 +415,11 @@ bool PtyTerminal::Pump(int timeoutMs) {
   }
   if (n == 0 || errno != EINTR) closed_ = true;  // EIO: every slave descriptor is closed
   return false;
+}
+
+void PtyTerminal::PlayFor(int ms) {
+  const long long until = NowMs() + ms;
+  for (long long now = NowMs(); now < until; now = NowMs()) Pump(static_cast<int>(until - now));
 }
 
 void PtyTerminal::Settle(long long deadlineMs) {

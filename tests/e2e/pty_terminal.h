@@ -84,6 +84,16 @@ class PtyTerminal {
   // screen (ESC [ > flags u pushes, ESC [ < n u pops), and with flag 1 sends Escape as
   // ESC [ 27 u; before Start. Other terminals read none of it.
   void SpeakKeyboardProtocol() { speaksKeyboard_ = true; }
+  // The line to the terminal runs at `bitsPerSecond`, as its speed says; with `tellsQueue`
+  // it is a serial line whose driver tells what is still queued (TIOCOUTQ), else a
+  // pseudo-terminal that says 0 however much is. Either way the bytes reach the emulator
+  // as soon as written; before Start.
+  void SlowLine(int bitsPerSecond, bool tellsQueue) {
+    lineBits_ = bitsPerSecond;
+    lineTellsQueue_ = tellsQueue;
+  }
+  // Feeds output for `ms` milliseconds, whatever it shows.
+  void PlayFor(int ms);
   // The terminal goes away: its side of the line is closed.
   void HangUpLine();
   // Tells the program the window is `rows` x `cols` (the emulator keeps its own size).
@@ -169,6 +179,8 @@ class PtyTerminal {
   bool answersCursor_ = true;
   bool answersAttributes_ = true;
   bool speaksKeyboard_ = false;
+  int lineBits_ = 0;  // 0: the line's speed as the pty has it
+  bool lineTellsQueue_ = false;
   std::vector<int> keyboardStacks_[2];  // the normal screen's, the alternate screen's
   std::string keyboardUnsplit_;         // the start of a sequence cut off by a read
   int keyboardPushes_ = 0;
