@@ -151,12 +151,17 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
     if (e.pressed) Require(CellOffset(e.row, e.col) >= 0, "a press outside the screen");
   }
   // Escape comes only from an ESC with nothing after it, or before a byte no key is
-  // typed with (a control byte, or one of UTF-8 that may be broken).
+  // typed with (a control byte, or one of UTF-8 that may be broken), or from the keyboard
+  // protocol's form of a key (ESC [ ... u).
   std::size_t escBytes = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\x1b') continue;
     const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
     escBytes += next < 0x20 || next >= 0x7F;
+    if (next != '[') continue;
+    std::size_t end = i + 2;
+    while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3F) ++end;
+    escBytes += end < text.size() && text[end] == 'u';
   }
   Require(escapes <= escBytes, "an Escape key from ESC and a printable character");
   std::size_t focusReports = 0;
