@@ -105,6 +105,12 @@ void EndRunningCommand() {
   errno = savedErrno;
 }
 
+// The command has ended, or will read nothing more of ours: the terminal is the program's
+// again.
+void CommandGone() {
+  if (PlatformStarted()) CurrentPresenter().ChildEnded();
+}
+
 // Gives up on the print: a command still running is ended first, so it cannot outlive the
 // process (nor pile up, one for each try, when it is wedged).
 [[noreturn]] void PrinterFailed(int err, std::string_view place) {
@@ -201,17 +207,12 @@ class NonBlockingWrite {
   int failure_ = 0;
 };
 
-// The command has ended, or will read nothing more of ours: the terminal is the program's
-// again.
-void CommandGone() {
-  if (PlatformStarted()) CurrentPresenter().ChildEnded();
-}
-
 // Starts the command with its standard input a pipe from printer.fd. Everything about the
 // child is set by posix_spawn, so nothing runs between fork and exec in this process.
 bool StartCommand() {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  if (PlatformStarted()) CurrentPresenter().ChildStarting();
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
@@ -238,7 +239,6 @@ bool StartCommand() {
   pid_t pid = -1;
   // An ending signal waits until the child is known, so that it is ended too.
   sigset_t before;
-  if (PlatformStarted()) CurrentPresenter().ChildStarting();
   ::pthread_sigmask(SIG_BLOCK, &all, &before);
   const int err = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
   if (err == 0) commandPid.store(pid);
