@@ -17,11 +17,13 @@ import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -36,8 +38,14 @@ MIB = 1024 * 1024
 PAGE_STEP = 24           # kova's PgDn; less's space on 25 rows
 MID_PAGES = 192
 MID_LINE = MID_PAGES * PAGE_STEP + 1  # from TopLine 0; the top row shows TopLine + 1
-CPU_KEYS = 1000          # line-down keys the CPU figure is summed over: ticks are coarse
+CPU_KEYS = 1000          # line-down keys the CPU figure is summed over
+PAGE_CPU_KEYS = 400      # page-down keys, from the top: 400 pages of 24 stay inside the text
 CPU_QUIET = 0.020        # enough to keep those keys apart, so none is taken with another
+SYSCALL_KEYS = 200       # line-down keys the system calls are counted over, under strace
+SLOW_BPS = 9600          # the slow line: bits a second, ten to a byte
+SLOW_KEYS = 10           # page downs typed on it ...
+SLOW_GAP = 0.100         # ... this far apart
+SLOW_QUIET = 1.5         # longer than a page takes on that line
 IDLE_SECONDS = 3.0
 MENU_ARTICLES = 50       # as many as the index holds, so the menu scrolls
 MENU_ROWS = 9            # item rows of the menu window the index below places
@@ -47,6 +55,9 @@ CURSOR_QUERY = b"\x1b[6n"
 CURSOR_REPLY = b"\x1b[25;1R"
 ATTRIBUTES_QUERY = b"\x1b[c"
 ATTRIBUTES_REPLY = b"\x1b[?62;22c"  # as xterm answers
+# The progressive keyboard protocol: the query, a push and a pop of its flags.
+KEYBOARD_SEQUENCE = re.compile(rb"\x1b\[([?<>=])([0-9;]*)u")
+KEYBOARD_LONGEST = 8
 
 # What xterm sends in keypad-transmit mode, which the presenter enables.
 KEY_ENTER = b"\r"
@@ -110,12 +121,16 @@ RUNNING = set()  # sessions not yet reaped, killed if the benchmark fails
 class Session:
     """One program on a pseudo-terminal of ROWS x COLS."""
 
-    def __init__(self, argv, cwd, env, answer_attributes=True):
+    def __init__(self, argv, cwd, env, answer_attributes=True, keyboard=False, speed=None):
         self.started = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
             try:
                 os.chdir(cwd)
+                if speed is not None:
+                    modes = termios.tcgetattr(1)
+                    modes[4] = modes[5] = speed
+                    termios.tcsetattr(1, termios.TCSANOW, modes)
                 os.execve(argv[0], argv, env)
             finally:
                 os._exit(127)
@@ -128,6 +143,11 @@ class Session:
         # A terminal that answers the cursor query but not the device attributes query,
         # as some multiplexers do with an entry's own identification string.
         self.answer_attributes = answer_attributes
+        # A terminal that speaks the keyboard protocol: it answers the query with the flags
+        # in force and keeps their stack (one for both screens: pushes and pops must pair).
+        self.keyboard = keyboard
+        self.keyboard_stack = []
+        self.keyboard_underflows = 0
 
     def _read(self, timeout):
         """One read within `timeout` seconds; the bytes, b"" when none, None at EOF."""
@@ -142,16 +162,45 @@ class Session:
             return None
         seen = self.tail + data
         # The program asks where the cursor is and what the terminal is; answer as a
-        # terminal would, in the order asked.
+        # terminal would, in the order asked. A sequence wholly in the tail was served
+        # with the read before.
+        fresh = len(self.tail)
         queries = sorted([(i, CURSOR_REPLY) for i in range(len(seen))
-                          if seen.startswith(CURSOR_QUERY, i)] +
+                          if seen.startswith(CURSOR_QUERY, i)
+                          and i + len(CURSOR_QUERY) > fresh] +
                          [(i, ATTRIBUTES_REPLY) for i in range(len(seen))
-                          if self.answer_attributes and seen.startswith(ATTRIBUTES_QUERY, i)])
+                          if self.answer_attributes and seen.startswith(ATTRIBUTES_QUERY, i)
+                          and i + len(ATTRIBUTES_QUERY) > fresh] +
+                         [(m.start(), m) for m in KEYBOARD_SEQUENCE.finditer(seen)
+                          if self.keyboard and m.end() > fresh])
         for _, reply in queries:
-            os.write(self.fd, reply)
-        self.tail = seen[-(len(CURSOR_QUERY) - 1):]
+            if isinstance(reply, bytes):
+                os.write(self.fd, reply)
+            else:
+                self._keyboard_sequence(reply.group(1), reply.group(2))
+        self.tail = seen[-KEYBOARD_LONGEST:]
         self.total += data
         return data
+
+    def _keyboard_sequence(self, lead, params):
+        number = int(params) if params.isdigit() else None
+        if lead == b"?":
+            os.write(self.fd, b"\x1b[?%du" % self.keyboard_flags())
+        elif lead == b">":
+            self.keyboard_stack.append(number or 0)
+        elif lead == b"<":
+            for _ in range(number or 1):
+                if self.keyboard_stack:
+                    self.keyboard_stack.pop()
+                else:
+                    self.keyboard_underflows += 1
+
+    def keyboard_flags(self):
+        return self.keyboard_stack[-1] if self.keyboard_stack else 0
+
+    def escape_key(self):
+        """What the Escape key sends now: ESC [ 27 u once flag 1 is pushed."""
+        return b"\x1b[27u" if self.keyboard_flags() & 1 else KEY_ESC
 
     def until_quiet(self, start, need_output=True, quiet=QUIET):
         """Reads until `quiet` passes without output; (bytes, seconds from `start` to the
@@ -208,6 +257,14 @@ class Session:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])  # utime, stime
 
+    def cpu_seconds(self):
+        """Time on the CPU so far, to the nanosecond where the kernel keeps it."""
+        try:
+            with open(f"/proc/{self.pid}/schedstat") as f:
+                return int(f.read().split()[0]) / 1e9
+        except (OSError, ValueError, IndexError):
+            return self.cpu_ticks() / os.sysconf("SC_CLK_TCK")
+
     def _reaped(self):
         pid, status = os.waitpid(self.pid, os.WNOHANG)
         if not pid:
@@ -256,9 +313,9 @@ def child_env(extra):
     return env
 
 
-def start_kova(kova, issue, answer_attributes=True):
+def start_kova(kova, issue, answer_attributes=True, keyboard=False):
     """kova up to its quiet menu; the session and the start-up (bytes, seconds)."""
-    s = Session([kova], issue, child_env({}), answer_attributes)
+    s = Session([kova], issue, child_env({}), answer_attributes, keyboard)
     out, t = s.until_quiet(s.started)
     # A start that waits for an answer goes quiet before its menu: read on to the menu
     # (until_quiet fails once nothing has come for FIRST_BYTE_LIMIT from the start).
@@ -271,10 +328,10 @@ def start_kova(kova, issue, answer_attributes=True):
 def quit_kova(s):
     """From the viewer: back to the menu, then the menu's Escape; seconds from that last
     Escape to the process's end."""
-    out, _ = s.key(KEY_ESC)
+    out, _ = s.key(s.escape_key())
     if b"Long" not in visible(out):
         raise RuntimeError("kova's Escape in the viewer did not bring the menu back")
-    return s.leave(KEY_ESC)
+    return s.leave(s.escape_key())
 
 
 class Less:
@@ -321,14 +378,87 @@ def bench_keys(s, key, count):
     return nbytes, times, outs
 
 
-def cpu_per_key(s, key):
-    """CPU seconds (utime + stime) per key over CPU_KEYS keys, each sent when the last
-    one's output has been quiet for CPU_QUIET; the ticks are read after a full QUIET."""
-    ticks0 = s.cpu_ticks()
-    for _ in range(CPU_KEYS):
+def cpu_per_key(s, key, count=CPU_KEYS):
+    """CPU seconds per key over `count` keys, each sent when the last one's output has been
+    quiet for CPU_QUIET; the time is read after a full QUIET."""
+    cpu0 = s.cpu_seconds()
+    for _ in range(count):
         s.key(key, quiet=CPU_QUIET)
     s.until_quiet(time.monotonic(), need_output=False)
-    return (s.cpu_ticks() - ticks0) / os.sysconf("SC_CLK_TCK") / CPU_KEYS
+    return (s.cpu_seconds() - cpu0) / count
+
+
+def syscalls_per_key(argv, cwd, env, prepare, key, leave):
+    """System calls per key under strace over SYSCALL_KEYS keys, once `prepare(session)` has
+    brought the program where the keys go: {"wait": polls and selects, "read", "write",
+    "other", "all"}; None without strace."""
+    strace = shutil.which("strace")
+    if strace is None:
+        return None
+    log = os.path.join(cwd, "strace.log")
+    s = Session([strace, "-f", "-qq", "-o", log] + argv, cwd, env)
+    prepare(s)
+    time.sleep(0.2)
+    with open(log) as f:
+        mark = sum(1 for _ in f)
+    for _ in range(SYSCALL_KEYS):
+        s.key(key, quiet=CPU_QUIET)
+    s.until_quiet(time.monotonic(), need_output=False)
+    with open(log) as f:
+        lines = f.read().splitlines()[mark:]
+    leave(s)
+    s.wait_exit()
+    os.unlink(log)
+    counts = {"wait": 0, "read": 0, "write": 0, "other": 0}
+    for line in lines:
+        call = re.match(r"\d+\s+([a-z_0-9]+)\(", line)
+        if call is None:
+            continue
+        name = call.group(1)
+        if name in ("poll", "ppoll", "select", "pselect6", "epoll_wait", "epoll_pwait"):
+            counts["wait"] += 1
+        elif name in ("read", "write"):
+            counts[name] += 1
+        elif name not in ("exit", "exit_group"):
+            counts["other"] += 1
+    counts["all"] = sum(counts.values())
+    return {k: v / SYSCALL_KEYS for k, v in counts.items()}
+
+
+def slow_line_bytes(argv, cwd, env, prepare, key, preload=None):
+    """On a line of SLOW_BPS: SLOW_KEYS of `key` typed SLOW_GAP apart once `prepare(s)` has
+    brought the program there; the bytes written until the screen has been quiet for
+    SLOW_QUIET. With `preload`, the library that makes the line tell what is queued."""
+    if preload is not None:
+        env = dict(env, LD_PRELOAD=preload, KOVA_TEST_LINE_BPS=str(SLOW_BPS))
+    s = Session(argv, cwd, env, speed=termios.B9600)
+    prepare(s)
+    # A frame still held for the line goes out before the keys.
+    s.until_quiet(time.monotonic(), need_output=False, quiet=2 * SLOW_QUIET)
+    total = len(s.total)
+    for _ in range(SLOW_KEYS):
+        os.write(s.fd, key)
+        deadline = time.monotonic() + SLOW_GAP
+        while deadline > time.monotonic():
+            s._read(deadline - time.monotonic())
+    s.until_quiet(time.monotonic(), need_output=False, quiet=SLOW_QUIET)
+    sent = s.total[total:]
+    s.kill()
+    s.wait_exit()
+    return sent
+
+
+def build_slow_line(tmp):
+    """The e2e suite's slow-line library, built here; None without a C compiler."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e",
+                          "link", "slow_link.c")
+    cc = shutil.which("cc") or shutil.which("gcc")
+    if cc is None or not os.path.exists(source):
+        return None
+    out = os.path.join(tmp, "slow_link.so")
+    if subprocess.run([cc, "-shared", "-fPIC", "-O2", "-o", out, source, "-ldl"]).returncode:
+        return None
+    return out
 
 
 def idle_ticks(s):
@@ -362,6 +492,16 @@ def bench_starts(kova, lesses, issue, reps, r):
         r["kova"]["leave"].append(quit_kova(s))
         if s.exit != 0:
             raise RuntimeError(f"kova ended with exit code {s.exit}")
+
+        # The same on a terminal that speaks the keyboard protocol: Escape needs no wait.
+        s, _, _ = start_kova(kova, issue, keyboard=True)
+        if s.keyboard_flags() != 1:
+            raise RuntimeError("kova pushed no keyboard flag on a terminal that speaks the protocol")
+        s.key(KEY_ENTER + KEY_END)
+        r["kova"]["leave_protocol"].append(quit_kova(s))
+        if s.exit != 0 or s.keyboard_stack or s.keyboard_underflows:
+            raise RuntimeError(f"kova ended with exit code {s.exit}, keyboard flags left "
+                               f"{s.keyboard_stack}, {s.keyboard_underflows} pops of none")
 
         # The same start on a terminal that leaves the attributes query unanswered.
         s, _, t = start_kova(kova, issue, answer_attributes=False)
@@ -412,12 +552,55 @@ def bench_kova(kova, issue, reps, r):
     f["down_bytes"], f["down"], f["down_outs"] = bench_keys(s, KEY_DOWN, reps)
     f["pgdn_bytes"], f["pgdn"], _ = bench_keys(s, KEY_PGDN, reps)
     f["cpu"] = cpu_per_key(s, KEY_DOWN)
+    s.key(KEY_HOME)
+    f["cpu_page"] = cpu_per_key(s, KEY_PGDN, PAGE_CPU_KEYS)
     f["search"] = search_chars(s, b"S", min(reps, SEARCH_MAX))
     s.key(KEY_ESC)  # cancels the prompt
     f["idle"], f["idle_out"] = idle_ticks(s)
     f["hwm"] = s.status("VmHWM")
     quit_kova(s)
     f["exit"] = s.exit
+
+
+def kova_in_the_middle(s):
+    """kova's long article open, line MID_LINE on the top row."""
+    out, _ = s.until_quiet(s.started)
+    while b"Long" not in visible(out):
+        more, _ = s.until_quiet(s.started)
+        out += more
+    s.key(KEY_ENTER)
+    s.key(KEY_PGDN * MID_PAGES)
+
+
+def bench_kova_line(kova, issue, preload, r):
+    """kova's system calls per Down, and the slow line: where it tells what is queued, and
+    a pseudo-terminal, which cannot."""
+    f = r["kova"]
+    env = child_env({})
+    calls = syscalls_per_key([kova], issue, env, kova_in_the_middle, KEY_DOWN,
+                             lambda s: (s.key(KEY_ESC), s.key(KEY_ESC, need_output=False)))
+    if calls is not None:
+        f["calls"] = calls["all"]
+        f["calls_split"] = calls
+    if preload is not None:
+        f["slow"] = len(slow_line_bytes([kova], issue, env, kova_in_the_middle, KEY_PGDN,
+                                        preload))
+    f["slow_pty"] = len(slow_line_bytes([kova], issue, env, kova_in_the_middle, KEY_PGDN))
+
+
+def bench_less_line(less, issue, r):
+    f = r[less.label]
+    env = child_env({"LESS": "", "LESSHISTFILE": "-", "HOME": issue})
+    argv = [less.path] + less.options + ["LONG.txt"]
+
+    def middle(s):
+        s.until_quiet(s.started)
+        s.key(b"%dg" % MID_LINE)
+    calls = syscalls_per_key(argv, issue, env, middle, b"j", lambda s: s.key(b"q", need_output=False))
+    if calls is not None:
+        f["calls"] = calls["all"]
+        f["calls_split"] = calls
+    f["slow"] = f["slow_pty"] = len(slow_line_bytes(argv, issue, env, middle, b" "))
 
 
 def bench_less(less, issue, reps, r):
@@ -428,6 +611,8 @@ def bench_less(less, issue, reps, r):
     f["down_bytes"], f["down"], f["down_outs"] = bench_keys(s, b"j", reps)
     f["pgdn_bytes"], f["pgdn"], _ = bench_keys(s, b" ", reps)
     f["cpu"] = cpu_per_key(s, b"j")
+    s.key(b"g")
+    f["cpu_page"] = cpu_per_key(s, b" ", PAGE_CPU_KEYS)
     f["search"] = search_chars(s, b"/", min(reps, SEARCH_MAX))
     # ^U empties the line, a second one leaves the prompt; either may write nothing.
     s.key(CTRL_U, need_output=False)
@@ -476,6 +661,7 @@ def main():
     r = {name: {"start": [], "open_end": [], "open_end_bytes": [], "leave": []}
          for name in names}
     r["kova"]["start_unanswered"] = []
+    r["kova"]["leave_protocol"] = []
     issue = tempfile.mkdtemp(prefix="kova-tbench-")
     try:
         make_issue(issue)
@@ -483,6 +669,10 @@ def main():
         bench_kova(kova, issue, args.reps, r)
         for less in lesses:
             bench_less(less, issue, args.reps, r)
+        preload = build_slow_line(issue)
+        bench_kova_line(kova, issue, preload, r)
+        for less in lesses:
+            bench_less_line(less, issue, r)
     finally:
         for s in list(RUNNING):
             s.kill()
@@ -510,30 +700,44 @@ def main():
     def ticks(v):
         return f"{v:d}"
 
+    def calls(v):
+        return f"{v:.2f}"
+
     # (label, key, format, target): a target is ("<=", limit) against kova's figure,
-    # ("x", factor) against plain less's or ("start", factor) against kova's start-up; None
-    # for a figure shown for information.
+    # ("x", factor) against plain less's, ("xp", factor) against less -Ps's or ("start",
+    # factor) against kova's start-up; None for a figure shown for information.
     rows = [
-        ("line down: Down / j", "down_bytes", b, ("<=", 80)),
+        ("line down: Down / j", "down_bytes", b, ("xp", 0.93)),
         ("  of which the line's text", "down_text", b, None),
         ("  time", "down", ms, None),
-        ("page down: PgDn / space", "pgdn_bytes", b, ("<=", 1215)),
+        ("page down: PgDn / space", "pgdn_bytes", b, ("x", 1.0)),
         ("  time", "pgdn", ms, None),
-        ("menu move: Down (all)", "menu", b, ("<=", 100)),
-        ("  within the window", "menu_window", b, None),
-        ("  scrolling the window", "menu_scroll", b, None),
+        ("menu move: Down (all)", "menu", b, None),
+        ("  within the window", "menu_window", b, ("<=", 95)),
+        ("  scrolling the window", "menu_scroll", b, ("<=", 186)),
         ("search prompt, per typed char", "search", b, ("<=", 3)),
         (f"CPU per line down ({CPU_KEYS} keys)", "cpu", cpu, ("x", 1.0)),
+        (f"CPU per page down ({PAGE_CPU_KEYS} keys)", "cpu_page", cpu, ("x", 0.7)),
+        (f"system calls per line down", "calls", calls, ("<=", 3)),
         ("start-up to a quiet menu/page", "start", ms, ("x", 1.1)),
         ("  attributes query unanswered", "start_unanswered", ms, ("start", 1.5)),
         ("open + End / start + G", "open_end", ms, ("x", 0.5)),
         ("  bytes", "open_end_bytes", b, None),
-        ("peak memory VmHWM, text open", "hwm", mib, ("<=", 3.5 * MIB)),
+        ("peak memory VmHWM, text open", "hwm", mib, ("x", 1.12)),
         (f"CPU ticks over {IDLE_SECONDS:.0f} s waiting", "idle", ticks, ("<=", 0)),
         ("Escape / q to leave", "leave", ms, ("<=", 0.030)),
+        ("  keyboard protocol spoken", "leave_protocol", ms, ("x", 3.0)),
+        (f"{SLOW_KEYS} PgDn at {SLOW_BPS} baud: bytes", "slow", b, ("x", 0.3)),
+        ("  time on the line", "slow_time", ms, None),
+        ("  pty, queue not told", "slow_pty", b, None),
     ]
     for name in names:
         r[name]["down_text"] = text_bytes(r[name]["down_outs"])
+        if "slow" in r[name]:
+            r[name]["slow_time"] = r[name]["slow"] * 10 / SLOW_BPS
+    # Escape with the protocol against less's q.
+    for less in lesses:
+        r[less.label]["leave_protocol"] = r[less.label]["leave"]
 
     def target_text(target, fmt):
         if target is None:
@@ -541,7 +745,7 @@ def main():
         kind, value = target
         if kind == "<=":
             return f"<= {fmt(value)}"
-        return f"<= {value:.1f}x " + ("less" if kind == "x" else "start")
+        return f"<= {value:.2f}x " + {"x": "less", "xp": "-Ps", "start": "start"}[kind]
 
     def ratio(a, c):
         if a is None or c is None:
@@ -569,7 +773,10 @@ def main():
         print(line(cells).rstrip())
         if target is not None:
             kind, value = target
-            base = {"<=": 1, "x": l, "start": med("kova", "start")}[kind]
+            base = {"<=": 1, "x": l, "xp": p, "start": med("kova", "start")}[kind]
+            if k is None or base is None:
+                missed.append(f"{label}: not measured")
+                continue
             limit = value * base
             if k > limit:
                 missed.append(f"{label}: kova {fmt(k)}, target {target_text(target, fmt)}"
@@ -579,9 +786,17 @@ def main():
           f"{MENU_ARTICLES} articles to the last ({MENU_ROWS - 1} within the")
     print("  window, the rest scrolling it); less has no menu.")
     print("search: bytes per character typed into the prompt of S / /, the opening not counted.")
-    print(f"CPU per line down: utime + stime over {CPU_KEYS} keys / {CPU_KEYS}, each key sent "
-          f"after {CPU_QUIET * 1000:.0f} ms of quiet;")
-    print(f"  ticks are 1/{os.sysconf('SC_CLK_TCK')} s.")
+    print(f"CPU per line / page down: time on the CPU (schedstat) over {CPU_KEYS} Downs / "
+          f"{PAGE_CPU_KEYS} PgDns")
+    print(f"  from the top, each key sent after {CPU_QUIET * 1000:.0f} ms of quiet.")
+    print(f"system calls: under strace, over {SYSCALL_KEYS} Downs / j from the middle; kova's "
+          "split: " + ", ".join(f"{k} {v:.2f}" for k, v in r["kova"].get("calls_split", {}).items()))
+    print(f"slow line: {SLOW_KEYS} PgDn / space typed {SLOW_GAP * 1000:.0f} ms apart on a "
+          f"{SLOW_BPS}-baud line; bytes until {SLOW_QUIET:.1f} s of quiet,")
+    print("  the time they take on the line. kova: the line tells what is queued (a serial")
+    print("  line, the e2e suite's slow-line library); pty: it cannot, as a pseudo-terminal.")
+    print("Escape with the keyboard protocol: kova on a terminal that answers ESC [ ? u,")
+    print("  Escape sent as ESC [ 27 u once the flag is pushed; less = q.")
     print("start-up: from the fork to the last byte of the quiet menu (kova) / first page;")
     print("  unanswered: kova on a terminal that answers the cursor query but not the device")
     print("  attributes query.")

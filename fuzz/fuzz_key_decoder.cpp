@@ -47,8 +47,8 @@ KeyDecoder Fresh(const std::vector<KeyCap>& caps) {
 }
 
 bool Same(const DecodedInput& a, const DecodedInput& b) {
-  return a.kind == b.kind && a.row == b.row && a.col == b.col && a.input.kind == b.input.kind &&
-         a.input.ch == b.input.ch && a.input.scan == b.input.scan &&
+  return a.kind == b.kind && a.row == b.row && a.col == b.col && a.flags == b.flags &&
+         a.input.kind == b.input.kind && a.input.ch == b.input.ch && a.input.scan == b.input.scan &&
          a.input.button == b.input.button && a.input.pressed == b.input.pressed &&
          a.input.col == b.input.col && a.input.row == b.input.row;
 }
@@ -116,6 +116,13 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
       continue;
     }
     Require(d.row == 0 && d.col == 0, "input with a cursor report's cell");
+    if (d.kind == DecodedInput::Kind::KeyboardFlags) {
+      Require(d.flags >= 0 && d.flags <= 99999, "keyboard flags outside 0..99999");
+      Require(e.kind == InputEvent::Kind::Key && e.ch == 0 && e.scan == 0,
+              "keyboard flags with an input event");
+      continue;
+    }
+    Require(d.flags == 0, "input with keyboard flags");
     if (e.kind == InputEvent::Kind::FocusOut) {
       Require(e.ch == 0 && e.scan == 0 && e.button == 0 && !e.pressed && e.col == 0 && e.row == 0,
               "focus-out with fields");
@@ -127,10 +134,13 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
       Require((e.ch != 0 && e.scan == 0) || (e.ch == 0 && IsScanCode(e.scan)),
               "neither a character nor a known scan code");
       if (e.ch == kova::platform::KeyEscape) ++escapes;
-      // A control character is typed as itself, never made from a picture character.
+      // A control character is typed as itself, or as Ctrl and a character in the keyboard
+      // protocol's form; never made from a picture character.
       if (e.ch != 0 && e.ch < 0x20 && e.ch != kova::platform::KeyEscape &&
           e.ch != kova::platform::KeyEnter && e.ch != kova::platform::KeyBackspace) {
-        Require(text.find(static_cast<char>(e.ch)) != std::string_view::npos,
+        const bool protocolKey = text.find("\x1b[") != std::string_view::npos &&
+                                 text.find('u') != std::string_view::npos;
+        Require(text.find(static_cast<char>(e.ch)) != std::string_view::npos || protocolKey,
                 "a control character that was not typed");
       }
       continue;
@@ -141,12 +151,17 @@ void CheckWellFormed(std::string_view text, const std::vector<DecodedInput>& eve
     if (e.pressed) Require(CellOffset(e.row, e.col) >= 0, "a press outside the screen");
   }
   // Escape comes only from an ESC with nothing after it, or before a byte no key is
-  // typed with (a control byte, or one of UTF-8 that may be broken).
+  // typed with (a control byte, or one of UTF-8 that may be broken), or from the keyboard
+  // protocol's form of a key (ESC [ ... u).
   std::size_t escBytes = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\x1b') continue;
     const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
     escBytes += next < 0x20 || next >= 0x7F;
+    if (next != '[') continue;
+    std::size_t end = i + 2;
+    while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3F) ++end;
+    escBytes += end < text.size() && text[end] == 'u';
   }
   Require(escapes <= escBytes, "an Escape key from ESC and a printable character");
   std::size_t focusReports = 0;

@@ -67,6 +67,12 @@ class Presenter {
   // Starts the device's mouse event reports; only called when a mouse is present.
   virtual void StartMouseReports() = 0;
 
+  // A child process (a printer command) is about to start, and has ended: while it runs,
+  // the device is without the modes only this program asked it for. A device without such
+  // modes does nothing.
+  virtual void ChildStarting() {}
+  virtual void ChildEnded() {}
+
   // Puts the device back as it was before Start: normal screen, cursor shown, mouse
   // reports off, input modes restored. Safe to call more than once.
   virtual void Shutdown() = 0;

@@ -22,6 +22,8 @@
 
 extern char** environ;
 
+#include "platform/platform.h"
+#include "platform/presenter.h"
 #include "platform/process_end.h"
 
 namespace kova::platform {
@@ -103,6 +105,12 @@ void EndRunningCommand() {
     GroupGoneWithin(group, CommandGraceMs);
   }
   errno = savedErrno;
+}
+
+// The command has ended, or will read nothing more of ours: the terminal is the program's
+// again.
+void CommandGone() {
+  if (PlatformStarted()) CurrentPresenter().ChildEnded();
 }
 
 // Gives up on the print: a command still running is ended first, so it cannot outlive the
@@ -245,6 +253,7 @@ bool StartCommand(const PrintJob& job) {
   envp.push_back(nullptr);
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  if (PlatformStarted()) CurrentPresenter().ChildStarting();
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
@@ -280,6 +289,7 @@ bool StartCommand(const PrintJob& job) {
   ::close(pipeFds[0]);
   if (err != 0) {
     ::close(pipeFds[1]);
+    CommandGone();
     return false;
   }
   printer.fd = pipeFds[1];
@@ -295,10 +305,12 @@ bool WaitForCommand(int& status) {
     const pid_t ended = ::waitpid(pid, &status, WNOHANG);
     if (ended == pid) {
       commandPid.store(-1);
+      CommandGone();
       return true;
     }
     if (ended < 0 && errno != EINTR) {
       commandPid.store(-1);
+      CommandGone();
       return false;
     }
     ServeBreak();
@@ -484,6 +496,7 @@ void ClosePrinterStream() {
   if (const pid_t pid = commandPid.exchange(-1); pid > 0) {
     int status = 0;
     ::waitpid(pid, &status, WNOHANG);
+    CommandGone();
   }
   printer.isCommand = false;
   printer.command.clear();

@@ -11,6 +11,8 @@ namespace kova::viewer {
 static_assert(MaxLineLength + 1 == platform::LineBlockBytes,
               "a line is charged what a length byte and 255 characters take");
 static_assert(MaxLineLength <= UINT8_MAX, "the length is kept in one byte");
+static_assert((MaxLines / (ChunkBytes / platform::LineBlockBytes) + 1) * ChunkBytes < UINT32_MAX,
+              "every line's place fits 32 bits");
 
 LineStore::~LineStore() { ReleaseLines(MaxLines); }
 
@@ -27,16 +29,17 @@ void LineStore::MakeRoom() {
 std::span<char, MaxLineLength> LineStore::OpenLine(std::uint16_t n) {
   platform::HeapCharge(platform::LineBlockBytes);
   if (lineAt_ == nullptr) {
-    lineAt_.reset(new (std::nothrow) unsigned char*[MaxLines + 1]());
+    lineAt_.reset(new (std::nothrow) std::uint32_t[MaxLines + 1]());
     if (lineAt_ == nullptr) platform::RunTimeError(203, "LineStore (no memory)");
   }
   MakeRoom();
-  if (lineAt_[n] != nullptr) {
+  if (lineAt_[n] != 0) {
     platform::HeapRefund(platform::LineBlockBytes);
   } else {
     ++linesHeld_;
   }
-  openLine_ = lineAt_[n] = tail_;
+  lineAt_[n] = PlaceOfTail();
+  openLine_ = tail_;
   *tail_++ = 0;
   return std::span<char, MaxLineLength>(reinterpret_cast<char*>(tail_), MaxLineLength);
 }
@@ -60,9 +63,9 @@ void LineStore::ReleaseLines(std::uint16_t count) {
   if (linesHeld_ == 0) return;
   if (count > MaxLines) count = MaxLines;
   for (std::uint16_t n = 1; n <= count; ++n) {
-    if (lineAt_[n] == nullptr) continue;
+    if (lineAt_[n] == 0) continue;
     platform::HeapRefund(platform::LineBlockBytes);
-    lineAt_[n] = nullptr;
+    lineAt_[n] = 0;
     --linesHeld_;
   }
   if (linesHeld_ != 0) return;

@@ -43,8 +43,9 @@ class LineStore {
   // Line n as stored; empty for a line that is not held. The view stays valid until the
   // store next holds no line.
   std::string_view LineText(std::uint16_t n) const {
-    const unsigned char* at = lineAt_ ? lineAt_[n] : nullptr;
-    if (at == nullptr) return {};
+    const std::uint32_t place = lineAt_ ? lineAt_[n] : 0;
+    if (place == 0) return {};
+    const unsigned char* at = At(place);
     return {reinterpret_cast<const char*>(at + 1), *at};
   }
 
@@ -57,10 +58,20 @@ class LineStore {
 
  private:
   void MakeRoom();
+  // Where a line is: one more than its chunk's number times ChunkBytes plus its offset in
+  // the chunk, so that a table entry takes 32 bits, not a pointer's 64; 0 is no line.
+  std::uint32_t PlaceOfTail() const {
+    const std::size_t chunk = chunks_.size() - 1;
+    return static_cast<std::uint32_t>(chunk * ChunkBytes +
+                                      static_cast<std::size_t>(tail_ - chunks_[chunk].get()) + 1);
+  }
+  const unsigned char* At(std::uint32_t place) const {
+    return chunks_[(place - 1) / ChunkBytes].get() + (place - 1) % ChunkBytes;
+  }
 
-  // Line n starts at lineAt_[n]: its length byte, then its characters. Null: not held.
-  // The table is made with the first line and kept until the store goes.
-  std::unique_ptr<unsigned char*[]> lineAt_;
+  // Line n starts at the place lineAt_[n] gives: its length byte, then its characters. The
+  // table is made with the first line and kept until the store goes.
+  std::unique_ptr<std::uint32_t[]> lineAt_;
   std::uint16_t linesHeld_ = 0;
   // Chunks are only ever appended to, so a line's bytes stay where they were written.
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;

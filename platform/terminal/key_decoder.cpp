@@ -112,6 +112,42 @@ bool IsCursorReport(std::string_view sequence) {
          Numbers(sequence.substr(2, sequence.size() - 3), n, 2) && n[0] > 0 && n[1] > 0;
 }
 
+// The keyboard protocol's modifier bits, one less than the number it sends. Shift is in
+// the character already; Caps Lock (64) and Num Lock (128) play no part.
+constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4, ModSuper = 8, ModHyper = 16, ModMeta = 32;
+// The protocol's codes for the keypad's keys, from KP_0 on.
+constexpr int KeypadFirst = 57399, KeypadLast = 57427;
+// KP_0 ... KP_SEPARATOR as the characters they type (KP_ENTER, 13, is Enter), then
+// KP_LEFT ... KP_BEGIN as the keys they move with (0: none the PC has).
+// clang-format off
+constexpr Meaning KeypadMeanings[] = {
+    {'0', 0}, {'1', 0}, {'2', 0}, {'3', 0}, {'4', 0}, {'5', 0}, {'6', 0}, {'7', 0}, {'8', 0},
+    {'9', 0}, {'.', 0}, {'/', 0}, {'*', 0}, {'-', 0}, {'+', 0}, {KeyEnter, 0}, {'=', 0},
+    {',', 0},
+    {0, scan::Left},   {0, scan::Right},    {0, scan::Up},   {0, scan::Down},
+    {0, scan::PageUp}, {0, scan::PageDown}, {0, scan::Home}, {0, scan::End},
+    {0, scan::Insert}, {0, scan::Delete},   {0, 0},
+};
+// clang-format on
+static_assert(std::size(KeypadMeanings) == KeypadLast - KeypadFirst + 1);
+
+// The byte the older forms send for Ctrl and the character `c`: the control byte of @,
+// the letters (either case) and [ \ ] ^ _, DEL for ? and 8, NUL for the space and 2, ESC
+// to US for 3 to 7, US for /. Any other character is sent as itself.
+int ControlByte(int c) {
+  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  if (c >= '@' && c <= '_') return c & 0x1F;
+  if (c >= '3' && c <= '7') return 0x1B + (c - '3');
+  switch (c) {
+    case ' ':
+    case '2': return 0;
+    case '?':
+    case '8': return 0x7F;
+    case '/': return 0x1F;
+    default: return c;
+  }
+}
+
 // The UTF-8 character at the front of `in`, its code point in `u`; returns its length, or 0
 // while `in` holds only its start (never with `flush`). Malformed or cut short, it is no
 // character: only its first byte goes, and the byte that broke it is read on its own.
@@ -307,15 +343,19 @@ std::size_t KeyDecoder::Step(std::string_view in, bool flush) {
   }
   if (first == Esc) return Escape(in, flush);
   if (first >= 0x80) return Utf8(in, flush);
-  switch (first) {
-    case 0: return 1;  // the PC has no plain character 0
-    case '\r':
-    case '\n': Character(KeyEnter); return 1;
-    case 0x7F:
-    case 0x08: Character(KeyBackspace); return 1;
-  }
-  Character(first);
+  PlainByte(first);
   return 1;
+}
+
+void KeyDecoder::PlainByte(unsigned char b) {
+  switch (b) {
+    case 0: return;  // the PC has no plain character 0
+    case '\r':
+    case '\n': Character(KeyEnter); return;
+    case 0x7F:
+    case 0x08: Character(KeyBackspace); return;
+    default: Character(b);
+  }
 }
 
 std::size_t KeyDecoder::Escape(std::string_view in, bool flush) {
@@ -387,7 +427,71 @@ void KeyDecoder::Complete(std::string_view sequence) {
     DecodedInput d;
     d.input.kind = InputEvent::Kind::FocusOut;
     out_.push_back(d);
+  } else if (final == 'u') {
+    ProtocolKey(params);
   }
+}
+
+void KeyDecoder::ProtocolKey(std::string_view params) {
+  int n[1];
+  if (params.starts_with('?')) {
+    if (!Numbers(params.substr(1), n, 1)) return;
+    DecodedInput d;
+    d.kind = DecodedInput::Kind::KeyboardFlags;
+    d.flags = n[0];
+    out_.push_back(d);
+    return;
+  }
+  // The key's code, then its modifiers and the event; the alternate codes after a colon
+  // and the text after a second ';' play no part.
+  const std::size_t codeEnd = std::min(params.find(':'), params.find(';'));
+  if (!Numbers(params.substr(0, codeEnd), n, 1)) return;
+  const int code = n[0];
+  int mods = 0;
+  if (codeEnd != std::string_view::npos && params[codeEnd] == ';') {
+    std::string_view rest = params.substr(codeEnd + 1);
+    rest = rest.substr(0, rest.find(';'));
+    const std::string_view modifiers = rest.substr(0, rest.find(':'));
+    if (!modifiers.empty()) {
+      if (!Numbers(modifiers, n, 1) || n[0] < 1) return;
+      mods = n[0] - 1;
+    }
+    // A release (3) is no key; a press (1) or a repeat (2) is.
+    if (const std::size_t colon = rest.find(':'); colon != std::string_view::npos) {
+      if (!Numbers(rest.substr(colon + 1), n, 1) || n[0] == 3) return;
+    }
+  }
+  // Alt and the other shifts make a key the PC has no code for, as ESC and a character do.
+  if ((mods & (ModAlt | ModSuper | ModHyper | ModMeta)) != 0) return;
+  switch (code) {
+    case KeyEscape:
+    case KeyEnter: Character(static_cast<std::uint8_t>(code)); return;
+    // Shift-Tab's older form (ESC [ Z) is no key of the PC's either.
+    case '\t':
+      if ((mods & ModShift) == 0) Character('\t');
+      return;
+    case 0x7F:
+    case KeyBackspace: Character(KeyBackspace); return;
+    default: break;
+  }
+  if (code >= KeypadFirst && code <= KeypadLast) {
+    const Meaning m = KeypadMeanings[code - KeypadFirst];
+    if (m.ch != 0) Character(m.ch);
+    if (m.scan != 0) Extended(m.scan);
+    return;
+  }
+  // The protocol's other codes from U+E000 on name keys without a character.
+  if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xE000 && code <= 0xF8FF)) return;
+  if ((mods & ModCtrl) != 0) {
+    if (code < 0x80) PlainByte(static_cast<unsigned char>(ControlByte(code)));
+    return;
+  }
+  if (code < 0x80) {
+    Character(static_cast<std::uint8_t>(code));
+    return;
+  }
+  const int b = UnicodeToCp437(static_cast<char32_t>(code));
+  if (b >= 0x20 && b != 0x7F) Character(static_cast<std::uint8_t>(b));
 }
 
 void KeyDecoder::Mouse(int code, int col, int row, bool released, bool x10) {

@@ -44,14 +44,16 @@ struct KeyCap {
 // twice. Without mouse reports it passes each ESC on after its delay.
 bool MouseKeepsEscape(const char* sty);
 
-// One result: a key, a mouse button or a focus-out in PC terms, or the terminal's answer
+// One result: a key, a mouse button or a focus-out in PC terms, the terminal's answer
 // to a cursor position query, which is no key (Shift-F3 sends the same bytes on some
-// terminals; which one it is, the presenter knows from whether it asked).
+// terminals; which one it is, the presenter knows from whether it asked), or its answer to
+// the keyboard protocol's query (ESC [ ? flags u): the terminal speaks that protocol.
 struct DecodedInput {
-  enum class Kind : std::uint8_t { Input, CursorReport };
+  enum class Kind : std::uint8_t { Input, CursorReport, KeyboardFlags };
   Kind kind = Kind::Input;
   InputEvent input;      // Kind::Input
   int row = 0, col = 0;  // Kind::CursorReport: both from 1, at most 99999
+  int flags = 0;         // Kind::KeyboardFlags: the flags in force, at most 99999
 };
 
 // What the decoder delivers:
@@ -71,6 +73,12 @@ struct DecodedInput {
 //   button, releases every button held (none: it is dropped).
 // - The focus-out report (ESC [ O, sent in mode 1004) as a FocusOut input; the focus-in
 //   report (ESC [ I) is dropped like any other.
+// - The progressive keyboard protocol's keys (ESC [ code [: ...] [; mods [: event]] [; text]
+//   u) as the same keys their older forms give: Escape, Enter, Tab, Backspace and the
+//   keypad's keys; a character as itself, with Ctrl as its control byte (Ctrl-C is 3).
+//   With Alt, Super, Hyper or Meta it is dropped, as ESC and a character are; so are a
+//   release (event 3) and the codes of keys the PC has no code for. The answer to the
+//   protocol's query (ESC [ ? flags u) is a KeyboardFlags result.
 // - Any other complete CSI (ESC [ ... final byte) or SS3 (ESC O ... final byte) sequence
 //   is dropped whole; one that runs past 32 bytes is dropped up to its final byte.
 // - A control string (OSC ESC ], DCS ESC P, SOS ESC X, PM ESC ^, APC ESC _: the
@@ -140,6 +148,10 @@ class KeyDecoder {
   // the string ends at its terminator, or before an ESC that starts something else.
   std::size_t SkipString(std::string_view in, bool flush);
   void Complete(std::string_view sequence);
+  // The parameters of a keyboard protocol sequence (ESC [ ... u): a key or the flags.
+  void ProtocolKey(std::string_view params);
+  // A byte typed on its own (NUL dropped, CR and LF as Enter, DEL and BS as Backspace).
+  void PlainByte(unsigned char b);
   void Mouse(int code, int col, int row, bool released, bool x10);
   void Button(int button, bool pressed, int col, int row);
   void Character(std::uint8_t ch);

@@ -85,20 +85,20 @@ void ScreenWriter::Reset(const TermCaps& caps, ColourDepth depth, bool utf8) {
   carriageReturn_ = expanded(caps.cr);
   lineDown_ = expanded(caps.cud1);
   lineUp_ = expanded(caps.cuu1);
-  columnAddress_ = caps.hpa;
-  rowAddress_ = caps.vpa;
+  columnAddress_.Reset(caps.hpa, 1);
+  rowAddress_.Reset(caps.vpa, 1);
   setaf_ = caps.setaf;
   setab_ = caps.setab;
   // Kept by attribute byte: a direct colour (0xRRGGBB) is too large to index by.
   foregrounds_.assign(256, std::string());
   backgrounds_.assign(256, std::string());
-  cup_ = caps.cup;
-  ech_ = caps.ech;
+  cup_.Reset(caps.cup, 2);
+  ech_.Reset(caps.ech, 1);
   csr_ = caps.csr;
   ind_ = caps.ind;
-  indn_ = caps.indn;
+  indn_.Reset(caps.indn, 1);
   ri_ = caps.ri;
-  rin_ = caps.rin;
+  rin_.Reset(caps.rin, 1);
   clear_ = caps.clear;
   backColourErase_ = caps.bce;
   scrollsAtLastCell_ = caps.am && !caps.xenl;
@@ -109,10 +109,6 @@ void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   cols_ = std::max(cols, 1);
   small_ = rows_ < MinScreenRows || cols_ < ScreenColumns;
   shown_.assign(static_cast<std::size_t>(rows_ * cols_), Unknown);
-  moves_.assign(shown_.size(), std::string());
-  columnMoves_.assign(static_cast<std::size_t>(cols_ + 1), std::string());
-  rowMoves_.assign(static_cast<std::size_t>(rows_ + 1), std::string());
-  erasures_.assign(static_cast<std::size_t>(cols_ + 1), std::string());
   wanted_.assign(shown_.size(), Unknown);
   attr_ = -1;
   lineDrawingOn_ = false;
@@ -135,6 +131,17 @@ void ScreenWriter::FollowRegion(std::string& out) {
   if (bottom == regionBottom_) return;
   if (csr_) Append(out, Param(csr_, 0, (bottom != 0 ? bottom : rows_) - 1));
   regionBottom_ = bottom;
+  partTop_ = partLast_ = 0;
+  atRow_ = atCol_ = 0;
+}
+
+void ScreenWriter::SetRegion(int top, int last, std::string& out) {
+  const bool whole = top == 1 && last == regionBottom_;
+  if (whole ? partTop_ == 0 : (top == partTop_ && last == partLast_)) return;
+  Append(out, Param(csr_, top - 1, last - 1));
+  partTop_ = whole ? 0 : top;
+  partLast_ = whole ? 0 : last;
+  // Setting the region moves the cursor home.
   atRow_ = atCol_ = 0;
 }
 
@@ -157,11 +164,32 @@ int ScreenWriter::TerminalRowOf(int screenRow) const {
   return small_ && row == 1 ? 0 : row;
 }
 
-const std::string& ScreenWriter::Cached(std::vector<std::string>& cache, std::size_t at,
-                                        const char* cap, int p1, int p2) {
+const std::string& ScreenWriter::Colour(std::vector<std::string>& cache, std::size_t at,
+                                        const char* cap, int colour) {
   std::string& s = cache[at];
-  if (s.empty() && cap != nullptr) Append(s, Param(cap, p1, p2));
+  if (s.empty() && cap != nullptr) Append(s, Param(cap, colour));
   return s;
+}
+
+void ScreenWriter::BothColours(std::uint8_t attr, std::string& out) {
+  const Look& look = looks_[attr];
+  const std::string& fg = Colour(foregrounds_, attr, setaf_, look.foreground);
+  const std::string& bg = Colour(backgrounds_, attr, setab_, look.background);
+  // An SGR of parameters alone: "ESC [", digits and ';', "m".
+  auto sgr = [](const std::string& s) {
+    return s.size() > 3 && s.starts_with("\x1b[") && s.back() == 'm' &&
+           s.find_first_not_of("0123456789;", 2) == s.size() - 1;
+  };
+  if (!sgr(fg) || !sgr(bg)) {
+    out += fg;
+    out += bg;
+    return;
+  }
+  out += "\x1b[";
+  out.append(fg, 2, fg.size() - 3);
+  out += ';';
+  out.append(bg, 2, bg.size() - 3);
+  out += 'm';
 }
 
 void ScreenWriter::End(std::string& out) {
@@ -169,6 +197,7 @@ void ScreenWriter::End(std::string& out) {
   out += sgr0_;
   if (regionBottom_ != 0) Append(out, Param(csr_, 0, rows_ - 1));
   regionBottom_ = 0;
+  partTop_ = partLast_ = 0;
   attr_ = -1;
   atRow_ = atCol_ = 0;
 }
@@ -203,44 +232,48 @@ bool ScreenWriter::Erasable(std::uint8_t attr) const {
 }
 
 void ScreenWriter::Scroll(std::string& out) {
-  const ScrollGrids grids{shown_, wanted_, cols_, regionBottom_};
-  const ScrollPlan plan = PlanScroll(grids, ScrollCosts{}, scrollHashes_);
+  // The blank the text rows end in, where the terminal erases in its look.
+  const Cell corner = Wanted(regionBottom_, cols_);
+  const bool blankKnown = CharOf(corner) == ' ' && Erasable(AttrOf(corner));
+  const ScrollGrids grids{shown_,   wanted_,  cols_, regionBottom_, blankKnown ? corner : Unknown,
+                          partTop_, partLast_};
+  ScrollCosts costs;
+  costs.erase = static_cast<int>(el_.size());
+  costs.eraseAtLeast = EraseAtLeast;
+  const ScrollPlan plan = PlanScroll(grids, costs, scrollHashes_);
   if (plan.shift != 0) ApplyScroll(plan, out);
 }
 
 void ScreenWriter::ApplyScroll(const ScrollPlan& plan, std::string& out) {
-  const int bottom = regionBottom_;
   // The rows the scroll brings in are erased in the colours in force: make those the ones
   // the first of them ends in, when the terminal erases so.
   const int top = plan.top, last = plan.last;
-  const bool part = top != 1 || last != bottom;
   const int count = plan.shift > 0 ? plan.shift : -plan.shift;
   const int firstExposed = plan.shift > 0 ? last - count + 1 : top;
   const std::uint8_t exposedAttr = AttrOf(Wanted(firstExposed, cols_));
   const bool erased = Erasable(exposedAttr);
   if (erased) SetAttribute(exposedAttr, out);
-  // Setting the region moves the cursor home.
-  if (part) Append(out, Param(csr_, top - 1, last - 1));
-  if (part) atRow_ = atCol_ = 0;
+  // A part region stays set after the scroll: a list that scrolls again next (a menu
+  // moved a row at a time) needs it again.
+  SetRegion(top, last, out);
   if (plan.shift > 0) {
     MoveTo(last, 1, out);
-    if (count > 1 && indn_) {
-      Append(out, Param(indn_, count));
+    if (count > 1 && indn_.Has()) {
+      indn_.Append(out, count);
     } else {
       for (int i = 0; i < count; ++i) Append(out, ind_);
     }
   } else {
     MoveTo(top, 1, out);
-    if (count > 1 && rin_) {
-      Append(out, Param(rin_, count));
+    if (count > 1 && rin_.Has()) {
+      rin_.Append(out, count);
     } else {
       for (int i = 0; i < count; ++i) Append(out, ri_);
     }
   }
-  if (part) {
-    Append(out, Param(csr_, 0, bottom - 1));
-    atRow_ = atCol_ = 0;
-  }
+  // Where writing a row's last cell wraps at once, writing it on the part region's last row
+  // would scroll the region: it is not kept.
+  if (scrollsAtLastCell_) SetRegion(1, regionBottom_, out);
   // The terminal moved the rows; so does the copy of what it shows.
   const auto rowBegin = [&](int r) {
     return shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
@@ -296,7 +329,7 @@ void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
   const int r = span.row;
   for (int c = span.first; span.first != 0 && c <= span.last; ++c) {
     const Cell want = Wanted(r, c);
-    if (ech_ && CharOf(want) == ' ' && Erasable(AttrOf(want))) {
+    if (ech_.Has() && CharOf(want) == ' ' && Erasable(AttrOf(want))) {
       // A run of blanks is erased in place. The cursor stays where the run starts, so
       // one inside the span must be long enough to pay for the move after it.
       int end = c;
@@ -305,7 +338,7 @@ void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
       if ((end == span.last && length >= EraseAtLeast) || length > EraseInsideAtLeast) {
         MoveTo(r, c, out);
         SetAttribute(AttrOf(want), out);
-        out += Cached(erasures_, static_cast<std::size_t>(length), ech_, length);
+        ech_.Append(out, length);
         for (int e = c; e <= end; ++e) Shown(r, e) = want;
         c = end;
         continue;
@@ -382,7 +415,8 @@ void ScreenWriter::PlaceCursor(const CursorState& cursor, std::string& out) {
 void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   if (row == atRow_ && col == atCol_) return;
   // The shortest of the ways there the terminal offers; the absolute move always works.
-  std::string shortest = Cached(moves_, Index(row, col), cup_, row - 1, col - 1);
+  std::string shortest;
+  cup_.Append(shortest, row - 1, col - 1);
   auto consider = [&](const std::optional<std::string>& way) {
     if (way && !way->empty() && way->size() < shortest.size()) shortest = *way;
   };
@@ -391,8 +425,10 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   auto toColumn = [&](int from) -> std::optional<std::string> {
     if (col == from) return std::string();
     if (col == 1 && !carriageReturn_.empty()) return carriageReturn_;
-    if (columnAddress_ == nullptr) return std::nullopt;
-    return Cached(columnMoves_, static_cast<std::size_t>(col), columnAddress_, col - 1);
+    if (!columnAddress_.Has()) return std::nullopt;
+    std::string move;
+    columnAddress_.Append(move, col - 1);
+    return move;
   };
   auto then = [](const std::string& first, const std::optional<std::string>& rest) {
     return rest ? std::optional<std::string>(first + *rest) : std::nullopt;
@@ -412,18 +448,23 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
         }
         if (same) consider(cells);
       }
-    } else if (col == atCol_ && rowAddress_ != nullptr) {
-      consider(Cached(rowMoves_, static_cast<std::size_t>(row), rowAddress_, row - 1));
+    } else if (col == atCol_ && rowAddress_.Has()) {
+      std::string move;
+      rowAddress_.Append(move, row - 1);
+      consider(move);
     }
     // One row down: a line feed, except on the scroll region's last row, where it would
-    // scroll, and on the screen's last row.
-    if (row == atRow_ + 1 && !lineDown_.empty() && atRow_ != regionBottom_ && atRow_ < rows_) {
+    // scroll, and on the screen's last row. One row up: not from a part region's top row,
+    // where the cursor stops.
+    const int regionLast = partTop_ != 0 ? partLast_ : regionBottom_;
+    if (row == atRow_ + 1 && !lineDown_.empty() && atRow_ != regionLast && atRow_ < rows_) {
       if (col == 1 && atCol_ != 1)
         consider(then(carriageReturn_, lineDown_));
       else
         consider(then(lineDown_, toColumn(atCol_)));
     }
-    if (row == atRow_ - 1 && !lineUp_.empty()) consider(then(lineUp_, toColumn(atCol_)));
+    if (row == atRow_ - 1 && !lineUp_.empty() && atRow_ != partTop_)
+      consider(then(lineUp_, toColumn(atCol_)));
   }
   out += shortest;
   atRow_ = row;
@@ -449,10 +490,14 @@ void ScreenWriter::SetAttribute(std::uint8_t attr, std::string& out) {
   if (to.dim && (reset || !from.dim)) out += dim_;
   if (to.underline && (reset || !from.underline)) out += underline_;
   if (depth_ != ColourDepth::None) {
-    if (reset || from.foreground != to.foreground)
-      out += Cached(foregrounds_, attr, setaf_, to.foreground);
-    if (reset || from.background != to.background)
-      out += Cached(backgrounds_, attr, setab_, to.background);
+    const bool foreground = reset || from.foreground != to.foreground;
+    const bool background = reset || from.background != to.background;
+    if (foreground && background) {
+      BothColours(attr, out);
+    } else {
+      if (foreground) out += Colour(foregrounds_, attr, setaf_, to.foreground);
+      if (background) out += Colour(backgrounds_, attr, setab_, to.background);
+    }
   }
   attr_ = attr;
 }

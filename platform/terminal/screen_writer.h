@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/terminal/colour_map.h"
+#include "platform/terminal/param_cap.h"
 #include "platform/terminal/scroll_plan.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/video.h"
@@ -82,6 +83,8 @@ class ScreenWriter {
   int TerminalRowOf(int screenRow) const;
   // Sets the scroll region the layout wants, when the terminal has another.
   void FollowRegion(std::string& out);
+  // Sets the scroll region to rows `top` to `last` of the layout's, when another is set.
+  void SetRegion(int top, int last, std::string& out);
   void ComposeFrame(const std::uint8_t* video);
   // Scrolls the text rows where that leaves less to write (PlanScroll).
   void Scroll(std::string& out);
@@ -96,9 +99,12 @@ class ScreenWriter {
   void LineDrawing(bool on, std::string& out);
   void PutGlyph(std::uint8_t b, std::string& out);
   void PlaceCursor(const CursorState& cursor, std::string& out);
-  // A parameterised capability as it goes to the terminal, worked out once and kept.
-  const std::string& Cached(std::vector<std::string>& cache, std::size_t at, const char* cap,
-                            int p1, int p2 = 0);
+  // A colour as it goes to the terminal, worked out once and kept.
+  const std::string& Colour(std::vector<std::string>& cache, std::size_t at, const char* cap,
+                            int colour);
+  // Both colours of `attr`, in one SGR where each is an SGR of its own (the standard
+  // setaf and setab are).
+  void BothColours(std::uint8_t attr, std::string& out);
   Cell& Shown(int row, int col) { return shown_[Index(row, col)]; }
   Cell Wanted(int row, int col) const { return wanted_[Index(row, col)]; }
   std::size_t Index(int row, int col) const {
@@ -118,17 +124,17 @@ class ScreenWriter {
   std::string sgr0_, bold_, blink_, reverse_, dim_, underline_, smacs_, rmacs_, enacs_, civis_,
       cnorm_, cvvis_, el_;
   std::string carriageReturn_, lineDown_, lineUp_;
-  const char* columnAddress_ = nullptr;  // hpa
-  const char* rowAddress_ = nullptr;     // vpa
+  ParamCap columnAddress_;  // hpa
+  ParamCap rowAddress_;     // vpa
   const char* setaf_ = nullptr;
   const char* setab_ = nullptr;
-  const char* cup_ = nullptr;
-  const char* ech_ = nullptr;
+  ParamCap cup_;
+  ParamCap ech_;
   const char* csr_ = nullptr;
   const char* ind_ = nullptr;
-  const char* indn_ = nullptr;
+  ParamCap indn_;
   const char* ri_ = nullptr;
-  const char* rin_ = nullptr;
+  ParamCap rin_;
   const char* clear_ = nullptr;
   bool backColourErase_ = false;
   bool scrollsAtLastCell_ = false;
@@ -138,11 +144,12 @@ class ScreenWriter {
   int screenRows_ = TextRows;  // the screen's height as of the last update
   bool small_ = false;         // the notice is up
   int regionBottom_ = 0;       // the scroll region is rows 1 to this; 0 when it is the whole screen
+  int partTop_ = 0, partLast_ = 0;  // a region of part of those rows set instead; 0: none
   std::vector<Cell> shown_;
   std::vector<Cell> wanted_;
   // Bytes that draw alike are one byte to the comparison: 0x00 is a blank like 0x20.
   std::array<std::uint8_t, 256> canonical_{};
-  std::vector<std::string> moves_, columnMoves_, rowMoves_, foregrounds_, backgrounds_, erasures_;
+  std::vector<std::string> foregrounds_, backgrounds_;
   // Kept from update to update, so that an update allocates nothing.
   std::vector<std::uint64_t> scrollHashes_;
   std::vector<Span> spans_;

@@ -16,6 +16,10 @@ struct ScrollCosts {
   int move = 6;
   // Setting a scroll region for part of the text rows and setting it back.
   int partScroll = 16;
+  // Erasing a row from a cell to its end, for a blank tail at least `eraseAtLeast` long;
+  // 0: blank tails are written cell by cell.
+  int erase = 0;
+  int eraseAtLeast = 5;
 };
 
 // Rows `top` to `last` (from 1) moved by `shift` rows: up (the text moves up, new rows come
@@ -28,16 +32,23 @@ struct ScrollPlan {
 
 // What is shown and what is wanted, `cols` cells a row from the top row on (one value a
 // cell, equal where the cells look alike), and the bottom row of the scroll region: rows 1
-// to `bottom` may scroll, none below.
+// to `bottom` may scroll, none below. `blank` is the cell that rows a scroll brings in are
+// filled with, and that an erasure leaves (0xFFFFFFFF: none known, such rows are written
+// whole). `partTop` to `partLast` is a scroll region of part of those rows still set from
+// before, which a part scroll over the same rows needs not set again (0: none).
 struct ScrollGrids {
   std::span<const std::uint32_t> shown, wanted;
   int cols = 0;
   int bottom = 0;
+  std::uint32_t blank = 0xFFFFFFFFu;
+  int partTop = 0, partLast = 0;
 };
 
 // The scroll that leaves least to write, when it saves more than it costs; a scroll of part
-// of the region (a list in a window across a still screen) must save more still. None when
-// the region has fewer than two rows. `hashes` is room the planner reuses from call to call,
+// of the region (a list in a window across a still screen) must save more still, unless
+// its region is still set. With a known blank, scrolling the whole region out (every row
+// brought in blank, so no tail needs erasing) is one of the scrolls. None when the region
+// has fewer than two rows. `hashes` is room the planner reuses from call to call,
 // so that a plan allocates nothing once it has grown.
 ScrollPlan PlanScroll(const ScrollGrids& grids, const ScrollCosts& costs,
                       std::vector<std::uint64_t>& hashes);

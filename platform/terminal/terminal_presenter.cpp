@@ -42,6 +42,13 @@ constexpr int AnswerWaitMs = 1000;
 // The device attributes query (DA1). Every VT100-class terminal and multiplexer answers it,
 // whatever identification string (u9) its entry gives; some answer no other.
 constexpr char DeviceAttributesQuery[] = "\x1b[c";
+// The progressive keyboard protocol: asked for before the attributes, so its answer comes
+// in the same round trip. Flag 1 ("disambiguate") makes Escape a sequence of its own, so
+// it needs no wait to be told from the start of another key. What is pushed is popped
+// before the screen it was pushed on goes (each screen keeps its own stack).
+constexpr char KeyboardQuery[] = "\x1b[?u";
+constexpr char KeyboardPush[] = "\x1b[>1u";
+constexpr char KeyboardPop[] = "\x1b[<u";
 constexpr int MaxTerminalRows = 512, MaxTerminalColumns = 512;
 constexpr std::size_t ReadChunk = 4096;
 // The xterm mouse modes, which terminfo does not describe: press and release reports, in
@@ -49,6 +56,34 @@ constexpr std::size_t ReadChunk = 4096;
 // outside the window does not leave a button held.
 constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1006h\x1b[?1004h";
 constexpr char MouseOff[] = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
+
+// A frame of at least this many bytes tells whether the kernel knows what of it is still
+// queued for the line: a line slow enough to be worth waiting for cannot have sent it at
+// once.
+constexpr std::size_t QueueProbeBytes = 256;
+// A line that takes longer than this for the probe frame reports 0 queued only when it
+// cannot tell (a pseudo-terminal, whose reader the kernel does not account for).
+constexpr long long QueueProbeMs = 5;
+// The longest a held frame waits before the queue is looked at again.
+constexpr int HeldFrameLookMs = 100;
+
+// The line's speed in bits a second; 0 where unknown.
+long LineBitsPerSecond(speed_t speed) {
+  // clang-format off
+  static constexpr struct { speed_t code; long bits; } Speeds[] = {
+      {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200}, {B300, 300},
+      {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800},
+      {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200},
+      {B230400, 230400}, {B460800, 460800}, {B500000, 500000}, {B576000, 576000},
+      {B921600, 921600}, {B1000000, 1000000}, {B1152000, 1152000}, {B1500000, 1500000},
+      {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000}, {B3500000, 3500000},
+      {B4000000, 4000000},
+  };
+  // clang-format on
+  for (const auto& s : Speeds)
+    if (s.code == speed) return s.bits;
+  return 0;
+}
 
 // A terminal that takes no more output has gone; its hang-up comes with the next read.
 void WriteAll(const std::string& s) { WriteFull(OutputFd, s.data(), s.size()); }
@@ -65,6 +100,17 @@ long NowMs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
+
+long long NowUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+// Input looked for this recently is not looked for again before a flush: a key that came
+// in the meantime costs one frame drawn before it is served, where asking would cost a
+// system call with every key.
+constexpr long long FreshLookUs = 1000;
 
 // Milliseconds left until `deadline` (negative: no deadline, wait without limit).
 int Remaining(long deadline) {
@@ -121,8 +167,32 @@ void NoteContinue() {
 
 void OnContinue(int) { NoteContinue(); }
 
-// Holds the stop signals off while a frame goes out: one cut short by a stop would go on
-// over the terminal handed back once the process is continued.
+// A stop that comes while a frame goes out waits until the write it cut short returns;
+// the rest of the frame is then dropped (the text screen is painted afresh once the
+// process is continued), as it would go on over the terminal handed back. Flags, not a
+// signal mask: setting a mask around each frame would cost two system calls a key.
+volatile std::sig_atomic_t frameGoingOut = 0;
+volatile std::sig_atomic_t stopDeferred = 0;
+
+void WriteFrame(const std::string& s) {
+  frameGoingOut = 1;
+  const char* data = s.data();
+  std::size_t left = s.size();
+  while (left > 0 && stopDeferred == 0) {
+    const ssize_t n = write(OutputFd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the terminal has gone; its hang-up comes with the next read
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  frameGoingOut = 0;
+  if (const int sig = stopDeferred; sig != 0) {
+    stopDeferred = 0;
+    raise(sig);
+  }
+}
+
+// Holds the stop signals off while the text screen is taken again.
 class StopsHeld {
  public:
   StopsHeld() {
@@ -200,6 +270,8 @@ class TerminalPresenter final : public Presenter {
   bool InputPending() override;
   void Bell() override;
   void StartMouseReports() override;
+  void ChildStarting() override;
+  void ChildEnded() override;
   void Shutdown() override;
   void EmergencyRestore() noexcept override;
 
@@ -236,6 +308,12 @@ class TerminalPresenter final : public Presenter {
   }
   // The next decoded input report into `ready_`; false when the decoder has none yet.
   bool DecodeNext();
+  // The terminal has answered the keyboard protocol's query: the flag goes on once the
+  // text screen is up.
+  void TakeUpKeyboardProtocol();
+  // Pushes the keyboard flag where the terminal speaks the protocol and the text screen is
+  // up with no child running; the restore bytes then pop it.
+  void PushKeyboardFlag(std::string& out);
   void EndTextScreen();
   termios TextScreenModes() const;
   // Job control: the handlers, and the terminal taken again after a continue.
@@ -267,7 +345,30 @@ class TerminalPresenter final : public Presenter {
   int reportedRows_ = 0;  // the height the program was last told
   // A report decoded ahead of WaitInput, to tell that input is pending.
   std::optional<InputEvent> ready_;
+  // When the input was last read, or found empty (NowUs).
+  long long lastLookUs_ = 0;
+  // What the kernel tells of the output still queued for the terminal (TIOCOUTQ): not
+  // known yet, what is queued, or nothing (it says 0 whatever is queued). Where it tells,
+  // a frame flushed while the last is still going out is held, and the keys that come
+  // meanwhile are served first: on a slow line only the latest frame goes out.
+  enum class QueueTold : std::uint8_t { NotYet, Tells, CannotTell };
+  QueueTold queueTold_ = QueueTold::NotYet;
+  long lineBits_ = 0;  // the line's speed, bits a second; 0 unknown
+  bool frameHeld_ = false;
+  // Bytes written to the terminal not yet sent; -1 where the kernel cannot tell.
+  int QueuedBytes() const;
+  // Milliseconds the line takes for `bytes`, at least 1.
+  long long DrainMs(long long bytes) const { return std::max(1LL, bytes * 10000 / lineBits_); }
+  void LearnQueue(std::size_t written);
+  // Sends the held frame once the queue has drained; else the milliseconds to wait before
+  // looking again. -1 when no frame is held.
+  int HeldFrameWait();
   bool mouseWanted_ = false;
+  // The terminal answered the keyboard protocol's query; the flag is pushed on the text
+  // screen now; a child (a printer command) runs, and the flag stays off meanwhile.
+  bool keyboardProtocol_ = false;
+  bool keyboardPushed_ = false;
+  bool childRunning_ = false;
   // The cursor query went unanswered; an answer may still come in and must not be
   // taken for keys.
   bool lateCursorReport_ = false;
@@ -309,6 +410,8 @@ Presenter::StartInfo TerminalPresenter::Start() {
     tcsetattr(InputFd, TCSANOW, &quietModes_);
   }
 
+  lineBits_ = haveSavedModes_ ? LineBitsPerSecond(cfgetospeed(&savedModes_)) : 0;
+  queueTold_ = lineBits_ > 0 ? QueueTold::NotYet : QueueTold::CannotTell;
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const int colours = caps_.colors;
   depth_ = DepthForColours(colours);
@@ -365,6 +468,7 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
   if (ask == nullptr || !haveSavedModes_) return false;
   std::string out;
   terminal::Append(out, ask);
+  out += KeyboardQuery;
   out += DeviceAttributesQuery;
   WriteAll(out);
 
@@ -385,6 +489,8 @@ bool TerminalPresenter::QueryCursor(int& row, int& col) {
     found = terminal::FindCursorReport(answer, row, col);
     ended = terminal::FindDeviceAttributes(answer);
   }
+  // An answer that comes after the cursor's is taken up from the input.
+  keyboardProtocol_ = terminal::FindKeyboardFlags(answer);
   // Only a terminal that gave no answer at all may still send one.
   lateCursorReport_ = !found && !ended;
   attributesDue_ = ended ? 0 : deadline;
@@ -419,6 +525,8 @@ void TerminalPresenter::AwaitLateAttributes() {
 
 void TerminalPresenter::PrepareRestoreBytes(int rows) {
   std::string s;
+  // Popped on the screen it was pushed on, before that screen goes.
+  if (keyboardPushed_) s += KeyboardPop;
   // The scroll region is the whole screen again before the alternate screen goes: the
   // terminal's whole height, which may be more than the clamped size the screen uses.
   const int realRows = RealTerminalRows();
@@ -449,8 +557,36 @@ void TerminalPresenter::Flush(const Frame& frame) {
   if (state_ == State::TextScreen) {
     // The size is asked for only once the window says it changed.
     if (windowResized) FollowTerminalSize();
+    if (queueTold_ == QueueTold::Tells && QueuedBytes() > 0) {
+      frameHeld_ = true;
+      return;
+    }
     PaintTextScreen();
   }
+}
+
+int TerminalPresenter::QueuedBytes() const {
+  int queued = 0;
+  if (ioctl(OutputFd, TIOCOUTQ, &queued) != 0) return -1;
+  return queued;
+}
+
+void TerminalPresenter::LearnQueue(std::size_t written) {
+  if (queueTold_ != QueueTold::NotYet || written < QueueProbeBytes) return;
+  const int queued = QueuedBytes();
+  if (queued > 0) {
+    queueTold_ = QueueTold::Tells;
+  } else if (queued < 0 || DrainMs(static_cast<long long>(written)) >= QueueProbeMs) {
+    queueTold_ = QueueTold::CannotTell;
+  }
+}
+
+int TerminalPresenter::HeldFrameWait() {
+  if (!frameHeld_) return -1;
+  const int queued = QueuedBytes();
+  if (queued > 0) return static_cast<int>(std::min<long long>(DrainMs(queued), HeldFrameLookMs));
+  PaintTextScreen();
+  return -1;
 }
 
 void TerminalPresenter::PaintUserScreen() {
@@ -468,10 +604,12 @@ void TerminalPresenter::PaintUserScreen() {
 // is used: nothing at the end would leave it otherwise), the keypad and mouse modes, and a
 // writer that knows nothing of what the terminal shows. At the start and after a continue.
 void TerminalPresenter::BringUpTextScreen() {
+  keyboardPushed_ = false;
   PrepareRestoreBytes(rows_);
   out_ = saveCursor_;
   if (alternateScreen_) terminal::Append(out_, caps_.smcup);
   terminal::Append(out_, caps_.smkx);
+  PushKeyboardFlag(out_);
   if (mouseWanted_) out_ += MouseOn;
   alternateScreenUp_ = 1;
   writer_.Begin(rows_, cols_, out_);
@@ -533,10 +671,11 @@ void TerminalPresenter::PaintTextScreen() {
   cursor.col = frame_.cursorCol;
   cursor.shape = frame_.cursorShape;
   writer_.Update(frame_.cells.data(), frame_.rows, cursor, out_);
-  // Most waits find nothing changed: no write, and no signal mask to set around one.
+  frameHeld_ = false;
+  // Most waits find nothing changed: no write.
   if (out_.empty()) return;
-  const StopsHeld held;
-  WriteAll(out_);
+  WriteFrame(out_);
+  LearnQueue(out_.size());
   out_.clear();
 }
 
@@ -568,7 +707,11 @@ void TerminalPresenter::LeaveTextScreen() {
 }
 
 void TerminalPresenter::EndTextScreen() {
+  frameHeld_ = false;
   std::string out;
+  // A stop's hand-back has popped it already, with the rest of the restore.
+  if (keyboardPushed_ && alternateScreenUp_) out += KeyboardPop;
+  keyboardPushed_ = false;
   writer_.End(out);
   // The writer knows only the clamped size; a taller terminal gets all its rows back.
   if (const int realRows = RealTerminalRows(); realRows > rows_)
@@ -601,7 +744,8 @@ bool TerminalPresenter::ReadInput() {
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
   if (n < 0) return false;
   const std::string_view bytes(buf, static_cast<std::size_t>(n));
-  const long now = NowMs();
+  lastLookUs_ = NowUs();
+  const long now = static_cast<long>(lastLookUs_ / 1000);
   // Looked for only while it may still come, not in every read of the session.
   if (attributesDue_ != 0 && (now >= attributesDue_ || terminal::FindDeviceAttributes(bytes)))
     attributesDue_ = 0;
@@ -635,13 +779,15 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
       ready_.reset();
       return true;
     }
-    // An Escape on its own resolves after the escape delay: wake up for it.
+    // An Escape on its own resolves after the escape delay, a held frame goes once the
+    // line has drained: wake up for them.
     int wait = Remaining(deadline);
     const std::optional<std::int64_t> pending = decoder_.Deadline();
     if (pending) {
       const int untilPending = Remaining(static_cast<long>(*pending));
       wait = wait < 0 ? untilPending : std::min(wait, untilPending);
     }
+    if (const int held = HeldFrameWait(); held >= 0) wait = wait < 0 ? held : std::min(wait, held);
     if (wait == 0 && !pending) return false;
     pollfd pfds[2] = {{InputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     const int r = poll(pfds, wakeRead >= 0 ? 2 : 1, wait);
@@ -669,6 +815,7 @@ bool TerminalPresenter::WaitInput(int timeoutMs, InputEvent& event) {
 bool TerminalPresenter::DecodeNext() {
   terminal::DecodedInput decoded;
   while (decoder_.Next(decoded, NowMs())) {
+    if (decoded.kind == terminal::DecodedInput::Kind::KeyboardFlags) TakeUpKeyboardProtocol();
     // The answer to a cursor query that came too late for it is no key.
     if (decoded.kind != terminal::DecodedInput::Kind::Input) continue;
     if (decoded.input.kind == InputEvent::Kind::MouseButton) {
@@ -689,11 +836,49 @@ bool TerminalPresenter::InputPending() {
   if (state_ != State::TextScreen) return false;
   TakeUpContinue();
   if (resizeToReport_ || ready_ || DecodeNext()) return true;
+  const long long now = NowUs();
+  if (now - lastLookUs_ < FreshLookUs) return false;
   // Bytes that have come in count only once they make a report: a late answer to a query,
   // or the start of a sequence, is nothing to wait for.
+  lastLookUs_ = now;
   pollfd pfd{InputFd, POLLIN, 0};
   if (poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0 || !ReadInput()) return false;
   return DecodeNext();
+}
+
+void TerminalPresenter::TakeUpKeyboardProtocol() {
+  keyboardProtocol_ = true;
+  if (state_ != State::TextScreen || keyboardPushed_) return;
+  std::string out;
+  PushKeyboardFlag(out);
+  WriteAll(out);
+}
+
+void TerminalPresenter::PushKeyboardFlag(std::string& out) {
+  if (!keyboardProtocol_ || childRunning_ || keyboardPushed_) return;
+  // The restore bytes pop it from before it goes out: a pop with nothing pushed only
+  // resets flags that are off already.
+  keyboardPushed_ = true;
+  PrepareRestoreBytes(rows_);
+  out += KeyboardPush;
+}
+
+// A child has the terminal's keys as the user's shell left them.
+void TerminalPresenter::ChildStarting() {
+  childRunning_ = true;
+  if (!keyboardPushed_) return;
+  keyboardPushed_ = false;
+  PrepareRestoreBytes(rows_);
+  WriteFull(OutputFd, KeyboardPop, sizeof KeyboardPop - 1);
+}
+
+void TerminalPresenter::ChildEnded() {
+  if (!childRunning_) return;
+  childRunning_ = false;
+  if (state_ != State::TextScreen) return;
+  std::string out;
+  PushKeyboardFlag(out);
+  WriteAll(out);
 }
 
 void TerminalPresenter::Bell() {
@@ -730,6 +915,11 @@ TerminalPresenter* jobPresenter = nullptr;
 
 void OnStop(int sig) {
   const int saved = errno;
+  if (frameGoingOut) {
+    stopDeferred = sig;
+    errno = saved;
+    return;
+  }
   if (jobPresenter != nullptr) jobPresenter->HandBack();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;

@@ -30,14 +30,25 @@ bool FindCursorReport(std::string_view text, int& row, int& col) {
   return false;
 }
 
-bool FindDeviceAttributes(std::string_view text) {
+namespace {
+
+// Whether `text` holds "ESC [ ?", one or more of `body`'s characters, then `final`.
+bool FindPrivateAnswer(std::string_view text, std::string_view body, char final) {
   for (std::size_t at = text.find("\x1b[?"); at != std::string_view::npos;
        at = text.find("\x1b[?", at + 1)) {
     std::size_t i = at + 3;
-    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';')) ++i;
-    if (i < text.size() && text[i] == 'c' && i > at + 3) return true;
+    while (i < text.size() && body.find(text[i]) != std::string_view::npos) ++i;
+    if (i < text.size() && text[i] == final && i > at + 3) return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool FindDeviceAttributes(std::string_view text) {
+  return FindPrivateAnswer(text, "0123456789;", 'c');
+}
+
+bool FindKeyboardFlags(std::string_view text) { return FindPrivateAnswer(text, "0123456789", 'u'); }
 
 }  // namespace kova::platform::terminal

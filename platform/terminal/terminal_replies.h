@@ -16,4 +16,8 @@ bool FindCursorReport(std::string_view text, int& row, int& col);
 // once it is there the answers asked for before it have come or never will.
 bool FindDeviceAttributes(std::string_view text);
 
+// Whether `text` holds an answer to the progressive keyboard protocol's query, "ESC [ ?"
+// digits, then "u": the terminal speaks the protocol.
+bool FindKeyboardFlags(std::string_view text);
+
 }  // namespace kova::platform::terminal

@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -113,7 +116,15 @@ struct PtyTerminal::Callbacks {
   static int TermProp(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<PtyTerminal*>(user);
     switch (prop) {
-      case VTERM_PROP_ALTSCREEN: self->altScreen_ = value->boolean; break;
+      case VTERM_PROP_ALTSCREEN:
+        // Each screen has its own stack of keyboard flags; an alternate screen comes up
+        // with none, and what is left on it when it goes is lost with it.
+        if (self->altScreen_ && !value->boolean) {
+          self->keyboardLeftOnAlternate_ += static_cast<int>(self->keyboardStacks_[1].size());
+        }
+        self->keyboardStacks_[1].clear();
+        self->altScreen_ = value->boolean;
+        break;
       case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean; break;
       case VTERM_PROP_MOUSE: self->mouseMode_ = value->number; break;
       default: break;
@@ -175,6 +186,12 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
     std::erase_if(env, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
     if (value) env.push_back(prefix + *value);
   }
+  if (lineTellsQueue_) {
+    env.push_back(std::string("LD_PRELOAD=") + KOVA_SLOW_LINK_LIBRARY);
+    env.push_back("KOVA_TEST_LINE_BPS=" + std::to_string(lineBits_));
+    // A sanitizer's runtime would otherwise insist on coming first.
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
 #ifdef KOVA_LSAN_SUPPRESSIONS
   // A sanitizer build reports leaks on the terminal at exit; the curses libraries keep
   // their terminal descriptions to the end on purpose.
@@ -189,6 +206,11 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  speed_t lineSpeed = B0;
+  for (const auto& [bits, speed] :
+       {std::pair<int, speed_t>{2400, B2400}, {9600, B9600}, {19200, B19200}, {38400, B38400}}) {
+    if (lineBits_ == bits) lineSpeed = speed;
+  }
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);
@@ -200,6 +222,12 @@ void PtyTerminal::Start(const std::filesystem::path& dir, const char* program) {
     for (int sig : blockedInChild_) sigaddset(&blocked, sig);
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    if (lineSpeed != B0) {
+      termios modes{};
+      tcgetattr(STDOUT_FILENO, &modes);
+      cfsetspeed(&modes, lineSpeed);
+      tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+    }
     if (chdir(where.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
     const char* why = std::strerror(errno);
     WriteAll(2, "cannot run the program: ", 24);
@@ -306,6 +334,73 @@ std::string PtyTerminal::SplitPrivateModes(std::string_view bytes) {
   return out;
 }
 
+void PtyTerminal::Play(std::string_view bytes) {
+  std::string in = std::move(keyboardUnsplit_);
+  in.append(bytes);
+  keyboardUnsplit_.clear();
+  const std::size_t n = in.size();
+  std::size_t from = 0, i = 0;
+  for (; i < n; ++i) {
+    if (in[i] != '\x1b') continue;
+    // ESC [, a leader of the protocol's, digits and ';', then u.
+    std::size_t j = i + 1;
+    if (j < n && in[j] != '[') continue;
+    if (++j < n && std::string_view("?><=").find(in[j]) == std::string_view::npos) continue;
+    ++j;
+    while (j < n && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';')) ++j;
+    if (j >= n) {
+      keyboardUnsplit_ = in.substr(i);  // the rest may still make one
+      break;
+    }
+    if (in[j] != 'u') continue;
+    vterm_input_write(vt_, in.data() + from, i - from);
+    KeyboardSequence(in[i + 2], std::string_view(in).substr(i + 3, j - i - 3));
+    from = j + 1;
+    i = j;
+  }
+  vterm_input_write(vt_, in.data() + from, std::min(i, n) - from);
+}
+
+void PtyTerminal::KeyboardSequence(char lead, std::string_view params) {
+  if (!speaksKeyboard_) return;
+  std::vector<int>& stack = keyboardStacks_[altScreen_ ? 1 : 0];
+  const int number = params.empty() ? -1 : std::atoi(std::string(params).c_str());
+  switch (lead) {
+    case '?': {
+      const std::string answer = "\x1b[?" + std::to_string(KeyboardFlags()) + "u";
+      if (master_ >= 0) WriteAll(master_, answer.data(), answer.size());
+      break;
+    }
+    case '>':
+      stack.push_back(std::max(number, 0));
+      ++keyboardPushes_;
+      break;
+    case '<':
+      for (int n = std::max(number, 1); n > 0; --n) {
+        if (stack.empty()) {
+          ++keyboardUnderflows_;
+        } else {
+          stack.pop_back();
+        }
+      }
+      break;
+    default:  // '=': the entry in force set, as if pushed where none was
+      if (stack.empty()) stack.push_back(0);
+      stack.back() = std::max(number, 0);
+      break;
+  }
+}
+
+int PtyTerminal::KeyboardFlags() const {
+  const std::vector<int>& stack = keyboardStacks_[altScreen_ ? 1 : 0];
+  return stack.empty() ? 0 : stack.back();
+}
+
+int PtyTerminal::KeyboardEntriesLeft() const {
+  return static_cast<int>(keyboardStacks_[0].size() + keyboardStacks_[1].size()) +
+         keyboardLeftOnAlternate_;
+}
+
 bool PtyTerminal::Pump(int timeoutMs) {
   if (closed_ || master_ < 0) return false;
   pollfd p{master_, POLLIN, 0};
@@ -315,12 +410,16 @@ bool PtyTerminal::Pump(int timeoutMs) {
   const ssize_t n = read(master_, buf, sizeof buf);
   if (n > 0) {
     transcript_.append(buf, static_cast<std::size_t>(n));
-    const std::string bytes = SplitPrivateModes(std::string_view(buf, static_cast<std::size_t>(n)));
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    Play(SplitPrivateModes(std::string_view(buf, static_cast<std::size_t>(n))));
     return true;
   }
   if (n == 0 || errno != EINTR) closed_ = true;  // EIO: every slave descriptor is closed
   return false;
+}
+
+void PtyTerminal::PlayFor(int ms) {
+  const long long until = NowMs() + ms;
+  for (long long now = NowMs(); now < until; now = NowMs()) Pump(static_cast<int>(until - now));
 }
 
 void PtyTerminal::Settle(long long deadlineMs) {

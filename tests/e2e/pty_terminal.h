@@ -79,6 +79,21 @@ class PtyTerminal {
   // 6 n, or to the device attributes query, ESC [ c), as some terminals and multiplexers
   // do not; before Start.
   void LeaveUnanswered(Query query);
+  // The terminal speaks the progressive keyboard protocol, as kitty, foot and others do: it
+  // answers its query (ESC [ ? u) with the flags in force, keeps a stack of flags for each
+  // screen (ESC [ > flags u pushes, ESC [ < n u pops), and with flag 1 sends Escape as
+  // ESC [ 27 u; before Start. Other terminals read none of it.
+  void SpeakKeyboardProtocol() { speaksKeyboard_ = true; }
+  // The line to the terminal runs at `bitsPerSecond`, as its speed says; with `tellsQueue`
+  // it is a serial line whose driver tells what is still queued (TIOCOUTQ), else a
+  // pseudo-terminal that says 0 however much is. Either way the bytes reach the emulator
+  // as soon as written; before Start.
+  void SlowLine(int bitsPerSecond, bool tellsQueue) {
+    lineBits_ = bitsPerSecond;
+    lineTellsQueue_ = tellsQueue;
+  }
+  // Feeds output for `ms` milliseconds, whatever it shows.
+  void PlayFor(int ms);
   // The terminal goes away: its side of the line is closed.
   void HangUpLine();
   // Tells the program the window is `rows` x `cols` (the emulator keeps its own size).
@@ -120,6 +135,17 @@ class PtyTerminal {
   int MouseMode() const { return mouseMode_; }  // VTERM_PROP_MOUSE_*, 0 when off
   int Bells() const { return bells_; }          // BEL bytes the emulator has rung
 
+  // The keyboard protocol, where the terminal speaks it: the flags in force on the screen
+  // shown, the pushes seen, the entries left pushed (on the normal screen, on the alternate
+  // one still up, and on alternate screens left with entries on them), and pops of entries
+  // that were never pushed.
+  int KeyboardFlags() const;
+  int KeyboardPushes() const { return keyboardPushes_; }
+  int KeyboardEntriesLeft() const;
+  int KeyboardUnderflows() const { return keyboardUnderflows_; }
+  // The bytes the Escape key sends now.
+  std::string EscapeKey() const { return (KeyboardFlags() & 1) != 0 ? "\x1b[27u" : "\x1b"; }
+
   // Screen text, cursor, modes and the tail of the raw output, for failure messages.
   std::string Dump() const;
 
@@ -127,6 +153,9 @@ class PtyTerminal {
   struct Callbacks;          // libvterm's hooks into this object
   bool Pump(int timeoutMs);  // true when output arrived
   std::string SplitPrivateModes(std::string_view bytes);
+  // Into the emulator, the keyboard protocol's sequences taken out and served in order.
+  void Play(std::string_view bytes);
+  void KeyboardSequence(char lead, std::string_view params);
   void Settle(long long deadlineMs);
   bool Reap(bool block);
 
@@ -149,6 +178,14 @@ class PtyTerminal {
   std::string unsplit_;  // the start of a mode sequence cut off by a read
   bool answersCursor_ = true;
   bool answersAttributes_ = true;
+  bool speaksKeyboard_ = false;
+  int lineBits_ = 0;  // 0: the line's speed as the pty has it
+  bool lineTellsQueue_ = false;
+  std::vector<int> keyboardStacks_[2];  // the normal screen's, the alternate screen's
+  std::string keyboardUnsplit_;         // the start of a sequence cut off by a read
+  int keyboardPushes_ = 0;
+  int keyboardLeftOnAlternate_ = 0;
+  int keyboardUnderflows_ = 0;
 };
 
 }  // namespace kova::e2e

@@ -14,6 +14,7 @@
 #include "tests/e2e/menu_checks.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/e2e/screen_checks.h"
+#include "tests/e2e/viewer_checks.h"
 
 namespace kova::e2e {
 namespace {
@@ -110,6 +111,51 @@ TEST(HugeWindowTest, TheEndGivesBackTheWholeHeight) {
   EXPECT_NE(term.Transcript().find("\x1b[1;600r", from), std::string::npos)
       << "no scroll region of 600 rows after the Escape";
 }
+
+// Ten Page Downs typed 100 ms apart over a 9600-baud line, which takes over a second for a
+// page. Where the line tells what is still queued, the keys that come while a page goes out
+// are served before the next is sent: the pages the line has time for, and the last one.
+// A pseudo-terminal cannot tell (it says 0 queued): every page goes out in turn, as before.
+struct TypedAheadCase {
+  const char* name;
+  bool tellsQueue;
+};
+void PrintTo(const TypedAheadCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedAheadTest : public testing::TestWithParam<TypedAheadCase> {};
+
+TEST_P(TypedAheadTest, KeysComeBeforeTheFramesTheLineHasNoTimeFor) {
+  constexpr int Keys = 10, Rows = 24;
+  const Article article{400};
+  ViewerIssue issue;
+  PtyTerminal term;
+  term.SlowLine(9600, GetParam().tellsQueue);
+  ASSERT_TRUE(OpenArticle(term, issue, article));
+  // What one page costs on this line.
+  std::size_t from = term.OutputBytes();
+  term.Send(KeyPageDown);
+  ASSERT_TRUE(WaitForPage(term, article, Rows));
+  const std::size_t page = term.OutputBytes() - from;
+
+  from = term.OutputBytes();
+  for (int k = 0; k < Keys; ++k) {
+    term.Send(KeyPageDown);
+    term.PlayFor(100);
+  }
+  ASSERT_TRUE(WaitForPage(term, article, (Keys + 1) * Rows));
+  const std::size_t sent = term.OutputBytes() - from;
+  if (GetParam().tellsQueue) {
+    // The page going out when the keys came, and the last.
+    EXPECT_LE(sent, 3 * page) << page << " bytes a page";
+  } else {
+    EXPECT_GE(sent, (Keys - 1) * page) << page << " bytes a page";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowLine, TypedAheadTest,
+                         testing::Values(TypedAheadCase{"TellsWhatIsQueued", true},
+                                         TypedAheadCase{"CannotTell", false}),
+                         CaseName());
 
 }  // namespace
 }  // namespace kova::e2e

@@ -50,6 +50,13 @@ DecodedInput FocusOutReport() {
   return d;
 }
 
+DecodedInput Flags(int flags) {
+  DecodedInput d;
+  d.kind = DecodedInput::Kind::KeyboardFlags;
+  d.flags = flags;
+  return d;
+}
+
 DecodedInput Cursor(int row, int col) {
   DecodedInput d;
   d.kind = DecodedInput::Kind::CursorReport;
@@ -69,6 +76,8 @@ std::string Describe(const DecodedInput& d) {
   const InputEvent& e = d.input;
   if (d.kind == DecodedInput::Kind::CursorReport) {
     s << "cursor report " << d.row << ";" << d.col;
+  } else if (d.kind == DecodedInput::Kind::KeyboardFlags) {
+    s << "keyboard flags " << d.flags;
   } else if (e.kind == InputEvent::Kind::Key) {
     s << "key ch " << int{e.ch} << " scan " << int{e.scan};
   } else if (e.kind == InputEvent::Kind::FocusOut) {
@@ -81,9 +90,11 @@ std::string Describe(const DecodedInput& d) {
   const bool strayMouse = e.kind != InputEvent::Kind::MouseButton &&
                           (e.button != 0 || e.pressed || e.col != 0 || e.row != 0);
   const bool strayReport = d.kind != DecodedInput::Kind::CursorReport && (d.row != 0 || d.col != 0);
-  const bool strayInput = d.kind == DecodedInput::Kind::CursorReport &&
+  const bool strayFlags = d.kind != DecodedInput::Kind::KeyboardFlags && d.flags != 0;
+  const bool strayInput = d.kind != DecodedInput::Kind::Input &&
                           (e.kind != InputEvent::Kind::Key || e.ch != 0 || e.scan != 0);
-  if (strayKey || strayMouse || strayReport || strayInput) s << " (with stray fields)";
+  if (strayKey || strayMouse || strayReport || strayFlags || strayInput)
+    s << " (with stray fields)";
   return s.str();
 }
 
@@ -339,8 +350,42 @@ const DecodeCase DescriptionCases[] = {
      {{"kcuu1", "k"}, {"kbs", "\x1b"}, {"kf3", "\x1b[1;2R"}, {"kf4", "\x1b[M"}, {"kdch1", nullptr},
       {"kich1", ""}, {"kfoo", "\x1bOw"}, {nullptr, "\x1bOy"}}},
 };
+
+// The progressive keyboard protocol's forms (ESC [ code ; modifiers u), each the key its
+// older form gives: a lone Escape at once, with no delay to wait out.
+const DecodeCase ProtocolCases[] = {
+    {"EscapeAtOnce", "\x1b[27u", {Escape}},
+    {"EscapeWithShiftOrCtrlOrAsAPress", "\x1b[27;2u\x1b[27;5u\x1b[27;1:1u", {Escape, Escape, Escape}},
+    {"EnterTabBackspace", "\x1b[13u\x1b[9u\x1b[127u\x1b[8;5u",
+     {Enter, Ch('\t'), Backspace, Backspace}},
+    {"CtrlEnterAndCtrlBackspace", "\x1b[13;5u\x1b[127;5u", {Enter, Backspace}},
+    {"ShiftTabNoKeyAsItsOlderForm", "\x1b[9;2ux", {Ch('x')}},
+    {"CtrlLettersAsControlBytes", "\x1b[99;5u\x1b[67;5u\x1b[97;6u\x1b[91;5u",
+     {Ch(3), Ch(3), Ch(1), Escape}},
+    {"CtrlOtherCharacters", "\x1b[50;5u\x1b[51;5u\x1b[55;5u\x1b[56;5u\x1b[47;5u\x1b[49;5u",
+     {Escape, Ch(0x1F), Backspace, Ch(0x1F), Ch('1')}},
+    {"CharactersAsThemselves", "\x1b[115u\x1b[83;2u\x1b[233u\x1b[9552;1u",
+     {Ch('s'), Ch('S'), Ch(0x82), Ch(0xCD)}},
+    {"LockBitsPlayNoPart", "\x1b[27;65u\x1b[115;129u\x1b[99;197u", {Escape, Ch('s'), Ch(3)}},
+    {"AltAndTheOtherShiftsDropped", "\x1b[27;3u\x1b[120;3u\x1b[99;7u\x1b[120;9u\x1b[120;17u"
+     "\x1b[120;33ux", {Ch('x')}},
+    {"KeypadDigitsAndSigns", "\x1b[57399u\x1b[57408u\x1b[57409u\x1b[57413u\x1b[57416u",
+     {Ch('0'), Ch('9'), Ch('.'), Ch('+'), Ch(',')}},
+    {"KeypadEnterAndMoves", "\x1b[57414u\x1b[57419u\x1b[57422u\x1b[57423u\x1b[57426u",
+     {Enter, Scan(scan::Up), Scan(scan::PageDown), Scan(scan::Home), Scan(scan::Delete)}},
+    {"KeypadBeginNoKey", "\x1b[57427ux", {Ch('x')}},
+    {"KeysWithoutACharacterDropped", "\x1b[57358u\x1b[57376u\x1b[57441;2ux", {Ch('x')}},
+    {"ReleaseDroppedRepeatKept", "\x1b[27;1:3u\x1b[115;1:2u", {Ch('s')}},
+    {"AlternatesAndTextPassedOver", "\x1b[97:65;2;65u\x1b[27;1;27u", {Ch('a'), Escape}},
+    {"MalformedDropped", "\x1b[u\x1b[;5u\x1b[27;0u\x1b[2 7u\x1b[123456ux", {Ch('x')}},
+    {"FlagsAnswer", "\x1b[?0u\x1b[?1u\x1b[?31u", {Flags(0), Flags(1), Flags(31)}},
+    {"FlagsAnswerAmongKeys", "a\x1b[?1u\x1b[27ub", {Ch('a'), Flags(1), Escape, Ch('b')}},
+    {"LegacyFormsUnchanged", "\x1b[A\x1b[6~\x1bOB\x1b[1;5D",
+     {Scan(scan::Up), Scan(scan::PageDown), Scan(scan::Down), Scan(scan::CtrlLeft)}},
+};
 // clang-format on
 
+INSTANTIATE_TEST_SUITE_P(Protocol, Decoding, ::testing::ValuesIn(ProtocolCases), TestName);
 INSTANTIATE_TEST_SUITE_P(Keys, Decoding, ::testing::ValuesIn(KeyCases), TestName);
 INSTANTIATE_TEST_SUITE_P(Utf8, Decoding, ::testing::ValuesIn(Utf8Cases), TestName);
 INSTANTIATE_TEST_SUITE_P(Mouse, Decoding, ::testing::ValuesIn(MouseCases), TestName);

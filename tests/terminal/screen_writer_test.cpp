@@ -178,14 +178,56 @@ TEST_F(ScreenWriterTest, AListScrollingInAWindowScrollsThoseRowsAlone) {
   Row(25, "Welcome", 0x1F);
   window(1);
   Update();
+  // A scroll region set: ESC [ top ; bottom r.
+  const auto setsRegion = [](const std::string& bytes) {
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+      const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string::npos && bytes[end] == 'r') return true;
+    }
+    return false;
+  };
+  int previous = 1;
   for (int first : {2, 3, 4, 3, 2}) {
     window(first);
     const std::string bytes = Update();
     ASSERT_TRUE(emulator.Shows(video)) << "first item " << first;
-    // The highlighted row, the row brought in and the region set and back; not nine rows.
+    // The highlighted row, the row brought in and the region set; not nine rows.
     EXPECT_LT(bytes.size(), 150u) << "first item " << first << ": "
                                   << ::testing::PrintToString(bytes);
+    // The window's region stays set from one move to the next.
+    if (first != 2 && first > previous) {
+      EXPECT_FALSE(setsRegion(bytes)) << "first item " << first;
+    }
+    previous = first;
   }
+  // The whole text area scrolling after the window did: the layout's region again.
+  Page(0);
+  Update();
+  Page(1);
+  Update();
+  EXPECT_TRUE(emulator.Shows(video));
+  window(1);
+  Update();
+  window(2);
+  Update();
+  EXPECT_TRUE(emulator.Shows(video));
+}
+
+// A page on over rows that were longer: scrolled out first, no row's tail is erased.
+TEST_F(ScreenWriterTest, APageOnScrollsOutAndErasesNoTail) {
+  const auto page = [&](int top, std::size_t length) {
+    for (int r = 1; r <= 24; ++r)
+      Row(r, std::string(length, static_cast<char>('a' + (top + r) % 26)), 0x07);
+    Row(25, "Line " + std::to_string(top + 1) + " of 1000", 0x1F);
+  };
+  page(0, 40);
+  Update();
+  page(24, 10);
+  const std::string bytes = Update();
+  EXPECT_TRUE(emulator.Shows(video));
+  EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\x1b[24S"), std::string::npos) << ::testing::PrintToString(bytes);
 }
 
 TEST_F(ScreenWriterTest, ChangedCellsOnlyAndTheColoursAlreadyInForce) {
@@ -499,7 +541,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Direct-colour entries in the forms their setaf comes in: RGB after colons (with or
 // without an empty colour-space field) or semicolons, and one that reads every value
-// below 256 as a palette number.
+// below 256 as a palette number. Where both colours are SGRs of parameters alone they go
+// in one.
 struct DirectCase {
   const char* name;
   const char* setaf;
@@ -604,11 +647,11 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCase{"Semicolons",
                    "\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m",
                    "\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m",
-                   "\x1b[38;2;255;255;255m\x1b[48;2;0;1;170m", true},
+                   "\x1b[38;2;255;255;255;48;2;0;1;170m", true},
         DirectCase{"PaletteBelow256",
                    "\\E[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e%?%p1%{256}%<%t38;5;%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;%;m",
                    "\\E[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e%?%p1%{256}%<%t48;5;%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;%;m",
-                   "\x1b[38;2;255;255;255m\x1b[48;2;0;1;170m", true}),
+                   "\x1b[38;2;255;255;255;48;2;0;1;170m", true}),
     [](const auto& instance) { return std::string(instance.param.name); });
 // clang-format on
 

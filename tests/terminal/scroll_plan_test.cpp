@@ -62,6 +62,8 @@ struct PlanCase {
   ScrollPlan plan;
   int bottom = 5;
   ScrollCosts costs = {};
+  std::uint32_t blank = Unknown;  // what rows brought in are filled with
+  int partTop = 0, partLast = 0;  // a part region still set
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -86,6 +88,15 @@ Rows After(int differ) {
   rows[3] = rows[4];
   rows[4] = std::string(Cols, 'C');
   return rows;
+}
+
+// A light grey blank, and the costs of a terminal that erases a row's tail in 3 bytes.
+constexpr std::uint32_t Blank = ' ' | std::uint32_t{0x07} << 8;
+constexpr ScrollCosts Erasing{10, 6, 16, 3, 5};
+
+// Short rows over long ones: in place, each needs its tail erased.
+Rows ShortRows() {
+  return {"bc        ", "de        ", "fg        ", "hi        ", "jk        ", Message};
 }
 
 // clang-format off
@@ -122,6 +133,17 @@ const PlanCase PlanCases[] = {
     // The costs are the caller's: a dearer scroll or part scroll is not worth it here.
     {"ADearScroll", Page(1), Page(2), None, 5, {100, 6, 16}},
     {"ADearPartScroll", Menu(1), Menu(2), None, 5, {10, 6, 100}},
+    // A page on: scrolled out first, every row comes in blank and no tail needs erasing.
+    {"ANewPageScrollsOutFirst", Page(1), ShortRows(), Up(1, 5, 5), 5, Erasing, Blank},
+    // Without a known blank, or an erasure to save, it is written in place.
+    {"ANewPageWithoutAKnownBlank", Page(1), ShortRows(), None, 5, Erasing},
+    {"ANewPageWithoutErasures", Page(1), ShortRows(), None, 5, {}, Blank},
+    // Rows as long as those shown need no erasure: in place is as cheap.
+    {"ANewPageOfLongRows", Page(1), Page(6), None, 5, Erasing, Blank},
+    // A part region still set from the last move costs nothing to use again...
+    {"APartRegionStillSet", Menu(1), Menu(2), Up(2, 4, 1), 5, {10, 6, 100}, Unknown, 2, 4},
+    // ... but another must be set as any.
+    {"AnotherPartRegionSet", Menu(1), Menu(2), None, 5, {10, 6, 100}, Unknown, 2, 3},
 };
 // clang-format on
 
@@ -135,10 +157,11 @@ TEST_P(ScrollPlanning, ThePlanThatLeavesLeastToWrite) {
   }
   const std::vector<std::uint32_t> shown = Cells(c.shown), wanted = Cells(c.wanted);
   std::vector<std::uint64_t> hashes;
-  EXPECT_EQ(PlanScroll({shown, wanted, Cols, c.bottom}, c.costs, hashes), c.plan);
+  const ScrollGrids grids{shown, wanted, Cols, c.bottom, c.blank, c.partTop, c.partLast};
+  EXPECT_EQ(PlanScroll(grids, c.costs, hashes), c.plan);
   // The room kept from a plan on a taller grid changes nothing.
   hashes.assign(100, 12345);
-  EXPECT_EQ(PlanScroll({shown, wanted, Cols, c.bottom}, c.costs, hashes), c.plan);
+  EXPECT_EQ(PlanScroll(grids, c.costs, hashes), c.plan);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, ScrollPlanning, ::testing::ValuesIn(PlanCases),

@@ -162,5 +162,29 @@ TEST(DeviceAttributes, FoundOnlyWhenWholeAndAfterWhateverCameFirst) {
   }
 }
 
+// The keyboard protocol's answer tells that the terminal speaks it; the attributes answer
+// that comes after it from every terminal is no such answer.
+TEST(KeyboardFlags, FoundOnlyWhenWholeAndNotTakenForTheAttributes) {
+  const struct {
+    std::string_view text;
+    bool flags, attributes;
+  } cases[] = {
+      {"\x1b[?0u", true, false},
+      {"\x1b[?31u", true, false},
+      {"\x1b[12;40R\x1b[?1u\x1b[?62;22c", true, true},  // in the order asked
+      {"\x1b[12;40R\x1b[?62;22c", false, true},         // a terminal without it
+      {"\x1b[?1", false, false},                        // cut short
+      {"\x1b[?u", false, false},                        // no flags
+      {"\x1b[1u", false, false},                        // no "?": a key
+      {"\x1b[?1;2u", false, false},
+      {"\x1b[?1\x1b[?0u", true, false},  // a cut-short one, then a whole one
+  };
+  for (const auto& c : cases) {
+    const std::string shown = ::testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(FindKeyboardFlags(c.text), c.flags) << shown;
+    EXPECT_EQ(FindDeviceAttributes(c.text), c.attributes) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace kova::platform::terminal
