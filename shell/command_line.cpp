@@ -255,6 +255,15 @@ std::string HelpText(const std::string& defaultPrinter) {
   // clang-format on
 }
 
-std::string VersionText() { return "kova " KOVA_VERSION "\n"; }
+// The name and version first, alone on their line, for scripts; then the copyright and
+// the licence, as GNU programs print them.
+std::string VersionText() {
+  return "kova " KOVA_VERSION
+         "\n"
+         "Copyright (C) 2026 KOVA developers\n"
+         "License Expat (the MIT licence): its text is in kova's copyright file.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 }  // namespace kova::shell

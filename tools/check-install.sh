@@ -39,7 +39,11 @@ fi
 
 kova=$prefix/bin/kova
 version=$("$kova" --version) || fail "kova --version exited with $?"
-[[ $version =~ ^kova\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "kova --version says: $version"
+[[ ${version%%$'\n'*} =~ ^kova\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "kova --version says: $version"
+# The copyright it names is the copyright file's.
+holder=$(sed -n 's/^Copyright (C) //p' <<<"$version")
+grep -qxF "Copyright: ${holder:-nobody}" "$doc/copyright" ||
+  fail "kova --version's copyright, ${holder:-none}, is not the copyright file's"
 help=$("$kova" --help) || fail "kova --help exited with $?"
 [[ $help == "Usage: kova [OPTION]... [PATH]"* ]] || fail "kova --help says: ${help%%$'\n'*}"
 # The sample's fifth title is longer than its menu item on purpose, so that the menu's cut
@@ -52,5 +56,5 @@ if [[ $status != 0 || $findings != "$known" ]]; then
   echo "$findings" >&2
 fi
 
-((failed == 0)) && echo "check-install: $version installed and runs"
+((failed == 0)) && echo "check-install: ${version%%$'\n'*} installed and runs"
 exit "$failed"

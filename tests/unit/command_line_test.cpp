@@ -167,7 +167,12 @@ TEST(CommandLine, EachParseStartsAfreshAndLeavesArgvAlone) {
 }
 
 TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
-  EXPECT_EQ(shell::VersionText(), "kova " KOVA_VERSION_FOR_TESTS "\n");
+  // Scripts read the first line alone; the copyright and the licence follow it.
+  const std::string version = shell::VersionText();
+  EXPECT_EQ(version.substr(0, version.find('\n') + 1), "kova " KOVA_VERSION_FOR_TESTS "\n");
+  for (const char* line : {"\nCopyright (C) ", "\nLicense ", "NO WARRANTY"})
+    EXPECT_NE(version.find(line), std::string::npos) << line << " missing from\n" << version;
+  EXPECT_EQ(version.back(), '\n');
   EXPECT_EQ(shell::UsageErrorText("extra operand 'b'"),
             "kova: extra operand 'b'\n"
             "Usage: kova [OPTION]... [PATH]...\n"
