@@ -251,7 +251,9 @@ std::string HelpText(const std::string& defaultPrinter) {
          "\n"
          "Exit status: 0 when done, 1 when --check reports an error (or, with --strict,\n"
          "anything) or --search finds nothing, 64 for a usage error, 66 when a PATH or a FILE cannot be read;\n"
-         "kova(1) gives the rest.\n";
+         "kova(1) gives the rest.\n"
+         "\n"
+         "The full manual: man kova; the issue's files: man kova-issue.\n";
   // clang-format on
 }
 

@@ -156,7 +156,8 @@ TEST_P(CommandLineRun, WritesTextAndExits) {
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "terminal bytes on standard error";
 }
 
-const Expect Help = StartsWith("Usage: kova [OPTION]... [PATH]...\n");
+// Help ends with where the full manual is.
+const Expect Help{Expect::StartsWith, "Usage: kova [OPTION]... [PATH]...\n", "man kova"};
 const Expect Version{Expect::VersionLine, "kova N.N.N\nCopyright (C) ...\nLicense ...", ""};
 const Expect Nothing = Exactly("");
 Expect UsageError(const std::string& first) { return Exactly("kova: " + first + "\n" + UsageTail); }

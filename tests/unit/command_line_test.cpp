@@ -185,6 +185,9 @@ TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
         "KOVA_PRINTER", "NO_COLOR", "--search", "--forget", "--no-state", "KOVA_STATE",
         "XDG_STATE_HOME", "--html", "--ice", "--force", "--strict", "--format"})
     EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
+  // The last line says where the full manual is.
+  const std::string last = help.substr(help.rfind('\n', help.size() - 2) + 1);
+  EXPECT_NE(last.find("man kova"), std::string::npos) << last;
 }
 
 }  // namespace
