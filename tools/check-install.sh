@@ -36,6 +36,14 @@ if ! diff -r examples/sample "$doc/examples/sample" >"$tmp/sample.diff"; then
   fail "the installed sample differs from examples/sample:"
   cat "$tmp/sample.diff" >&2
 fi
+# kova(1) names the sample's place for the prefix the build was configured with (roff
+# escapes a path's hyphens).
+built_for=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+page_sample="${built_for//-/\\-}/share/doc/kova/examples/sample"
+if [[ -f $prefix/share/man/man1/kova.1.gz ]] &&
+  ! gzip -dc "$prefix/share/man/man1/kova.1.gz" | grep -qxF ".B kova $page_sample"; then
+  fail "kova(1) does not name the sample as $page_sample"
+fi
 
 kova=$prefix/bin/kova
 version=$("$kova" --version) || fail "kova --version exited with $?"
