@@ -20,7 +20,7 @@ fail() {
 }
 
 doc=$prefix/share/doc/kova
-expected=(bin/kova share/doc/kova/README.md share/doc/kova/copyright
+expected=(bin/kova share/doc/kova/README.md.gz share/doc/kova/copyright
           share/doc/kova/changelog.gz share/doc/kova/examples/sample/KOVA.DAT)
 # The manual pages come with the documentation's own install rules.
 [[ -f doc/CMakeLists.txt ]] && expected+=(share/man/man1/kova.1.gz share/man/man5/kova-issue.5.gz)
