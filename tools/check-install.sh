@@ -21,7 +21,8 @@ fail() {
 
 doc=$prefix/share/doc/kova
 expected=(bin/kova share/doc/kova/README.md.gz share/doc/kova/copyright
-          share/doc/kova/changelog.gz share/doc/kova/examples/sample/KOVA.DAT)
+          share/doc/kova/changelog.gz share/doc/kova/examples/sample/KOVA.DAT
+          share/bash-completion/completions/kova)
 # The manual pages come with the documentation's own install rules.
 [[ -f doc/CMakeLists.txt ]] && expected+=(share/man/man1/kova.1.gz share/man/man5/kova-issue.5.gz)
 for file in "${expected[@]}"; do
@@ -29,8 +30,9 @@ for file in "${expected[@]}"; do
 done
 [[ -x $prefix/bin/kova ]] || fail "bin/kova is not executable"
 # Only the program goes into bin; test and benchmark programs install nothing.
-extra=$(find "$prefix" -type f ! -path "$prefix/bin/kova" ! -path "$doc/*" ! -path "$prefix/share/man/*")
-[[ -z $extra ]] || fail "installed besides the program and its documentation: $extra"
+extra=$(find "$prefix" -type f ! -path "$prefix/bin/kova" ! -path "$doc/*" ! -path "$prefix/share/man/*" \
+  ! -path "$prefix/share/bash-completion/completions/kova")
+[[ -z $extra ]] || fail "installed besides the program, its documentation and completion: $extra"
 # Every file of the sample issue, nothing more and nothing less.
 if ! diff -r examples/sample "$doc/examples/sample" >"$tmp/sample.diff"; then
   fail "the installed sample differs from examples/sample:"
