@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Installs a build of KOVA into a scratch prefix and runs the installed program: --version,
 # --help, and --check on the installed sample issue. Exits non-zero when anything is
-# missing or fails.
+# missing or fails. With --installed, checks what is already installed under PREFIX (the
+# package's /usr, in its autopkgtest) the same way, leaving out only the check that the
+# prefix holds nothing else.
 #   usage: tools/check-install.sh [BUILD-DIR]   (default: build)
+#          tools/check-install.sh --installed PREFIX
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-prefix=$tmp/usr
-cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+if [[ ${1:-} == --installed ]]; then
+  prefix=${2:?usage: tools/check-install.sh --installed PREFIX}
+  built_for=$prefix
+  scratch=0
+else
+  build=${1:-build}
+  prefix=$tmp/usr
+  cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+  built_for=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+  scratch=1
+fi
 exec </dev/null
 
 failed=0
@@ -30,9 +41,11 @@ for file in "${expected[@]}"; do
 done
 [[ -x $prefix/bin/kova ]] || fail "bin/kova is not executable"
 # Only the program goes into bin; test and benchmark programs install nothing.
-extra=$(find "$prefix" -type f ! -path "$prefix/bin/kova" ! -path "$doc/*" ! -path "$prefix/share/man/*" \
-  ! -path "$prefix/share/bash-completion/completions/kova")
-[[ -z $extra ]] || fail "installed besides the program, its documentation and completion: $extra"
+if ((scratch)); then
+  extra=$(find "$prefix" -type f ! -path "$prefix/bin/kova" ! -path "$doc/*" ! -path "$prefix/share/man/*" \
+    ! -path "$prefix/share/bash-completion/completions/kova")
+  [[ -z $extra ]] || fail "installed besides the program, its documentation and completion: $extra"
+fi
 # Every file of the sample issue, nothing more and nothing less.
 if ! diff -r examples/sample "$doc/examples/sample" >"$tmp/sample.diff"; then
   fail "the installed sample differs from examples/sample:"
@@ -40,7 +53,6 @@ if ! diff -r examples/sample "$doc/examples/sample" >"$tmp/sample.diff"; then
 fi
 # kova(1) names the sample's place for the prefix the build was configured with (roff
 # escapes a path's hyphens).
-built_for=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 page_sample="${built_for//-/\\-}/share/doc/kova/examples/sample"
 if [[ -f $prefix/share/man/man1/kova.1.gz ]] &&
   ! gzip -dc "$prefix/share/man/man1/kova.1.gz" | grep -qxF ".B kova $page_sample"; then
