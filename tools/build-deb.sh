@@ -2,10 +2,17 @@
 # Builds the Debian source and binary packages with dpkg-buildpackage (-S, then -b, which
 # runs the tests unless DEB_BUILD_OPTIONS says nocheck) from a clean copy of the tree in
 # build-deb/, and holds the .dsc, the .changes and the .deb to no lintian error or
-# warning.
-#   usage: tools/build-deb.sh
+# warning. --autopkgtest then runs the package's autopkgtest on this machine (`-- null`:
+# it installs the package here).
+#   usage: tools/build-deb.sh [--autopkgtest]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+autopkgtest=0
+case ${1:-} in
+  '') ;;
+  --autopkgtest) autopkgtest=1 ;;
+  *) echo "usage: $0 [--autopkgtest]" >&2; exit 2 ;;
+esac
 
 # The package's Build-Depends, its tests' included, and the tools below.
 bash tools/install-deps.sh --deb
@@ -37,3 +44,8 @@ dpkg-deb --contents "$deb"
 echo "=== lintian"
 lintian -EvIL +pedantic --fail-on error,warning "$dsc" "$out/kova_${version}_source.changes" \
   "$out/kova_${version}_$arch.changes" "$deb"
+
+if ((autopkgtest)); then
+  echo "=== autopkgtest"
+  autopkgtest "$dsc" "$deb" -- null
+fi
