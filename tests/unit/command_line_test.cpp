@@ -185,6 +185,11 @@ TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
         "KOVA_PRINTER", "NO_COLOR", "--search", "--forget", "--no-state", "KOVA_STATE",
         "XDG_STATE_HOME", "--html", "--ice", "--force", "--strict", "--format"})
     EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
+  // Every line fits a terminal of 80 columns.
+  for (std::size_t start = 0, end = 0; start < help.size(); start = end + 1) {
+    end = help.find('\n', start);
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  }
   // The last line says where the full manual is.
   const std::string last = help.substr(help.rfind('\n', help.size() - 2) + 1);
   EXPECT_NE(last.find("man kova"), std::string::npos) << last;
