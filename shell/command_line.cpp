@@ -226,7 +226,7 @@ std::string HelpText(const std::string& defaultPrinter) {
          "                          article (default: $KOVA_PRINTER, else " + defaultPrinter + ")\n"
          "      --text [FILE]...  write articles as UTF-8 text on standard output\n"
          "      --ansi [FILE]...  the same, the colours as terminal escape sequences\n"
-         "      --html [FILE]     the same as one HTML page, exactly in the screen's colours\n"
+         "      --html [FILE]     the same, as one HTML page in the screen's own colours\n"
          "      --html OUTDIR [PATH]...\n"
          "                        write the issues of the PATHs as a folder of web pages\n"
          "                          (an existing OUTDIR only with --force)\n"
@@ -250,11 +250,22 @@ std::string HelpText(const std::string& defaultPrinter) {
          "Print on the default CUPS queue: KOVA_PRINTER='|lp' kova\n"
          "\n"
          "Exit status: 0 when done, 1 when --check reports an error (or, with --strict,\n"
-         "anything) or --search finds nothing, 64 for a usage error, 66 when a PATH or a FILE cannot be read;\n"
-         "kova(1) gives the rest.\n";
+         "anything) or --search finds nothing, 64 for a usage error, 66 when a PATH or a\n"
+         "FILE cannot be read; kova(1) gives the rest.\n"
+         "\n"
+         "The full manual: man kova; the issue's files: man kova-issue.\n";
   // clang-format on
 }
 
-std::string VersionText() { return "kova " KOVA_VERSION "\n"; }
+// The name and version first, alone on their line, for scripts; then the copyright and
+// the licence, as GNU programs print them.
+std::string VersionText() {
+  return "kova " KOVA_VERSION
+         "\n"
+         "Copyright (C) 2026 KOVA developers\n"
+         "License Expat (the MIT licence): its text is in kova's copyright file.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 }  // namespace kova::shell

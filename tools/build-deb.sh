@@ -1,33 +1,51 @@
 #!/usr/bin/env bash
-# Builds the Debian package (Release, stripped, the distribution's hardening flags) in a
-# build directory of its own, build-deb, and holds it to no lintian error. Needs dpkg-dev
-# (dpkg-shlibdeps, dpkg-buildflags), file and lintian besides the build's own packages.
+# Builds the Debian source and binary packages with dpkg-buildpackage (-S, then -b, which
+# runs the tests unless DEB_BUILD_OPTIONS says nocheck) from a clean copy of the tree in
+# build-deb/, and holds the .dsc, the .changes and the .deb to no lintian error or
+# warning. --autopkgtest then runs the package's autopkgtest on this machine (`-- null`:
+# it installs the package here).
+#   usage: tools/build-deb.sh [--autopkgtest]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+autopkgtest=0
+case ${1:-} in
+  '') ;;
+  --autopkgtest) autopkgtest=1 ;;
+  *) echo "usage: $0 [--autopkgtest]" >&2; exit 2 ;;
+esac
 
-missing=()
-for tool in dpkg-buildflags dpkg-shlibdeps file lintian; do
-  command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if ((${#missing[@]} > 0)); then
-  echo "build-deb: missing ${missing[*]}: apt-get install dpkg-dev file lintian" >&2
-  exit 1
+# The package's Build-Depends, its tests' included, and the tools below.
+bash tools/install-deps.sh --deb
+
+version=$(dpkg-parsechangelog -S Version)
+out=build-deb
+src=$out/kova-$version
+rm -rf "$out"
+mkdir -p "$src"
+# The tree as git sees it: what it tracks and what it would take, never a build tree. Out
+# of git, the unpacked source is taken whole but for build trees.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+    tar --null --files-from=- -cf - | tar -xf - -C "$src"
+else
+  tar --anchored --exclude='./build*' --exclude='./obj-*' -cf - . | tar -xf - -C "$src"
 fi
-bash tools/install-deps.sh --run
 
-# What a Debian build of the package would get; CMake takes no CPPFLAGS of its own.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DKOVA_TESTS=OFF -DKOVA_BENCH=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
-cmake --build build-deb -j"$(nproc)"
-rm -f build-deb/kova_*.deb
-(cd build-deb && cpack -G DEB)
+export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-parallel=$(nproc)}
+(cd "$src" && dpkg-buildpackage -us -uc -S && dpkg-buildpackage -us -uc -b)
 
-debs=(build-deb/kova_*.deb)
-deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+dsc=$out/kova_$version.dsc
+deb=$out/kova_${version}_$arch.deb
 echo "=== $deb"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
-lintian --fail-on error --display-info "$deb"
+echo "=== lintian"
+lintian -EvIL +pedantic --fail-on error,warning "$dsc" "$out/kova_${version}_source.changes" \
+  "$out/kova_${version}_$arch.changes" "$deb"
+
+if ((autopkgtest)); then
+  echo "=== autopkgtest"
+  autopkgtest "$dsc" "$deb" -- null
+fi

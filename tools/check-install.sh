@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Installs a build of KOVA into a scratch prefix and runs the installed program: --version,
 # --help, and --check on the installed sample issue. Exits non-zero when anything is
-# missing or fails.
+# missing or fails. With --installed, checks what is already installed under PREFIX (the
+# package's /usr, in its autopkgtest) the same way, leaving out only the check that the
+# prefix holds nothing else.
 #   usage: tools/check-install.sh [BUILD-DIR]   (default: build)
+#          tools/check-install.sh --installed PREFIX
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-prefix=$tmp/usr
-cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+if [[ ${1:-} == --installed ]]; then
+  prefix=${2:?usage: tools/check-install.sh --installed PREFIX}
+  built_for=$prefix
+  scratch=0
+else
+  build=${1:-build}
+  prefix=$tmp/usr
+  cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+  built_for=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+  scratch=1
+fi
 exec </dev/null
 
 failed=0
@@ -20,8 +31,9 @@ fail() {
 }
 
 doc=$prefix/share/doc/kova
-expected=(bin/kova share/doc/kova/README.md share/doc/kova/copyright
-          share/doc/kova/changelog.gz share/doc/kova/examples/sample/KOVA.DAT)
+expected=(bin/kova share/doc/kova/README.md.gz share/doc/kova/copyright
+          share/doc/kova/changelog.gz share/doc/kova/examples/sample/KOVA.DAT
+          share/bash-completion/completions/kova)
 # The manual pages come with the documentation's own install rules.
 [[ -f doc/CMakeLists.txt ]] && expected+=(share/man/man1/kova.1.gz share/man/man5/kova-issue.5.gz)
 for file in "${expected[@]}"; do
@@ -29,17 +41,31 @@ for file in "${expected[@]}"; do
 done
 [[ -x $prefix/bin/kova ]] || fail "bin/kova is not executable"
 # Only the program goes into bin; test and benchmark programs install nothing.
-extra=$(find "$prefix" -type f ! -path "$prefix/bin/kova" ! -path "$doc/*" ! -path "$prefix/share/man/*")
-[[ -z $extra ]] || fail "installed besides the program and its documentation: $extra"
+if ((scratch)); then
+  extra=$(find "$prefix" -type f ! -path "$prefix/bin/kova" ! -path "$doc/*" ! -path "$prefix/share/man/*" \
+    ! -path "$prefix/share/bash-completion/completions/kova")
+  [[ -z $extra ]] || fail "installed besides the program, its documentation and completion: $extra"
+fi
 # Every file of the sample issue, nothing more and nothing less.
 if ! diff -r examples/sample "$doc/examples/sample" >"$tmp/sample.diff"; then
   fail "the installed sample differs from examples/sample:"
   cat "$tmp/sample.diff" >&2
 fi
+# kova(1) names the sample's place for the prefix the build was configured with (roff
+# escapes a path's hyphens).
+page_sample="${built_for//-/\\-}/share/doc/kova/examples/sample"
+if [[ -f $prefix/share/man/man1/kova.1.gz ]] &&
+  ! gzip -dc "$prefix/share/man/man1/kova.1.gz" | grep -qxF ".B kova $page_sample"; then
+  fail "kova(1) does not name the sample as $page_sample"
+fi
 
 kova=$prefix/bin/kova
 version=$("$kova" --version) || fail "kova --version exited with $?"
-[[ $version =~ ^kova\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "kova --version says: $version"
+[[ ${version%%$'\n'*} =~ ^kova\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "kova --version says: $version"
+# The copyright it names is the copyright file's.
+holder=$(sed -n 's/^Copyright (C) //p' <<<"$version")
+grep -qxF "Copyright: ${holder:-nobody}" "$doc/copyright" ||
+  fail "kova --version's copyright, ${holder:-none}, is not the copyright file's"
 help=$("$kova" --help) || fail "kova --help exited with $?"
 [[ $help == "Usage: kova [OPTION]... [PATH]"* ]] || fail "kova --help says: ${help%%$'\n'*}"
 # The sample's fifth title is longer than its menu item on purpose, so that the menu's cut
@@ -52,5 +78,5 @@ if [[ $status != 0 || $findings != "$known" ]]; then
   echo "$findings" >&2
 fi
 
-((failed == 0)) && echo "check-install: $version installed and runs"
+((failed == 0)) && echo "check-install: ${version%%$'\n'*} installed and runs"
 exit "$failed"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing KOVA needs on Debian 12; --run only what building the
 # program needs (no test libraries), --fuzz adds clang and its fuzzing runtime, --bench
-# Google Benchmark and less, --format clang-format, --tidy clang-tidy, --deb what building
-# and linting the Debian package needs, --browser Chromium and Python for the test that renders
+# Google Benchmark and less, --format clang-format, --tidy clang-tidy, --deb what building,
+# linting and testing the Debian package needs (debian/control's Build-Depends are the
+# packages of the build and the tests), --browser Chromium and Python for the test that renders
 # the HTML export's pages (it is skipped without them). The tests lint the manual pages with
 # mandoc and run the program under GNU screen; tools/make_archive_seeds.sh makes the archive
 # fuzz target's seeds with bsdtar. Does nothing when everything is already there.
@@ -17,7 +18,7 @@ for arg in "$@"; do
     --bench) packages+=(libbenchmark-dev less) ;;
     --format) packages+=(clang-format) ;;
     --tidy) packages+=(clang-tidy) ;;
-    --deb) packages+=(dpkg-dev file lintian) ;;
+    --deb) packages+=(dpkg-dev file lintian debhelper autopkgtest) ;;
     --browser) packages+=(chromium fonts-dejavu-core python3) ;;
     *) echo "usage: $0 [--run] [--fuzz] [--bench] [--format] [--tidy] [--deb] [--browser]" >&2
        exit 2 ;;

@@ -83,14 +83,16 @@ constexpr char UsageTail[] =
     "Usage: kova [OPTION]... [PATH]...\n"
     "Try 'kova --help' for more information.\n";
 
-// What a stream must hold: exactly `text`, or `text` and then anything, or a version line.
+// What a stream must hold: exactly `text`, or `text` and then anything, or a version line
+// and then the copyright and licence; with `lastLine`, a last line that holds it.
 struct Expect {
   enum Kind { Exactly, StartsWith, VersionLine } kind = Exactly;
   std::string text;
+  std::string lastLine;
 };
 
-Expect Exactly(std::string text) { return {Expect::Exactly, std::move(text)}; }
-Expect StartsWith(std::string text) { return {Expect::StartsWith, std::move(text)}; }
+Expect Exactly(std::string text) { return {Expect::Exactly, std::move(text), {}}; }
+Expect StartsWith(std::string text) { return {Expect::StartsWith, std::move(text), {}}; }
 
 testing::AssertionResult Holds(const std::string& got, const Expect& want) {
   bool ok = false;
@@ -98,16 +100,20 @@ testing::AssertionResult Holds(const std::string& got, const Expect& want) {
     case Expect::Exactly: ok = got == want.text; break;
     case Expect::StartsWith: ok = got.rfind(want.text, 0) == 0; break;
     case Expect::VersionLine: {
-      // "kova " and a version of three numbers, one line.
+      // "kova " and a version of three numbers on the first line, then the copyright and
+      // the licence.
       const std::string prefix = "kova ";
+      const std::string first = got.substr(0, got.find('\n') + 1);
       int dots = 0;
       bool digit = false;
-      ok = got.rfind(prefix, 0) == 0 && got.size() > prefix.size() + 1 && got.back() == '\n';
-      for (std::size_t i = prefix.size(); ok && i + 1 < got.size(); ++i) {
-        if (got[i] == '.' && digit) {
+      ok = first.rfind(prefix, 0) == 0 && first.size() > prefix.size() + 1 &&
+           first.back() == '\n' && got.find("\nCopyright (C) ") == first.size() - 1 &&
+           got.find("\nLicense ") != std::string::npos;
+      for (std::size_t i = prefix.size(); ok && i + 1 < first.size(); ++i) {
+        if (first[i] == '.' && digit) {
           ++dots;
           digit = false;
-        } else if (got[i] >= '0' && got[i] <= '9') {
+        } else if (first[i] >= '0' && first[i] <= '9') {
           digit = true;
         } else {
           ok = false;
@@ -116,6 +122,10 @@ testing::AssertionResult Holds(const std::string& got, const Expect& want) {
       ok = ok && dots == 2 && digit;
       break;
     }
+  }
+  if (ok && !want.lastLine.empty() && !got.empty()) {
+    const std::string last = got.substr(got.rfind('\n', got.size() - 2) + 1);
+    ok = last.find(want.lastLine) != std::string::npos;
   }
   if (ok) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "holds\n"
@@ -146,8 +156,9 @@ TEST_P(CommandLineRun, WritesTextAndExits) {
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "terminal bytes on standard error";
 }
 
-const Expect Help = StartsWith("Usage: kova [OPTION]... [PATH]...\n");
-const Expect Version{Expect::VersionLine, "kova N.N.N"};
+// Help ends with where the full manual is.
+const Expect Help{Expect::StartsWith, "Usage: kova [OPTION]... [PATH]...\n", "man kova"};
+const Expect Version{Expect::VersionLine, "kova N.N.N\nCopyright (C) ...\nLicense ...", ""};
 const Expect Nothing = Exactly("");
 Expect UsageError(const std::string& first) { return Exactly("kova: " + first + "\n" + UsageTail); }
 

@@ -167,7 +167,12 @@ TEST(CommandLine, EachParseStartsAfreshAndLeavesArgvAlone) {
 }
 
 TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
-  EXPECT_EQ(shell::VersionText(), "kova " KOVA_VERSION_FOR_TESTS "\n");
+  // Scripts read the first line alone; the copyright and the licence follow it.
+  const std::string version = shell::VersionText();
+  EXPECT_EQ(version.substr(0, version.find('\n') + 1), "kova " KOVA_VERSION_FOR_TESTS "\n");
+  for (const char* line : {"\nCopyright (C) ", "\nLicense ", "NO WARRANTY"})
+    EXPECT_NE(version.find(line), std::string::npos) << line << " missing from\n" << version;
+  EXPECT_EQ(version.back(), '\n');
   EXPECT_EQ(shell::UsageErrorText("extra operand 'b'"),
             "kova: extra operand 'b'\n"
             "Usage: kova [OPTION]... [PATH]...\n"
@@ -180,6 +185,14 @@ TEST(CommandLine, TextsNameTheProgramAndTheUsage) {
         "KOVA_PRINTER", "NO_COLOR", "--search", "--forget", "--no-state", "KOVA_STATE",
         "XDG_STATE_HOME", "--html", "--ice", "--force", "--strict", "--format"})
     EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
+  // Every line fits a terminal of 80 columns.
+  for (std::size_t start = 0, end = 0; start < help.size(); start = end + 1) {
+    end = help.find('\n', start);
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  }
+  // The last line says where the full manual is.
+  const std::string last = help.substr(help.rfind('\n', help.size() - 2) + 1);
+  EXPECT_NE(last.find("man kova"), std::string::npos) << last;
 }
 
 }  // namespace
