@@ -500,8 +500,9 @@ void KeyDecoder::Mouse(int code, int col, int row, bool released, bool x10) {
   if (code >= 128) return;                   // buttons 8 to 11
   const int low = code & 3;
   if ((code & 64) != 0) {
-    // The wheel, up or down; it has no release.
-    if (!released && low < 2) Extended(low == 0 ? scan::Up : scan::Down);
+    // The wheel, up or down, as keys of its own: the viewer moves three lines a notch, the
+    // pick list one item. It has no release.
+    if (!released && low < 2) Extended(low == 0 ? scan::WheelUp : scan::WheelDown);
     return;
   }
   // A cell the report cannot give (X10 past column or row 223) is off every screen, however

@@ -66,7 +66,7 @@ struct DecodedInput {
 //   works; where they differ the description wins. Keys of those types the PC has no
 //   code for (the linux console's F1 to F5, ESC [ [ A to E) are dropped whole.
 // - Mouse buttons from SGR (ESC [ < b ; x ; y M/m) and X10 (ESC [ M b x y) reports: 1 left,
-//   2 right, 3 middle, at 1-based cells; the wheel as the Up / Down key. Motion, other
+//   2 right, 3 middle, at 1-based cells; the wheel as the WheelUp / WheelDown key. Motion, other
 //   buttons and presses outside the screen (80 columns by the rows SetScreenRows gave, 25
 //   until it is called) are dropped; a release always goes through (a cell the report
 //   cannot give is off every screen), so no button sticks. An X10 release, which names no

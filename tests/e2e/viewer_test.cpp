@@ -293,6 +293,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"b at the top stays", "b", 0},
                     {"J, K, F and B are not the pagers' keys", "JKFB", 0},
                     {"j after them", "j", 1}}},
+        // The wheel as an SGR mouse report: three lines a notch.
+        ScrollCase{"Wheel",
+                   100,
+                   {{"a notch down", "\x1b[<65;10;10M", 3},
+                    {"two more", "\x1b[<65;10;10M\x1b[<65;10;10M", 9},
+                    {"a notch up", "\x1b[<64;10;10M", 6},
+                    {"past the top it stays", "\x1b[<64;1;1M\x1b[<64;1;1M\x1b[<64;1;1M", 0}}},
         ScrollCase{"TwentyFourLinesNeverMove",
                    24,
                    {{"Down", Down, 0},

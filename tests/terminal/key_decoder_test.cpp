@@ -225,7 +225,7 @@ const DecodeCase MouseCases[] = {
     {"SgrPressOffTheScreenDropped", "\x1b[<0;81;3M\x1b[<0;3;26M\x1b[<2;999;999M", {}},
     {"SgrReleaseOffTheScreenKept", "\x1b[<0;81;3M\x1b[<0;81;3m", {Release(1, 81, 3)}},
     {"SgrWheel", "\x1b[<64;3;3M\x1b[<65;3;3M\x1b[<81;200;3M",
-     {Scan(scan::Up), Scan(scan::Down), Scan(scan::Down)}},
+     {Scan(scan::WheelUp), Scan(scan::WheelDown), Scan(scan::WheelDown)}},
     {"SgrWheelHasNoRelease", "\x1b[<64;3;3m", {}},
     {"SgrMotionDropped", "\x1b[<32;3;3M\x1b[<34;3;3M\x1b[<35;3;3M\x1b[<96;3;3M", {}},
     {"SgrOtherButtonsDropped", "\x1b[<66;3;3M\x1b[<128;3;3M\x1b[<129;3;3m\x1b[<3;3;3M", {}},
@@ -250,7 +250,7 @@ const DecodeCase MouseCases[] = {
     {"SgrRowsOfALowScreen", "\x1b[<0;3;12M\x1b[<0;3;13M\x1b[<0;3;13m",
      {Press(1, 3, 12), Release(1, 3, 13)}, {}, {}, MinScreenRows},
     {"X10ModifiersIgnored", "\x1b[M0!!\x1b[M;!!", {Press(1, 1, 1), Release(1, 1, 1)}},
-    {"X10Wheel", "\x1b[M`!!\x1b[Ma!!", {Scan(scan::Up), Scan(scan::Down)}},
+    {"X10Wheel", "\x1b[M`!!\x1b[Ma!!", {Scan(scan::WheelUp), Scan(scan::WheelDown)}},
     {"X10MotionDropped", "\x1b[M@!!\x1b[MC!!", {}},
     {"X10TakesAnyByte", "\x1b[M\x1b!!x", {Ch('x')}},
 };
