@@ -279,8 +279,15 @@ std::vector<pid_t> RunningInSession(pid_t session) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    // A process that ends between the listing and the read fails the read (ESRCH): it is
+    // not running.
+    const int fd = ::open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0) continue;
+    const std::string stat(buffer, static_cast<std::size_t>(got));
     // After the command name, which may hold anything: state, parent, group, session.
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
