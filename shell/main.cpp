@@ -122,7 +122,7 @@ void StartTerminal(const CommandLine& command) {
   // Lives until the process ends: every way out goes through the platform.
   std::string refusal;
   static kova::platform::Presenter* terminal =
-      kova::platform::MakeTerminalPresenter(refusal).release();
+      kova::platform::MakeTerminalPresenter(refusal, command.ice).release();
   if (!terminal) {
     std::fputs(refusal.c_str(), stderr);
     std::exit(1);

@@ -38,11 +38,11 @@ int DirectColour(unsigned rgb) { return static_cast<int>(rgb < 0x100 ? rgb | 0x1
 
 }  // namespace
 
-TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth) {
+TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth, bool ice) {
   const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
+  const int bg = (attr >> 4) & (ice ? 0x0F : 0x07);
   TerminalColours out;
-  out.blink = (attr & 0x80) != 0;
+  out.blink = !ice && (attr & 0x80) != 0;
   switch (depth) {
     case ColourDepth::Direct:
       out.foreground = DirectColour(VgaPalette[fg]);
@@ -54,25 +54,28 @@ TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth) {
       break;
     case ColourDepth::Sixteen:
       out.foreground = AnsiOfPc[fg & 7] + (fg & 8);
-      out.background = AnsiOfPc[bg];
+      out.background = AnsiOfPc[bg & 7] + (bg & 8);
       break;
-    case ColourDepth::Eight:
+    case ColourDepth::Eight: {
+      // Eight colours have no bright background: an ice one shows dark.
+      const int dark = bg & 7;
       out.foreground = AnsiOfPc[fg & 7];
-      out.background = AnsiOfPc[bg];
+      out.background = AnsiOfPc[dark];
       out.bold = (fg & 8) != 0;
       // A bright colour on its own dark one is only bold, which many terminals draw in
       // the same colour. Dark grey on black is dim light grey; the others are white, or
       // black on light grey, where bold brightens them.
-      if ((fg & 7) == bg && fg != bg) {
-        if (bg == 0) {
+      if ((fg & 7) == dark && fg != dark) {
+        if (dark == 0) {
           out.foreground = 7;
           out.bold = false;
           out.dim = true;
         } else {
-          out.foreground = bg == 7 ? 0 : 7;
+          out.foreground = dark == 7 ? 0 : 7;
         }
       }
       break;
+    }
     case ColourDepth::None:
       // As a monochrome adapter shows it: high intensity, underline for its underline
       // attribute (blue on black), and inverse for the bars.

@@ -28,8 +28,10 @@ struct TerminalColours {
 // none: as a monochrome display shows it, bold for bright, underline for blue on black,
 // reverse video for a non-black background. Direct: the VGA palette itself, except that
 // black and blue, below 256 as 0xRRGGBB, take 1 in green: direct entries send a small
-// value as a palette number.
-TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth);
+// value as a palette number. With `ice`, bit 7 is the background's bright bit instead of
+// blink, as many art files expect: shown where the depth has bright backgrounds (16 colours
+// and more), else dropped.
+TerminalColours MapAttribute(std::uint8_t attr, ColourDepth depth, bool ice = false);
 
 // The depth a terminal with `colours` colours (terminfo "colors") offers; more than 256
 // are direct colour.

@@ -25,11 +25,11 @@ constexpr int EraseInsideAtLeast = 14;
 
 }  // namespace
 
-void ScreenWriter::Reset(const TermCaps& caps, ColourDepth depth, bool utf8) {
+void ScreenWriter::Reset(const TermCaps& caps, ColourDepth depth, bool utf8, bool ice) {
   depth_ = depth;
   utf8_ = utf8;
   for (int a = 0; a < 256; ++a) {
-    const TerminalColours tc = MapAttribute(static_cast<std::uint8_t>(a), depth);
+    const TerminalColours tc = MapAttribute(static_cast<std::uint8_t>(a), depth, ice);
     looks_[static_cast<std::size_t>(a)] = {tc.foreground, tc.background, tc.bold,     tc.blink,
                                            tc.reverse,    tc.dim,        tc.underline};
   }

@@ -26,7 +26,8 @@ struct CursorState {
 class ScreenWriter {
  public:
   // Takes what it writes with from `caps`, whose strings must stay valid while it writes.
-  void Reset(const TermCaps& caps, ColourDepth depth, bool utf8);
+  // With `ice`, bit 7 of an attribute is a bright background, not blink.
+  void Reset(const TermCaps& caps, ColourDepth depth, bool utf8, bool ice = false);
 
   // The text screen comes up on a terminal of `rows` x `cols` (or its size changed): the
   // screen is cleared, the scroll region set, the line-drawing set enabled where it is

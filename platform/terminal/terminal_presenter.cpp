@@ -259,8 +259,9 @@ struct FixedBytes {
 
 class TerminalPresenter final : public Presenter {
  public:
-  // `caps`: the description loaded for the terminal, kept while the presenter lives.
-  explicit TerminalPresenter(const terminal::TermCaps& caps) : caps_(caps) {}
+  // `caps`: the description loaded for the terminal, kept while the presenter lives; `ice`:
+  // bit 7 of an attribute is a bright background, not blink.
+  TerminalPresenter(const terminal::TermCaps& caps, bool ice) : caps_(caps), ice_(ice) {}
 
   StartInfo Start() override;
   void Flush(const Frame& frame) override;
@@ -324,6 +325,7 @@ class TerminalPresenter final : public Presenter {
   void BringUpTextScreen();
 
   const terminal::TermCaps caps_;
+  const bool ice_;
   State state_ = State::Idle;
   termios savedModes_{};
   termios quietModes_{};
@@ -452,7 +454,7 @@ Presenter::StartInfo TerminalPresenter::Start() {
   startRows_ = rows;
   startCols_ = cols;
   userScreen_.Reset(caps_, placement, depth_, utf8_);
-  writer_.Reset(caps_, depth_, utf8_);
+  writer_.Reset(caps_, depth_, utf8_, ice_);
   decoder_ = terminal::KeyDecoder(caps_.keys);
   ReportRows(rows);
   state_ = State::UserScreen;
@@ -1021,7 +1023,7 @@ void TerminalPresenter::TakeTextScreenAgain() {
 
 }  // namespace
 
-std::unique_ptr<Presenter> MakeTerminalPresenter(std::string& refusal) {
+std::unique_ptr<Presenter> MakeTerminalPresenter(std::string& refusal, bool ice) {
   std::setlocale(LC_ALL, "");
   if (!isatty(InputFd) || !isatty(OutputFd)) {
     refusal =
@@ -1037,7 +1039,7 @@ std::unique_ptr<Presenter> MakeTerminalPresenter(std::string& refusal) {
     refusal = terminal::RefusalText(setUp, term != nullptr ? term : "");
     return nullptr;
   }
-  return std::make_unique<TerminalPresenter>(terminal::ReadTermCaps());
+  return std::make_unique<TerminalPresenter>(terminal::ReadTermCaps(), ice);
 }
 
 }  // namespace kova::platform

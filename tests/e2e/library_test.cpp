@@ -237,5 +237,21 @@ TEST_F(Library, OneArticleFileOpensInTheViewer) {
   EXPECT_TRUE(EndsWith(term, Escape, 0));
 }
 
+// --ice on the screen: bit 7 of a colour code is a bright background, not blinking text.
+TEST_F(Library, IceShowsBitSevenAsABrightBackground) {
+  Write(dir.Path() / "ART.TXT", "@X9Fice\r\n");
+  for (const bool ice : {false, true}) {
+    PtyTerminal screen;
+    screen.SetArguments(ice ? std::vector<std::string>{"--ice", "ART.TXT"}
+                            : std::vector<std::string>{"ART.TXT"});
+    screen.Start(dir.Path());
+    ASSERT_TRUE(RowHas(screen, 1, "ice"));
+    const Cell cell = screen.CellAt(1, 1);
+    EXPECT_EQ(cell.blink, !ice);
+    EXPECT_EQ(cell.bgIndex, ice ? 63 : Blue) << "#5555FF's nearest, or plain blue";
+    EXPECT_TRUE(EndsWith(screen, Escape, 0));
+  }
+}
+
 }  // namespace
 }  // namespace kova::e2e

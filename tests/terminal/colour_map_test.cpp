@@ -170,3 +170,36 @@ TEST(ColourMap, DepthFromColourCount) {
 
 }  // namespace
 }  // namespace kova::platform
+
+namespace kova::platform {
+namespace {
+
+// With ice, bit 7 is the background's bright bit where the depth has bright backgrounds,
+// and never blink.
+TEST(ColourMap, IceMakesBitSevenABrightBackground) {
+  const struct {
+    D depth;
+    int background;  // of 0x9F: bright blue behind bright white
+  } cases[] = {
+      {D::Direct, 0x5555FF},
+      {D::TwoFiftySix, 63},  // the cube's nearest to #5555FF
+      {D::Sixteen, 12},      // ANSI bright blue
+      {D::Eight, 4},         // no bright backgrounds: blue
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(DepthName(c.depth));
+    const TerminalColours ice = MapAttribute(0x9F, c.depth, true);
+    EXPECT_EQ(ice.background, c.background);
+    EXPECT_FALSE(ice.blink);
+    const TerminalColours plain = MapAttribute(0x9F, c.depth);
+    EXPECT_TRUE(plain.blink);
+    EXPECT_EQ(plain.background, MapAttribute(0x1F, c.depth).background) << "blink keeps blue";
+    // Below bit 7 ice changes nothing.
+    const TerminalColours low = MapAttribute(0x1F, c.depth, true);
+    EXPECT_EQ(low.background, plain.background);
+    EXPECT_EQ(low.foreground, plain.foreground);
+  }
+}
+
+}  // namespace
+}  // namespace kova::platform
