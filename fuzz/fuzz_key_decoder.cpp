@@ -96,9 +96,10 @@ Results Decode(const std::vector<KeyCap>& caps, const std::vector<std::string_vi
 
 bool IsScanCode(std::uint8_t s) {
   if (s >= scan::F1 && s < scan::F1 + 10) return true;
-  for (std::uint8_t k : {scan::Home, scan::Up, scan::PageUp, scan::Left, scan::Right, scan::End,
-                         scan::Down, scan::PageDown, scan::Insert, scan::Delete, scan::CtrlLeft,
-                         scan::CtrlRight, scan::CtrlEnd, scan::CtrlHome}) {
+  for (std::uint8_t k :
+       {scan::Home, scan::Up, scan::PageUp, scan::Left, scan::Right, scan::End, scan::Down,
+        scan::PageDown, scan::Insert, scan::Delete, scan::CtrlLeft, scan::CtrlRight, scan::CtrlEnd,
+        scan::CtrlHome, scan::WheelUp, scan::WheelDown}) {
     if (s == k) return true;
   }
   return false;
