@@ -15,6 +15,7 @@
 #include "authoring/issue_check.h"
 #include "authoring/library_grep.h"
 #include "authoring/text_export.h"
+#include "index/index_file.h"
 #include "library/collection.h"
 #include "library/reading_state.h"
 #include "platform/cp437.h"
@@ -170,8 +171,20 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// True when `path` is a directory that holds an index, by the issue's own name rule.
+bool HoldsIndex(const std::string& path) {
+  const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  const kova::platform::DirectorySource issue(dirFd);
+  return issue.Look(kova::index::IndexFileName).There();
+}
+
 int Read(const CommandLine& command) {
   if (command.paths.empty()) return ReadIssueDirectory(command, "");
+  // One issue directory is read as it always was, without a walk that would read its index
+  // and title image once more before the program reads them.
+  if (command.paths.size() == 1 && HoldsIndex(command.paths.front()))
+    return ReadIssueDirectory(command, command.paths.front());
   const library::Collection found = library::WalkPaths(command.paths);
   if (command.paths.size() == 1) {
     const std::string& path = command.paths.front();
