@@ -28,9 +28,9 @@ std::string CountText(const LibraryIssue& issue) {
   return std::to_string(count) + (count == 1 ? " article" : " articles");
 }
 
-bool IsRead(const LibraryRun& library, const LibraryIssue& issue) {
+bool IsRead(const LibraryRun& library, const LibraryIssue& issue, const IssueKey& key) {
   return library.state != nullptr && issue.Readable() &&
-         library.state->IsRead(KeyOf(issue), issue.Read.issue.ArticleCount);
+         library.state->IsRead(key, issue.Read.issue.ArticleCount);
 }
 
 // What the message line says of the highlighted issue.
@@ -88,6 +88,10 @@ void ShowLibrary(session::Session& run, const LibraryRun& library) {
   const std::string header = " " + std::to_string(count) + (count == 1 ? " issue " : " issues ");
   std::uint16_t choice = 1;
   std::string note = library.firstNote;
+  // The issues' keys, made once: a key is an absolute path, and every row drawn asks for one.
+  std::vector<IssueKey> keys;
+  keys.reserve(library.issues.size());
+  for (const LibraryIssue& issue : library.issues) keys.push_back(KeyOf(issue));
   for (;;) {
     platform::SetConsoleColours(7, 0);
     platform::ClearScreen();
@@ -96,9 +100,9 @@ void ShowLibrary(session::Session& run, const LibraryRun& library) {
     platform::ForgetMouseButtons();
     const platform::PickResult result = platform::PickList({
         .itemText =
-            [&library](std::uint16_t n) {
+            [&library, &keys](std::uint16_t n) {
               const LibraryIssue& issue = library.issues[n - 1u];
-              return LibraryItemText(issue, IsRead(library, issue), ItemWidth);
+              return LibraryItemText(issue, IsRead(library, issue, keys[n - 1u]), ItemWidth);
             },
         .count = count,
         .left = 1,
