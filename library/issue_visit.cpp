@@ -1,11 +1,13 @@
 #include "library/issue_visit.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "index/article_menu.h"
 #include "index/index_file.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/video.h"
 #include "session/screen_images.h"
@@ -68,9 +70,8 @@ void PaintBehindMenu(session::Session& run, const TitleImage& image, const std::
 IssueKey KeyOf(const LibraryIssue& issue) {
   // By its absolute path, so that a library opened from another directory, or by another
   // spelling of its path, finds its state.
-  std::error_code failed;
-  const std::filesystem::path where = std::filesystem::absolute(issue.Where, failed);
-  return {failed ? issue.Where : where.lexically_normal().string(), issue.IndexDigest};
+  std::string where = platform::AbsolutePath(issue.Where);
+  return {where.empty() ? issue.Where : std::move(where), issue.IndexDigest};
 }
 
 bool VisitIssue(session::Session& run, const LibraryIssue& issue, ReadingState* state,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <unistd.h>
 
 namespace kova::platform {
@@ -15,6 +16,42 @@ bool LeavesDirectory(std::string_view name) {
     start = end + 1;
   }
   return false;
+}
+
+std::string AbsolutePath(std::string_view path) {
+  if (path.empty()) return {};
+  std::string whole;
+  if (path.front() != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return {};
+    whole = cwd;
+    whole += '/';
+  }
+  whole += path;
+  std::vector<std::string_view> steps;
+  bool trailing = false;
+  const std::string_view all = whole;
+  for (std::size_t start = 0; start <= all.size();) {
+    std::size_t end = all.find('/', start);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view step = all.substr(start, end - start);
+    start = end + 1;
+    // A last step of "." or "..", or a slash at the end, leaves the path naming a folder.
+    trailing = step == "." || step == ".." || (step.empty() && start >= all.size());
+    if (step.empty() || step == ".") continue;
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();  // above the root is the root
+      continue;
+    }
+    steps.push_back(step);
+  }
+  std::string normal;
+  for (const std::string_view step : steps) {
+    normal += '/';
+    normal += step;
+  }
+  if (normal.empty() || trailing) normal += '/';
+  return normal;
 }
 
 namespace {

@@ -22,6 +22,12 @@ bool LeavesDirectory(std::string_view name);
 std::optional<std::string> SecondLook(std::string_view name, std::vector<std::string> entries,
                                       const std::function<bool(const std::string&)>& isRegular);
 
+// `path` made absolute against the working directory and lexically normal: one slash
+// between steps, no "." steps, a ".." step taken back with the step before it, a trailing
+// slash kept. Nothing is looked up, so links are not followed. Empty when `path` is empty
+// or the working directory cannot be had.
+std::string AbsolutePath(std::string_view path);
+
 // Reads from `fd` until `size` bytes are in `buffer` or the file ends, through interrupted
 // and short reads. The count read (less than `size` only at the end of the file), or -1
 // with errno set.
