@@ -32,7 +32,11 @@ RunTags MakeRunTags() {
   return tags;
 }
 
-const RunTags Tags = MakeRunTags();
+// Made on first use: the program seldom writes a page.
+const RunTags& Tags() {
+  static const RunTags tags = MakeRunTags();
+  return tags;
+}
 
 }  // namespace
 
@@ -79,7 +83,7 @@ std::string AttrClasses(std::uint8_t attr, bool ice) {
 }
 
 void AppendRow(std::string& out, std::span<const Cell> cells, bool ice, const CellLink& link) {
-  const std::array<std::string, 256>& tags = ice ? Tags.ice : Tags.screen;
+  const std::array<std::string, 256>& tags = ice ? Tags().ice : Tags().screen;
   const bool linked = !link.href.empty() && link.first <= link.last;
   // A run ends where the attribute changes and at the link's edges.
   auto edge = [&](std::size_t i) {

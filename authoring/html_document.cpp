@@ -57,7 +57,11 @@ std::string MakeStyle() {
   return style;
 }
 
-const std::string Style = MakeStyle();
+// Made on first use, not at every start of the program, which seldom writes a page.
+const std::string& Style() {
+  static const std::string style = MakeStyle();
+  return style;
+}
 
 // A page works without it: the links are there, with access keys.
 constexpr std::string_view Script =
@@ -66,26 +70,29 @@ constexpr std::string_view Script =
     "var a=document.getElementById({ArrowLeft:\"prev\",ArrowRight:\"next\",Escape:\"up\"}[e.key]);"
     "if(a&&a.href){e.preventDefault();location.href=a.href;}});";
 
-const std::string Policy = "default-src 'none'; style-src '" + CspHash(Style) + "'; script-src '" +
-                           CspHash(Script) +
-                           "'; img-src 'none'; base-uri 'none'; form-action 'none'";
+const std::string& Policy() {
+  static const std::string policy = "default-src 'none'; style-src '" + CspHash(Style()) +
+                                    "'; script-src '" + CspHash(Script) +
+                                    "'; img-src 'none'; base-uri 'none'; form-action 'none'";
+  return policy;
+}
 
 }  // namespace
 
-std::string_view PageStyle() { return Style; }
+std::string_view PageStyle() { return Style(); }
 std::string_view PageScript() { return Script; }
-std::string PagePolicy() { return Policy; }
+std::string PagePolicy() { return Policy(); }
 
 void AppendPageStart(std::string& out, std::string_view titleHtml) {
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  out += Policy;
+  out += Policy();
   out += "\">\n<meta name=\"referrer\" content=\"no-referrer\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<title>";
   out += titleHtml;
   out += "</title>\n<style>";
-  out += Style;
+  out += Style();
   out += "</style>\n</head>\n<body>\n";
 }
 

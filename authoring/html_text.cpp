@@ -38,11 +38,18 @@ std::array<Glyph, 256> MakeGlyphs() {
   return glyphs;
 }
 
-const std::array<Glyph, 256> Glyphs = MakeGlyphs();
+// Made on first use: the program seldom writes a page.
+const std::array<Glyph, 256>& Glyphs() {
+  static const std::array<Glyph, 256> glyphs = MakeGlyphs();
+  return glyphs;
+}
 
 }  // namespace
 
-std::string_view HtmlGlyph(std::uint8_t b) { return {Glyphs[b].bytes, Glyphs[b].length}; }
+std::string_view HtmlGlyph(std::uint8_t b) {
+  const Glyph& glyph = Glyphs()[b];
+  return {glyph.bytes, glyph.length};
+}
 
 void AppendHtmlGlyphs(std::string& out, std::string_view bytes) {
   for (char c : bytes) out += HtmlGlyph(static_cast<std::uint8_t>(c));
