@@ -1,8 +1,9 @@
-/* The code a reading session never runs, gathered after the rest of the program's text.
-   A page fault maps the cached pages around it (64 kB on Linux), so cold code between the
-   hot functions costs resident memory as if it ran: the exports, the checker, the library
-   and the archive reader, the runtime's demangler and unwinder. Only whole-object .text is
-   moved: template and inline code (comdat sections) is shared with the hot side. */
+/* The code a reading session never runs, gathered after the rest of the program's text
+   and after .fini, which runs at every exit. A page fault maps the cached pages around it
+   (64 kB on Linux), so cold code between the hot functions costs resident memory as if it
+   ran: the exports, the checker, the library and the archive reader, the runtime's
+   demangler and unwinder. Only whole-object .text is moved: template and inline code
+   (comdat sections) is shared with the hot side. */
 SECTIONS
 {
   .text.cold :
@@ -14,4 +15,4 @@ SECTIONS
     *libgcc_eh.a:*(.text)
   }
 }
-INSERT AFTER .text;
+INSERT AFTER .fini;
