@@ -5,9 +5,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "colourcodes/colour_codes.h"
@@ -20,7 +23,24 @@
 #include "viewer/article_loader.h"
 #include "viewer/line_store.h"
 #include "viewer/page_display.h"
+#include "viewer/scroll_rules.h"
 #include "viewer/viewer_state.h"
+
+// Every allocation of the process is counted, so that a bench can report how many its loop
+// makes; a global, as operator new is one.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// Not inlined: the compiler would take a malloc seen through new and freed through delete
+// for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -169,6 +189,40 @@ void BM_PaintPage(benchmark::State& st) {
   st.SetLabel(coded ? "24 rows of @X codes" : "24 plain rows");
 }
 BENCHMARK(BM_PaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One line down in the long article, as the viewer's loop does it: the page and the
+// message line repainted, the frame handed to the device. From the top to the end, then
+// from the top again.
+void BM_LineDown(benchmark::State& st) {
+  Env();
+  const platform::DirectorySource issue;
+  session::Session run;
+  run.ChosenArticle = 1;
+  viewer::ViewerState state;
+  state.Run = &run;
+  state.Files = &issue;
+  state.FileName = ArticleName;
+  viewer::LoadArticle(state);
+  state.CommandBar = viewer::CommandBarText;
+  const viewer::PageRules rules = viewer::CurrentPageRules();
+  viewer::PaintPage(state);
+  viewer::ShowPosition(state);
+  const long before = allocations.load();
+  for (auto _ : st) {
+    state.TopLine = state.TopLine == rules.LastTop(state.LineCount)
+                        ? 0
+                        : rules.LineDown(state.TopLine, state.LineCount);
+    viewer::PaintPage(state);
+    viewer::ShowPosition(state);
+    platform::FlushBeforeWait();
+    benchmark::ClobberMemory();
+  }
+  st.counters["allocations_per_line_down"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(st.iterations());
+  state.Article.ReleaseLines(state.LineCount);
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_LineDown)->Unit(benchmark::kMicrosecond);
 
 // arg 0: a 255-character line with codes; 1: without.
 void BM_StripCodes(benchmark::State& st) {

@@ -52,8 +52,15 @@ std::uint8_t Console::CellAttr(int row, int col) const {
 }
 
 void Console::WriteAt(std::string_view text, int row, int col, std::uint8_t attr) {
-  long cell = LinearCell(row, col);
-  for (char c : text) PutLinearCell(cell++, static_cast<std::uint8_t>(c), attr);
+  // The cells that fall on the screen, found once: every page row is written through here.
+  const long first = LinearCell(row, col);
+  const long from = std::max(first, 0L);
+  const long to = std::min(first + static_cast<long>(text.size()), CellCount());
+  std::uint8_t* at = memory_.data() + static_cast<std::size_t>(from) * 2;
+  for (long cell = from; cell < to; ++cell, at += 2) {
+    at[0] = static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell - first)]);
+    at[1] = attr;
+  }
   ++generation_;
 }
 
@@ -66,9 +73,14 @@ void Console::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
 }
 
 void Console::FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr) {
-  long cell = LinearCell(row, col);
-  const long cells = CellCount();
-  for (std::uint16_t i = 0; i < count && cell < cells; ++i) PutLinearCell(cell++, ch, attr);
+  const long first = LinearCell(row, col);
+  const long from = std::max(first, 0L);
+  const long to = std::min(first + long{count}, CellCount());
+  std::uint8_t* at = memory_.data() + static_cast<std::size_t>(from) * 2;
+  for (long cell = from; cell < to; ++cell, at += 2) {
+    at[0] = ch;
+    at[1] = attr;
+  }
   ++generation_;
 }
 

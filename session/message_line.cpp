@@ -1,5 +1,6 @@
 #include "session/message_line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/heap.h"
@@ -9,7 +10,9 @@
 
 namespace kova::session {
 
-void MessageLine::Set(std::string_view text) { Text = platform::CutText(text); }
+void MessageLine::Set(std::string_view text) {
+  Text.assign(text.substr(0, platform::MaxTextLength));
+}
 
 std::string ShownAsIs(std::string_view text) {
   std::string shown;
@@ -98,19 +101,40 @@ void MessageLine::ShowFreeMemory(const std::string& figure) {
   platform::WriteAt(figure, platform::ScreenRows(), LastColumn + 1 - figureWidth_, PlainAttr);
 }
 
+std::span<const std::uint8_t> MessageLine::BottomRowCells() {
+  const platform::Console& console = platform::CurrentConsole();
+  const auto offset = static_cast<std::size_t>(console.CellOffset(console.ScreenRows(), 1));
+  return console.Memory().subspan(offset, platform::RowBytes);
+}
+
+bool MessageLine::BottomRowShowsPaint() {
+  if (Row != platform::ScreenRows() || !barShown_ || shownBar_ != Text) return false;
+  if (static_cast<long>(FreeKiB()) != shownKiB_) return false;
+  const std::span<const std::uint8_t> cells = BottomRowCells();
+  return std::equal(cells.begin(), cells.end(), shownRow_.begin());
+}
+
 void MessageLine::Paint() {
   platform::HideMouse();
-  const platform::Text text = Text;
-  PaintBar(text, Row, 1, LastColumn);
-  barShown_ = Row == platform::ScreenRows();
-  if (barShown_) shownBar_ = text;
-  if (Row >= platform::ScreenRows()) {
-    ShowFreeMemory(FreeMemoryFigure());
-  } else {
-    Row = static_cast<std::uint16_t>(platform::ScreenRows());
+  // The same text and figure paint the same cells: a row that still shows them is left.
+  if (!BottomRowShowsPaint()) {
+    PaintBar(Text, Row, 1, LastColumn);
+    barShown_ = Row == platform::ScreenRows();
+    if (barShown_) shownBar_ = Text;
+    if (Row >= platform::ScreenRows()) {
+      ShowFreeMemory(FreeMemoryFigure());
+    } else {
+      Row = static_cast<std::uint16_t>(platform::ScreenRows());
+    }
+    KeepBottomRow();
   }
   platform::ShowMouse();
   platform::FlushIfDue();
+}
+
+void MessageLine::KeepBottomRow() {
+  const std::span<const std::uint8_t> cells = BottomRowCells();
+  std::copy(cells.begin(), cells.end(), shownRow_.begin());
 }
 
 void MessageLine::PaintFigure() {
@@ -128,6 +152,7 @@ void MessageLine::PaintFigure() {
   // A figure narrower than the last uncovers columns of the bar.
   if (figureWidth_ > width) PaintBar(Text, Row, LastColumn + 1 - figureWidth_, LastColumn - width);
   ShowFreeMemory(figure);
+  KeepBottomRow();
   platform::ShowMouse();
   platform::FlushIfDue();
 }

@@ -1,12 +1,15 @@
 // The message line: the one row through which the program speaks to the user.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/text.h"
+#include "platform/video.h"
 
 namespace kova::session {
 
@@ -75,6 +78,12 @@ class MessageLine {
 
  private:
   void ShowFreeMemory(const std::string& figure);
+  // The cells of the screen's bottom row, and the copy of them a paint keeps.
+  static std::span<const std::uint8_t> BottomRowCells();
+  void KeepBottomRow();
+  // Whether a paint now would leave the bottom row as it is: the bar of this text and this
+  // figure, still unwritten by anything else.
+  bool BottomRowShowsPaint();
 
   // What the bottom row shows, as the last paint on it left it: the bar of `shownBar_` when
   // `barShown_`, and a figure of `figureWidth_` columns, `shownKiB_`, at its end.
@@ -82,6 +91,8 @@ class MessageLine {
   platform::Text shownBar_;
   int figureWidth_ = 0;
   long shownKiB_ = -1;
+  // The bottom row as the last paint of it left it.
+  std::array<std::uint8_t, platform::RowBytes> shownRow_{};
 };
 
 }  // namespace kova::session

@@ -1,7 +1,9 @@
 #include "viewer/page_display.h"
 
 #include <algorithm>
-#include <string>
+#include <array>
+#include <charconv>
+#include <string_view>
 
 #include "colourcodes/colour_codes.h"
 #include "platform/mouse.h"
@@ -18,20 +20,56 @@ constexpr std::size_t PositionWidth = 20;
 
 void PaintBlankRow(int row) { platform::FillAt(Width, ' ', row, 1, DefaultAttr); }
 
+// Characters put one after another into a text of at most 255, cut there as a stored text
+// is; the page's rows and the message line are built in one without the heap.
+class BoundedText {
+ public:
+  void Append(std::string_view text) {
+    const std::size_t n = std::min(text.size(), room_.size() - length_);
+    text.copy(room_.data() + length_, n);
+    length_ += n;
+  }
+  void Append(std::size_t count, char c) {
+    const std::size_t n = std::min(count, room_.size() - length_);
+    std::fill_n(room_.data() + length_, n, c);
+    length_ += n;
+  }
+  void AppendNumber(std::int64_t value) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    Append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+  }
+  std::size_t Size() const { return length_; }
+  void DropFront(std::size_t count) {
+    std::copy(room_.begin() + static_cast<std::ptrdiff_t>(count),
+              room_.begin() + static_cast<std::ptrdiff_t>(length_), room_.begin());
+    length_ -= count;
+  }
+  std::string_view View() const { return {room_.data(), length_}; }
+
+ private:
+  std::array<char, platform::MaxTextLength> room_;
+  std::size_t length_ = 0;
+};
+
 void PaintHitRow(int row, std::string_view line) {
-  platform::Text plain = colourcodes::StripCodes(line);
-  plain.resize(Width, ' ');
-  platform::WriteAt(plain, row, 1, HitAttr);
+  std::array<char, platform::MaxTextLength> plain;
+  const std::size_t length = colourcodes::StripCodesInto(line, plain.data());
+  const std::size_t shown = std::min(length, Width);
+  platform::WriteAt(std::string_view(plain.data(), shown), row, 1, HitAttr);
+  if (shown < Width)
+    platform::FillAt(static_cast<std::uint16_t>(Width - shown), ' ', row,
+                     static_cast<int>(shown) + 1, HitAttr);
 }
 
 void PaintCodedRow(int row, std::string_view line) {
   // The blanks after the line take the attribute in force at its end, so a line whose
   // last code sets a background ends in a band of that colour.
-  const std::size_t visible = colourcodes::StripCodes(line).size();
-  platform::Text text(line);
-  if (visible < Width) text.append(Width - visible, ' ');
-  const colourcodes::CodedEnd end =
-      colourcodes::WriteCoded(platform::CutText(text), 1, row, DefaultAttr);
+  const std::size_t visible = colourcodes::StrippedLength(line);
+  BoundedText text;
+  text.Append(line);
+  if (visible < Width) text.Append(Width - visible, ' ');
+  const colourcodes::CodedEnd end = colourcodes::WriteCoded(text.View(), 1, row, DefaultAttr);
   // An incomplete code at the end eats blanks, and a long coded line leaves no room for
   // them in a text: what is left of the row is still painted.
   if (end.col <= static_cast<int>(Width)) {
@@ -66,14 +104,16 @@ void ShowPosition(ViewerState& state) {
   const bool longerThanPage = count > rules.rows;
   // The first line shown, of all the lines; the field keeps 20 columns, so a five-digit
   // count takes one of the three leading blanks.
-  state.PositionText.clear();
+  BoundedText position;
   if (longerThanPage) {
-    state.PositionText =
-        "   Line " + std::to_string(state.TopLine + 1) + " of " + std::to_string(count);
-    if (state.PositionText.size() > PositionWidth)
-      state.PositionText.erase(0,
-                               std::min<std::size_t>(state.PositionText.size() - PositionWidth, 3));
+    position.Append("   Line ");
+    position.AppendNumber(std::int64_t{state.TopLine} + 1);
+    position.Append(" of ");
+    position.AppendNumber(count);
+    if (position.Size() > PositionWidth)
+      position.DropFront(std::min<std::size_t>(position.Size() - PositionWidth, 3));
   }
+  state.PositionText.assign(position.View());
 
   // The end test comes first: it holds only for an article longer than the page, whose
   // last line is then on row R.
@@ -83,12 +123,12 @@ void ShowPosition(ViewerState& state) {
   else if (state.TopLine == 0)
     marker = "  ^* Top of file ^*";
 
-  platform::Text line = state.CommandBar;
-  if (state.PositionText.size() < PositionWidth)
-    line.append(PositionWidth - state.PositionText.size(), ' ');
-  line += state.PositionText;
-  line += marker;
-  state.Run->Message.Set(line);
+  BoundedText line;
+  line.Append(state.CommandBar);
+  if (position.Size() < PositionWidth) line.Append(PositionWidth - position.Size(), ' ');
+  line.Append(position.View());
+  line.Append(marker);
+  state.Run->Message.Set(line.View());
   state.Run->Message.ToBottom();
   state.Run->Message.Paint();
 }

@@ -184,12 +184,18 @@ TEST(StripCodes, RemovesEveryCodeAndTheCodesDeletionsForm) {
       {"@@X12X@X34", "34"},
       {"@@@X12X34X56", ""},
       {"a@@X1FXb", "a"},
+      // Runs of "@" kept on either side of a code: each formed code takes one of them.
+      {"@@X11@@X12X34X56", ""},
+      {"x@ab@X12X34", "x@abX34"},
       // Cut at 255 first: the last code loses its digits and its "X", and the "@" stays.
       {std::string(254, 'a') + "@X1F", std::string(254, 'a') + "@"},
       {"no codes", "no codes"},
       {"", ""},
   };
-  for (const auto& [text, stripped] : cases) EXPECT_EQ(StripCodes(text), stripped) << text;
+  for (const auto& [text, stripped] : cases) {
+    EXPECT_EQ(StripCodes(text), stripped) << text;
+    EXPECT_EQ(colourcodes::StrippedLength(text), stripped.size()) << text;
+  }
 }
 
 TEST(StripCodes, KeepsAtMost255Characters) {

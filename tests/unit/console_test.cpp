@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/headless_presenter.h"
@@ -20,6 +21,49 @@ using platform::Frame;
 
 std::vector<std::uint8_t> CellsOf(const Frame& frame) {
   return {frame.cells.begin(), frame.cells.end()};
+}
+
+// A write or fill that starts before the first cell or runs past the last keeps exactly its
+// cells that fall on the screen, counted on from row 1, column 1, and writes nothing else.
+TEST(ConsoleTest, WritesAndFillsKeepOnlyTheirCellsOnTheScreen) {
+  const struct {
+    const char* name;
+    int row, col, length;
+  } cases[] = {
+      {"inside a row", 3, 5, 10},
+      {"running on into the next row", 2, 75, 10},
+      {"from column 0", 1, 0, 4},
+      {"from row 0, column 80", 0, 80, 3},
+      {"from far above", -2, 1, 300},
+      {"past the last cell", 12, 78, 6},
+      {"below the screen", 13, 1, 5},
+      {"nothing", 5, 5, 0},
+      {"the whole screen and more", 1, 1, 1200},
+  };
+  constexpr int Rows = 12;
+  for (const auto& c : cases) {
+    for (const bool fill : {false, true}) {
+      Console console;
+      console.Reset(1, 1, true, Rows);
+      std::string text;
+      for (int i = 0; i < c.length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+      if (fill)
+        console.FillAt(static_cast<std::uint16_t>(c.length), '#', c.row, c.col, 0x4E);
+      else
+        console.WriteAt(text, c.row, c.col, 0x1F);
+      const long first = (long{c.row} - 1) * 80 + (c.col - 1);
+      for (long cell = 0; cell < long{Rows} * 80; ++cell) {
+        const long i = cell - first;
+        const bool written = i >= 0 && i < c.length;
+        const int row = static_cast<int>(cell / 80) + 1, col = static_cast<int>(cell % 80) + 1;
+        const char wanted = !written ? ' ' : fill ? '#' : text[static_cast<std::size_t>(i)];
+        const std::uint8_t attr = !written ? 0x07 : fill ? 0x4E : 0x1F;
+        ASSERT_EQ(console.CellChar(row, col), static_cast<std::uint8_t>(wanted))
+            << c.name << (fill ? ", fill" : ", write") << " at " << row << "," << col;
+        ASSERT_EQ(console.CellAttr(row, col), attr) << c.name << " at " << row << "," << col;
+      }
+    }
+  }
 }
 
 // Two consoles and the platform's: what is done to one shows in no other.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <string>
 
 #include "platform/heap.h"
 #include "platform/video.h"
@@ -227,6 +229,56 @@ TEST_F(HeadlessTest, FigurePaintPaintsTheWholeLineWhenTheBarIsNotShown) {
     EXPECT_EQ(RowText(25), shown + std::string(75 - shown.size(), ' ') + "4096k") << c.name;
     EXPECT_EQ(run.Message.Row, 25) << c.name;
   }
+}
+
+// A paint of the text already shown may leave the row alone only while it still shows that
+// paint: after anything else wrote on it, the figure moved, or the height changed, the row
+// reads as a first paint of the text on a fresh line does.
+TEST_F(HeadlessTest, PaintingTheSameTextAgainShowsWhatAFirstPaintWould) {
+  const struct {
+    const char* name;
+    std::function<void(session::MessageLine&)> between;
+  } cases[] = {
+      {"nothing", [](session::MessageLine&) {}},
+      {"a character of the bar",
+       [](session::MessageLine&) { platform::PutCell(25, 3, '#', 0x1F); }},
+      {"an attribute of the fill",
+       [](session::MessageLine&) { platform::PutCell(25, 40, ' ', 0x4C); }},
+      {"a cell of the figure", [](session::MessageLine&) { platform::PutCell(25, 80, '9', 0x1F); }},
+      {"the free total", [](session::MessageLine&) { platform::ResetHeap(100 * 1024); }},
+      {"a paint above the bottom row",
+       [](session::MessageLine& line) {
+         platform::PutCell(25, 3, '#', 0x1F);
+         line.Row = 10;
+         line.Paint();
+       }},
+      {"a taller screen",
+       [](session::MessageLine& line) {
+         platform::SetScreenRows(30);
+         line.ToBottom();
+       }},
+  };
+  const std::string text = "^Line 12 of 80 ~Search";
+  for (const auto& c : cases) {
+    platform::SetScreenRows(25);
+    platform::ResetHeap();
+    platform::FillAt(2000, '.', 1, 1, 0x4C);
+    session::MessageLine line;
+    line.Set(text);
+    line.Row = 25;
+    line.Paint();
+    c.between(line);
+    line.Paint();
+    const int bottom = platform::ScreenRows();
+    const std::string shown = RowText(bottom), attrs = RowAttrs(bottom);
+    session::MessageLine first;
+    first.Set(text);
+    first.Row = static_cast<std::uint16_t>(bottom);
+    first.Paint();
+    EXPECT_EQ(shown, RowText(bottom)) << c.name;
+    EXPECT_EQ(attrs, RowAttrs(bottom)) << c.name;
+  }
+  platform::ResetHeap();
 }
 
 TEST_F(HeadlessTest, NoFigureAboveTheBottomRow) {
