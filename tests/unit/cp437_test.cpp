@@ -102,17 +102,18 @@ TEST(Cp437, TheUtf8TableSpellsEachGlyph) {
 }
 
 // A run ends at the first byte whose glyph is not the byte itself, wherever it falls in the
-// eight-byte words the scan takes, and at the end of the bytes.
+// sixteen- and eight-byte blocks the scan takes, and at the end of the bytes.
 TEST(Cp437, PlainAsciiRunsEndAtTheFirstOtherByte) {
   // Both ends of the plain range, so a scan one off at either end is seen.
-  const std::string plain = " ~ ~abcd ~xyz{}| ~0123";
-  for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 22u}) {
+  const std::string plain = " ~ ~abcd ~xyz{}| ~0123 ~ ~ABCD ~[]^_` ~78";
+  ASSERT_EQ(plain.size(), 41u);  // two blocks of 16, one of 8, one byte
+  for (std::size_t length = 0; length <= plain.size(); ++length) {
     EXPECT_EQ(PlainAsciiRun(std::string_view(plain).substr(0, length)), length) << length;
   }
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     const bool itself = Cp437ToUnicode(byte) == static_cast<char32_t>(b);
-    for (const std::size_t at : {0u, 1u, 6u, 7u, 8u, 9u, 15u, 16u, 21u}) {
+    for (std::size_t at = 0; at < plain.size(); ++at) {
       std::string bytes = plain;
       bytes[at] = static_cast<char>(b);
       EXPECT_EQ(PlainAsciiRun(bytes), itself ? plain.size() : at)
@@ -120,7 +121,7 @@ TEST(Cp437, PlainAsciiRunsEndAtTheFirstOtherByte) {
     }
   }
   // A byte past the range given is not looked at.
-  EXPECT_EQ(PlainAsciiRun(std::string_view("abcdefghij\x80", 10)), 10u);
+  EXPECT_EQ(PlainAsciiRun(std::string_view("abcdefghijklmnopq\x80", 17)), 17u);
 }
 
 }  // namespace
