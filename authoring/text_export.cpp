@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "authoring/export_colours.h"
 #include "authoring/export_input.h"
@@ -19,8 +20,10 @@ namespace kova::authoring {
 
 namespace {
 
-// Flushes once this much is held, so a long article is not kept whole twice.
-constexpr std::size_t FlushAt = 1 << 16;
+// Flushes once this much is held, so a long article is not kept whole twice. Half of a
+// pipe's usual 64 KiB, so that the reader empties one half while the next is made, where a
+// full pipe's worth would have each side wait for the other.
+constexpr std::size_t FlushAt = 1 << 15;
 
 // An SGR is at most 22 bytes ("ESC[5;38;5;231;48;5;231m", or "0;" for the "5;").
 constexpr std::size_t MaxSgr = 24;
@@ -221,12 +224,17 @@ int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int
     platform::TextFile text;
     text.KeepReadErrors();
     text.Adopt(fd);
+    // Only a pipe or a terminal can make the reader wait; a file's next bytes are always
+    // there, so its output goes in whole buffers.
+    struct stat status {};
+    const bool mayWait = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
     do {
       const std::size_t length = text.ReadLineInto(line);
       if (text.ReadError() != 0) break;  // the line the error cut short is not written
       out = writer.Line(out, {line.data(), length});
       // Written whenever more input would have to be waited for, so a pipe streams.
-      if ((out - begin >= static_cast<std::ptrdiff_t>(FlushAt) || !text.Buffered()) && !flush()) {
+      if ((out - begin >= static_cast<std::ptrdiff_t>(FlushAt) || (mayWait && !text.Buffered())) &&
+          !flush()) {
         Complain(errFd, "standard output", errno);
         return ExitIoError;
       }
