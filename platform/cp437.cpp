@@ -109,24 +109,40 @@ void AppendGlyphUtf8(std::string& out, std::uint8_t b) {
 
 const std::array<GlyphUtf8, 256>& GlyphUtf8Table() { return Utf8Glyphs; }
 
+namespace {
+
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at `at` that is plain: read as signed, a plain byte is
+// above 0x1F and not 0x7F (those from 0x80 are negative).
+unsigned PlainMask(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
+                                         _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+  return static_cast<unsigned>(_mm_movemask_epi8(plain));
+}
+#endif
+
+}  // namespace
+
 std::size_t PlainAsciiRun(std::string_view bytes) {
+  const std::size_t size = bytes.size();
   std::size_t at = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: read as signed, a plain byte is above 0x1F and not 0x7F (those
-  // from 0x80 are negative).
-  const __m128i controls = _mm_set1_epi8(0x1F), delete7F = _mm_set1_epi8(0x7F);
-  for (; at + 16 <= bytes.size(); at += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-    const __m128i plain =
-        _mm_andnot_si128(_mm_cmpeq_epi8(v, delete7F), _mm_cmpgt_epi8(v, controls));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
-    if (mask != 0xFFFF) return at + static_cast<std::size_t>(__builtin_ctz(~mask));
+  // Sixteen bytes at a time, the last sixteen overlapping those before: bytes already found
+  // plain are plain again, so the first other one is still the first.
+  if (size >= 16) {
+    for (;; at += 16) {
+      if (at + 16 > size) at = size - 16;
+      const unsigned mask = PlainMask(bytes.data() + at);
+      if (mask != 0xFFFF) return at + static_cast<std::size_t>(__builtin_ctz(~mask));
+      if (at + 16 == size) return size;
+    }
   }
 #endif
   // Eight bytes at a time while none has bit 7 set, none is below 0x20 and none is 0x7F
   // (the word tests below are exact for a word without bit 7); the rest one by one.
   constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-  for (; at + 8 <= bytes.size(); at += 8) {
+  for (; at + 8 <= size; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + at, sizeof word);
     const std::uint64_t below = (word - Ones * 0x20) & ~word;
@@ -134,7 +150,7 @@ std::size_t PlainAsciiRun(std::string_view bytes) {
     const std::uint64_t isDel = (del - Ones) & ~del;
     if (((word | below | isDel) & Highs) != 0) break;
   }
-  while (at < bytes.size() && IsPlainAscii(static_cast<std::uint8_t>(bytes[at]))) ++at;
+  while (at < size && IsPlainAscii(static_cast<std::uint8_t>(bytes[at]))) ++at;
   return at;
 }
 

@@ -110,14 +110,17 @@ TEST(Cp437, PlainAsciiRunsEndAtTheFirstOtherByte) {
   for (std::size_t length = 0; length <= plain.size(); ++length) {
     EXPECT_EQ(PlainAsciiRun(std::string_view(plain).substr(0, length)), length) << length;
   }
-  for (int b = 0; b < 256; ++b) {
-    const auto byte = static_cast<std::uint8_t>(b);
-    const bool itself = Cp437ToUnicode(byte) == static_cast<char32_t>(b);
-    for (std::size_t at = 0; at < plain.size(); ++at) {
-      std::string bytes = plain;
-      bytes[at] = static_cast<char>(b);
-      EXPECT_EQ(PlainAsciiRun(bytes), itself ? plain.size() : at)
-          << "byte 0x" << std::hex << b << " at " << std::dec << at;
+  // Short runs take the word test, longer ones the blocks, the last of them overlapping.
+  for (const std::size_t length : {5u, 9u, 15u, 16u, 23u, 41u}) {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      const bool itself = Cp437ToUnicode(byte) == static_cast<char32_t>(b);
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string bytes = plain.substr(0, length);
+        bytes[at] = static_cast<char>(b);
+        EXPECT_EQ(PlainAsciiRun(bytes), itself ? length : at)
+            << "byte 0x" << std::hex << b << " at " << std::dec << at << " of " << length;
+      }
     }
   }
   // A byte past the range given is not looked at.
