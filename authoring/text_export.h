@@ -24,7 +24,9 @@ int ExportArticles(const std::vector<std::string>& files, ExportStyle style, int
 int ExportTitleImage(const std::string& file, ExportStyle style, int outFd, int errFd,
                      bool ice = false);
 
-// One stored article line as it is written, line end included.
+// One stored article line as it is written, line end included, appended to `out`.
+void AppendExportLine(std::string& out, std::string_view line, ExportStyle style, bool ice = false);
+// The same as a string of its own.
 std::string ExportLine(std::string_view line, ExportStyle style, bool ice = false);
 
 }  // namespace kova::authoring

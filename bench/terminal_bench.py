@@ -17,6 +17,7 @@ import argparse
 import fcntl
 import os
 import pty
+import random
 import re
 import select
 import shutil
@@ -640,18 +641,205 @@ def median_output(outs):
     return sorted(outs, key=len)[len(outs) // 2]
 
 
+# The exports: kova --text and --ansi on one long article file against iconv's conversion of
+# the same bytes, in MB/s (10^6 bytes of input a second) to /dev/null and to a pipe, with
+# each one's peak memory.
+EXPORT_MIB = 256         # the article's size; --export-mib or $KOVA_BENCH_EXPORT_MIB
+EXPORT_REPS = 5          # runs of each command per output, alternating; medians
+EXPORT_SEED = 21
+EXPORT_BLOCK = 4 * MIB   # the file is this much of generated lines, repeated
+EXPORT_WORDS = (WORDS + "editor news letters review three text editors side by side dates "
+                "meetings events tips tricks shortcuts sale wanted free puzzle page members "
+                "thanks handbook rooms fees baud bulletin board sysop upload download").split()
+EXPORT_ACCENTED = bytes([0x81, 0x82, 0x84, 0x8A, 0x94, 0x9C, 0xA4, 0xAB, 0xE1, 0xF8])
+EXPORT_CODES = [0x07, 0x0A, 0x0E, 0x0F, 0x1F, 0x4E, 0x9F]
+
+
+def export_line(rng):
+    """One line of a newsletter's article: words, now and then a colour code or an accented
+    letter, some blank lines and some box-drawing rules."""
+    r = rng.random()
+    if r < 0.08:
+        return b""
+    if r < 0.12:
+        return b"\xc9" + b"\xcd" * rng.randint(20, 76) + b"\xbb"
+    out = bytearray()
+    if rng.random() < 0.15:
+        out += b"@X%02X" % rng.choice(EXPORT_CODES)
+    want = rng.randint(20, 78)
+    while len(out) < want:
+        word = rng.choice(EXPORT_WORDS).encode()
+        if rng.random() < 0.03:
+            word = word[:2] + bytes([rng.choice(EXPORT_ACCENTED)]) + word[2:]
+        if rng.random() < 0.02:
+            word = b"@X%02X" % rng.choice(EXPORT_CODES) + word
+        out += word + b" "
+    return bytes(out).rstrip()
+
+
+def make_export_article(path, mib):
+    """Writes `mib` MiB of article lines (CR LF ends) to `path`."""
+    rng = random.Random(EXPORT_SEED)
+    block = bytearray()
+    while len(block) < EXPORT_BLOCK:
+        block += export_line(rng) + b"\r\n"
+    left = mib * MIB
+    with open(path, "wb") as f:
+        while left > 0:
+            chunk = block[:left]
+            f.write(chunk)
+            left -= len(chunk)
+
+
+def start_export(argv, pipe, null):
+    """Starts argv with its output to `null` or through a pipe to cat; gives both processes
+    (cat None without the pipe)."""
+    if not pipe:
+        return subprocess.Popen(argv, stdout=null), None
+    cat = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=null)
+    p = subprocess.Popen(argv, stdout=cat.stdin)
+    cat.stdin.close()
+    return p, cat
+
+
+def end_export(argv, p, cat):
+    if cat is not None:
+        cat.wait()
+    if p.wait() != 0:
+        sys.exit(f"{' '.join(argv)}: exit {p.returncode}")
+
+
+def time_export(argv, pipe):
+    """The wall time of argv, its output to /dev/null or through a pipe to cat."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        p, cat = start_export(argv, pipe, null)
+        p.wait()
+        if cat is not None:
+            cat.wait()
+        seconds = time.perf_counter() - start
+        end_export(argv, p, cat)
+    return seconds
+
+
+def peak_export(argv, pipe):
+    """The VmHWM of argv, read from /proc while it runs (the last reading before it ends: the
+    exports hold steady once started, iconv once it has read its file). Not ru_maxrss, which
+    keeps the forking Python's own peak across the exec."""
+    hwm = 0
+    with open(os.devnull, "wb") as null:
+        p, cat = start_export(argv, pipe, null)
+        while p.poll() is None:
+            try:
+                with open(f"/proc/{p.pid}/status") as f:
+                    for line in f:
+                        if line.startswith("VmHWM:"):
+                            hwm = max(hwm, int(line.split()[1]) * 1024)
+            except OSError:
+                pass
+            time.sleep(0.002)
+        end_export(argv, p, cat)
+    return hwm
+
+
+def bench_exports(kova, mib, reps=EXPORT_REPS):
+    """Medians of MB/s and VmHWM per command and output: {command: {"null"|"pipe": (MB/s,
+    bytes)}}; iconv is left out when it is not installed."""
+    iconv = shutil.which("iconv")
+    commands = {"--text": [kova, "--text"], "--ansi": [kova, "--ansi"]}
+    if iconv:
+        commands["iconv"] = [iconv, "-f", "CP437", "-t", "UTF-8"]
+    tmp = tempfile.mkdtemp(prefix="kova-ebench-")
+    try:
+        path = os.path.join(tmp, "ARTICLE.TXT")
+        make_export_article(path, mib)
+        size = os.path.getsize(path)
+        # Memory first, in runs of its own, which also warm the cache and the programs.
+        peaks = {name: {out: peak_export(argv + [path], out == "pipe") for out in ("null", "pipe")}
+                 for name, argv in commands.items()}
+        times = {name: {"null": [], "pipe": []} for name in commands}
+        for _ in range(reps):
+            for out in ("null", "pipe"):
+                for name, argv in commands.items():
+                    times[name][out].append(time_export(argv + [path], out == "pipe"))
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    return {name: {out: (size / 1e6 / statistics.median(times[name][out]), peaks[name][out])
+                   for out in ("null", "pipe")}
+            for name in commands}
+
+
+def report_exports(e, mib, reps=EXPORT_REPS):
+    """Prints the exports' table; gives the targets missed."""
+    print()
+    print(f"Exports: a {mib} MiB article (words, some @X codes, some bytes >= 0x80), "
+          f"warm cache, median of {reps}")
+    widths = (31, 20, 20, 18)
+    print("figure".ljust(widths[0]) + "".join(
+        c.rjust(w) for c, w in zip(("to /dev/null", "to a pipe", "target"), widths[1:])))
+    # (label, figure of one output, format, (base, factor) for figure >= factor x base)
+    rows = [
+        ("kova --text", lambda o: e["--text"][o][0], "mbs", ("iconv", 1.0)),
+        ("kova --ansi", lambda o: e["--ansi"][o][0], "mbs", ("--text", 0.5)),
+        ("iconv -f CP437 -t UTF-8", lambda o: e["iconv"][o][0], "mbs", None),
+        ("peak memory VmHWM, --text", lambda o: e["--text"][o][1], "mib", None),
+        ("peak memory VmHWM, --ansi", lambda o: e["--ansi"][o][1], "mib", None),
+        ("peak memory VmHWM, iconv", lambda o: e["iconv"][o][1], "mib", None),
+    ]
+    missed = []
+    for label, figure, kind, target in rows:
+        cells, shown = [], []
+        for out in ("null", "pipe"):
+            try:
+                v = figure(out)
+            except KeyError:
+                cells.append("-")
+                continue
+            if kind == "mbs":
+                text = f"{v:.0f} MB/s"
+                if target and target[0] in e:
+                    base = e[target[0]][out][0]
+                    text += f" {v / base:.2f}x"
+                    if v < target[1] * base:
+                        missed.append(f"{label} to {'a pipe' if out == 'pipe' else '/dev/null'}: "
+                                      f"{v / base:.2f}x {target[0]}, target >= {target[1]:.2f}x")
+            else:
+                text = f"{v / MIB:.2f} MiB"
+            cells.append(text)
+        goal = f">= {target[1]:.2f}x {target[0]}" if target else ""
+        print(label.ljust(widths[0]) + "".join(
+            c.rjust(w) for c, w in zip(cells + [goal], widths[1:])).rstrip())
+    if "iconv" not in e:
+        print("iconv not found: the --text target is not checked")
+    print("MB/s: 10^6 bytes of input a second; the ratio is to the target's base, same output.")
+    print("pipe: the output through `| cat >/dev/null`. VmHWM: /proc/PID/status while it runs.")
+    return missed
+
+
+def export_mib_default():
+    return int(os.environ.get("KOVA_BENCH_EXPORT_MIB", EXPORT_MIB))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("kova", help="path of the kova binary")
     ap.add_argument("--reps", type=int, default=9, help="repetitions per command (9)")
     ap.add_argument("--check", action="store_true", help="exit 1 when a target is missed")
     ap.add_argument("--less", default=shutil.which("less") or "/usr/bin/less")
+    ap.add_argument("--export-mib", type=int, default=export_mib_default(),
+                    help=f"size of the exports' article in MiB ({EXPORT_MIB})")
+    ap.add_argument("--exports-only", action="store_true", help="only the exports' figures")
     args = ap.parse_args()
     if args.reps < 1:
         sys.exit("--reps must be at least 1")
     kova = os.path.abspath(args.kova)
     if not os.access(kova, os.X_OK):
         sys.exit(f"not an executable: {kova}")
+    if args.exports_only:
+        missed = report_exports(bench_exports(kova, args.export_mib), args.export_mib)
+        for m in missed:
+            print("target missed:", m)
+        return 1 if args.check and missed else 0
     if not os.access(args.less, os.X_OK):
         sys.exit(f"less not found: {args.less}")
 
@@ -673,6 +861,7 @@ def main():
         bench_kova_line(kova, issue, preload, r)
         for less in lesses:
             bench_less_line(less, issue, r)
+        exports = bench_exports(kova, args.export_mib)
     finally:
         for s in list(RUNNING):
             s.kill()
@@ -817,6 +1006,7 @@ def main():
     move = median_output(r["kova"]["menu_outs"])
     print(f"a median menu move's output (kova, {len(move)} bytes):")
     print(hexdump(move))
+    missed += report_exports(exports, args.export_mib)
 
     for m in missed:
         print("target missed:", m)

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kova::platform {
 
@@ -35,6 +40,39 @@ constexpr std::array<char32_t, 256> Glyphs = {
 };
 // clang-format on
 
+// The printable ASCII bytes are their own glyphs: PlainAsciiRun's runs are copied as they
+// stand on that account.
+constexpr bool PlainAsciiIsItself() {
+  for (std::size_t b = 0; b < Glyphs.size(); ++b)
+    if (IsPlainAscii(static_cast<std::uint8_t>(b)) && Glyphs[b] != static_cast<char32_t>(b))
+      return false;
+  return true;
+}
+static_assert(PlainAsciiIsItself());
+
+constexpr GlyphUtf8 EncodeUtf8(char32_t u) {
+  if (u < 0x80) return {{static_cast<char>(u), 0, 0}, 1};
+  if (u < 0x800)
+    return {{static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F)), 0}, 2};
+  return {{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (u & 0x3F))},
+          3};
+}
+
+// Every glyph lies in the basic plane, so three bytes at the most.
+constexpr bool InBasicPlane() {
+  for (const char32_t u : Glyphs)
+    if (u > 0xFFFF) return false;
+  return true;
+}
+static_assert(InBasicPlane());
+
+constexpr std::array<GlyphUtf8, 256> Utf8Glyphs = [] {
+  std::array<GlyphUtf8, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) table[b] = EncodeUtf8(Glyphs[b]);
+  return table;
+}();
+
 // Characters typed in their other common form: Greek beta for the sharp s, Greek mu for
 // the micro sign, the ohm sign for omega.
 struct Alias {
@@ -66,18 +104,54 @@ int UnicodeToCp437(char32_t u) {
 }
 
 void AppendGlyphUtf8(std::string& out, std::uint8_t b) {
-  const char32_t u = Cp437ToUnicode(b);
-  // Every glyph lies in the basic plane, so three bytes at the most.
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  out.append(Utf8Glyphs[b].bytes, Utf8Glyphs[b].length);
+}
+
+const std::array<GlyphUtf8, 256>& GlyphUtf8Table() { return Utf8Glyphs; }
+
+namespace {
+
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at `at` that is plain: read as signed, a plain byte is
+// above 0x1F and not 0x7F (those from 0x80 are negative).
+unsigned PlainMask(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
+                                         _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
+  return static_cast<unsigned>(_mm_movemask_epi8(plain));
+}
+#endif
+
+}  // namespace
+
+std::size_t PlainAsciiRun(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, the last sixteen overlapping those before: bytes already found
+  // plain are plain again, so the first other one is still the first.
+  if (size >= 16) {
+    for (;; at += 16) {
+      if (at + 16 > size) at = size - 16;
+      const unsigned mask = PlainMask(bytes.data() + at);
+      if (mask != 0xFFFF) return at + static_cast<std::size_t>(__builtin_ctz(~mask));
+      if (at + 16 == size) return size;
+    }
   }
+#endif
+  // Eight bytes at a time while none has bit 7 set, none is below 0x20 and none is 0x7F
+  // (the word tests below are exact for a word without bit 7); the rest one by one.
+  constexpr std::uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    const std::uint64_t below = (word - Ones * 0x20) & ~word;
+    const std::uint64_t del = word ^ (Ones * 0x7F);
+    const std::uint64_t isDel = (del - Ones) & ~del;
+    if (((word | below | isDel) & Highs) != 0) break;
+  }
+  while (at < size && IsPlainAscii(static_cast<std::uint8_t>(bytes[at]))) ++at;
+  return at;
 }
 
 std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {

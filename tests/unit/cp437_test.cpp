@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <cwchar>
 #include <string>
@@ -77,6 +78,53 @@ TEST(Cp437, EveryGlyphTakesOneColumn) {
     EXPECT_EQ(wcwidth(w), 1) << "byte 0x" << std::hex << b;
   }
   std::setlocale(LC_CTYPE, "C");
+}
+
+// The UTF-8 form of `u`, written out here from the encoding's definition.
+std::string Utf8Of(char32_t u) {
+  if (u < 0x80) return std::string(1, static_cast<char>(u));
+  if (u < 0x800) return {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+  return {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (u & 0x3F))};
+}
+
+TEST(Cp437, TheUtf8TableSpellsEachGlyph) {
+  const std::array<GlyphUtf8, 256>& table = GlyphUtf8Table();
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const std::string want = Utf8Of(Cp437ToUnicode(byte));
+    EXPECT_EQ(std::string(table[byte].bytes, table[byte].length), want)
+        << "byte 0x" << std::hex << b;
+    std::string appended = "x";
+    AppendGlyphUtf8(appended, byte);
+    EXPECT_EQ(appended, "x" + want) << "byte 0x" << std::hex << b;
+  }
+}
+
+// A run ends at the first byte whose glyph is not the byte itself, wherever it falls in the
+// sixteen- and eight-byte blocks the scan takes, and at the end of the bytes.
+TEST(Cp437, PlainAsciiRunsEndAtTheFirstOtherByte) {
+  // Both ends of the plain range, so a scan one off at either end is seen.
+  const std::string plain = " ~ ~abcd ~xyz{}| ~0123 ~ ~ABCD ~[]^_` ~78";
+  ASSERT_EQ(plain.size(), 41u);  // two blocks of 16, one of 8, one byte
+  for (std::size_t length = 0; length <= plain.size(); ++length) {
+    EXPECT_EQ(PlainAsciiRun(std::string_view(plain).substr(0, length)), length) << length;
+  }
+  // Short runs take the word test, longer ones the blocks, the last of them overlapping.
+  for (const std::size_t length : {5u, 9u, 15u, 16u, 23u, 41u}) {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      const bool itself = Cp437ToUnicode(byte) == static_cast<char32_t>(b);
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string bytes = plain.substr(0, length);
+        bytes[at] = static_cast<char>(b);
+        EXPECT_EQ(PlainAsciiRun(bytes), itself ? length : at)
+            << "byte 0x" << std::hex << b << " at " << std::dec << at << " of " << length;
+      }
+    }
+  }
+  // A byte past the range given is not looked at.
+  EXPECT_EQ(PlainAsciiRun(std::string_view("abcdefghijklmnopq\x80", 17)), 17u);
 }
 
 }  // namespace

@@ -5,15 +5,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "authoring/issue_bytes.h"
 #include "authoring/text_export.h"
+#include "colourcodes/coded_line.h"
 #include "colourcodes/colour_codes.h"
 #include "platform/cp437.h"
 #include "platform/terminal/colour_map.h"
@@ -230,6 +233,105 @@ TEST(TextExport, IceShowsBit7AsABrightBackground) {
   EXPECT_EQ(ExportLine("@X9Fa", ExportStyle::Ansi), "\x1b[5;38;5;231;48;5;19ma\x1b[0m\n");
 }
 
+// The export written the straightforward way, cell by cell: each cell's colours from the
+// screen's mapping, its SGR spelled out, its glyph from the glyph table. The fast writer
+// must give these bytes exactly.
+std::string ReferenceLine(std::string_view line, ExportStyle style, bool ice) {
+  std::string out;
+  std::optional<platform::TerminalColours> shown;
+  for (const colourcodes::CodedPiece& piece : colourcodes::CodedLine(line, viewer::DefaultAttr)) {
+    if (piece.kind != colourcodes::CodedPiece::Kind::Text) continue;
+    for (const char c : piece.text) {
+      if (style == ExportStyle::Ansi) {
+        const platform::TerminalColours want =
+            platform::MapAttribute(piece.attr, platform::ColourDepth::TwoFiftySix, ice);
+        std::vector<std::string> params;
+        const std::string fg = "38;5;" + std::to_string(want.foreground);
+        const std::string bg = "48;5;" + std::to_string(want.background);
+        if (!shown || (shown->blink && !want.blink)) {
+          if (shown) params.push_back("0");
+          if (want.blink) params.push_back("5");
+          params.push_back(fg);
+          params.push_back(bg);
+        } else {
+          if (want.blink && !shown->blink) params.push_back("5");
+          if (want.foreground != shown->foreground) params.push_back(fg);
+          if (want.background != shown->background) params.push_back(bg);
+        }
+        if (!params.empty()) {
+          out += "\x1b[";
+          for (std::size_t i = 0; i < params.size(); ++i) out += (i ? ";" : "") + params[i];
+          out += "m";
+        }
+        shown = want;
+      }
+      out += ScreenGlyph(static_cast<unsigned char>(c));
+    }
+  }
+  if (shown) out += "\x1b[0m";
+  return out + "\n";
+}
+
+// Lines where a fast path could part from the reference: codes at the 255-character cut and
+// cut short at the end, every control byte, 0x7F and the bytes from 0x80, bit 7 with and
+// without ice, the same code again, and other bytes at each place of an ASCII run.
+std::vector<std::string> TrickyLines() {
+  std::string controls, high;
+  for (int b = 0; b < 0x20; ++b) controls += static_cast<char>(b);
+  for (int b = 0x80; b < 0x100; ++b) high += static_cast<char>(b);
+  std::vector<std::string> lines = {
+      "",
+      "@X1F",
+      "plain words, nothing else",
+      "@X1Fsame@X1Fcode@X1F again",
+      "abc@X",
+      "abc@X1",
+      "abc@X$",
+      "abc@X$F",
+      "@XZZ black on black",
+      "ends in @",
+      "@@X1E@X",
+      "a\x7f"
+      "b" +
+          controls + "@X4Fc" + controls,
+      high,
+      "@X1E" + high.substr(0, 60) + "@X07" + high.substr(60),
+      "caf\x82 na\x8bve \xc9\xcd\xcd\xbb box",
+      "@X9Fblink@X1Fsteady@X8Eagain@XF0bright@X0Fx",
+      "@X1Fa@X9Fb@X9Fc@X1Fd@X00e@X80f@XFFg",
+      "@X8F\x80\xff@X0F\x80\xff",
+      std::string(255, 'a'),
+      std::string(251, 'a') + "@X1F",    // the code ends the 255 characters
+      std::string(252, 'a') + "@X1Fbb",  // cut inside the code: "@X1"
+      std::string(253, 'a') + "@X1Fbb",  // cut after "@X": a code of no digits
+      std::string(254, 'a') + "@X1Fbb",  // cut after the "@": text
+      std::string(200, 'a') + "@X4E" + std::string(40, '\xdb') + "@X07" + std::string(20, 'z'),
+  };
+  for (const char other : {'\x00', '\x1f', '\x7f', '\x80', '\xb3', '\xff'}) {
+    for (std::size_t at = 0; at < 18; ++at) {
+      std::string run = " ~abcdefghijklmnopqrstuvw";
+      run[at] = other;
+      lines.push_back(run);
+    }
+  }
+  return lines;
+}
+
+TEST(TextExport, FastPathMatchesACellByCellWriter) {
+  for (const std::string& line : TrickyLines()) {
+    for (const ExportStyle style : {ExportStyle::Text, ExportStyle::Ansi}) {
+      for (const bool ice : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "line \"" << line << "\" ansi "
+                                          << (style == ExportStyle::Ansi) << " ice " << ice);
+        EXPECT_EQ(ExportLine(line, style, ice), ReferenceLine(line, style, ice));
+        std::string appended = "before";
+        authoring::AppendExportLine(appended, line, style, ice);
+        EXPECT_EQ(appended, "before" + ReferenceLine(line, style, ice));
+      }
+    }
+  }
+}
+
 // A temporary directory, with files written into it, and the output of an export.
 class ExportFiles : public ::testing::Test {
  protected:
@@ -417,6 +519,39 @@ TEST_F(ExportFiles, OutputThatCannotBeWrittenIsAFailure) {
   ::close(readOnly);
   EXPECT_EQ(result, 74);
   EXPECT_EQ(err, "kova: standard output: Bad file descriptor\n");
+}
+
+// The same lines through a file, many times over, so that lines fall across the points where
+// the output is written out: each line as the reader cuts it, then as the reference writes it.
+TEST_F(ExportFiles, ArticlesMatchACellByCellWriter) {
+  std::string bytes;
+  std::vector<std::string> stored;
+  for (const std::string& line : TrickyLines()) {
+    if (line.find_first_of("\r\x1a") != std::string::npos) continue;  // the line rules'
+    stored.push_back(line.substr(0, platform::MaxTextLength));
+    bytes += line + "\r\n";
+  }
+  const std::size_t copies = (300u << 10) / bytes.size() + 1;  // past the flush mark often
+  std::string file;
+  for (std::size_t i = 0; i < copies; ++i) file += bytes;
+  const std::string path = Write("TRICKY.TXT", file);
+  for (const ExportStyle style : {ExportStyle::Text, ExportStyle::Ansi}) {
+    for (const bool ice : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "ansi " << (style == ExportStyle::Ansi) << " ice " << ice);
+      std::string once;
+      for (const std::string& line : stored) once += ReferenceLine(line, style, ice);
+      std::string want;
+      for (std::size_t i = 0; i < copies; ++i) want += once;
+      ASSERT_EQ(
+          Run([&](int o, int e) { return authoring::ExportArticles({path}, style, o, e, ice); }),
+          0);
+      EXPECT_EQ(err, "");
+      EXPECT_TRUE(out == want)
+          << "the output parts from the reference at byte "
+          << std::mismatch(out.begin(), out.end(), want.begin(), want.end()).first - out.begin();
+    }
+  }
 }
 
 std::string TestImage() {
