@@ -214,9 +214,6 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   run.Message.Paint();
   Require(std::memcmp(loaded, Video(), sizeof loaded) == 0,
           "the figure repainted alone left another screen than a whole message line");
-  const int nextFd = ::dup(0);
-  ::close(nextFd);
-  Require(nextFd == spareFd, "the article file was left open");
 
   const std::int32_t count = state.LineCount;
   // From the input's last two bytes, a top line anywhere from a page before the article
@@ -247,6 +244,10 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   Require(pf::HeapFreeTotal() == freeBefore, "ReleaseLines did not give the heap back exactly");
   Require(state.Article.LinesHeld() == 0 && state.Article.ChunksHeld() == 0,
           "ReleaseLines kept lines or chunks");
+  // The store reads from a descriptor of its own until its lines are given back.
+  const int nextFd = ::dup(0);
+  ::close(nextFd);
+  Require(nextFd == spareFd, "the article file was left open");
 }
 
 }  // namespace
