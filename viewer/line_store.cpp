@@ -139,9 +139,11 @@ void LineStore::FillWindow(std::uint32_t start, std::uint8_t length) const {
   const std::uint64_t end = std::uint64_t{start} + length;
   const std::uint64_t windowEnd = std::uint64_t{windowStart_} + windowSpan_;
   std::uint64_t behind = bytes / 2;  // of the room before the line
-  if (windowSpan_ != 0 && start >= windowEnd && start - windowEnd < bytes) {
+  // A line that runs past the window's end, or starts within a window of it, was reached
+  // going on; one that starts before the window and within a window of it, going back.
+  if (windowSpan_ != 0 && start >= windowStart_ && start < windowEnd + bytes) {
     behind = bytes / 4;
-  } else if (windowSpan_ != 0 && end <= windowStart_ && windowStart_ - end < bytes) {
+  } else if (windowSpan_ != 0 && start < windowStart_ && start + bytes > windowStart_) {
     behind = bytes - bytes / 4;
   }
   std::uint64_t from = start > behind ? start - behind : 0;
