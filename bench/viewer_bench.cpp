@@ -131,17 +131,43 @@ void BM_LoadArticle(benchmark::State& st) {
     benchmark::DoNotOptimize(state.Article.LineText(state.LineCount).data());
     st.PauseTiming();
     if (state.LineCount != viewer::MaxLines) st.SkipWithError("the article did not load in full");
-    storeBytes = state.Article.ChunksHeld() * viewer::ChunkBytes;
+    storeBytes = state.Article.BytesHeld();
     state.Article.ReleaseLines(state.LineCount);
     st.ResumeTiming();
   }
   st.SetItemsProcessed(st.iterations() * viewer::MaxLines);
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(bytes));
-  // The memory the store's chunks take for the whole article.
+  // The memory the store takes for the whole article: its tables and window.
   st.counters["store_KiB"] = static_cast<double>(storeBytes) / 1024;
   st.SetLabel("10000 lines, the figure repainted after each");
 }
 BENCHMARK(BM_LoadArticle)->Unit(benchmark::kMillisecond);
+
+// Every line of the loaded article in order, as a search or a print reads them: through
+// the store's window, which the walk fills again as it goes.
+void BM_ReadEveryLine(benchmark::State& st) {
+  Env();
+  session::Session run;
+  const platform::DirectorySource issue;
+  viewer::ViewerState state;
+  state.Run = &run;
+  state.Files = &issue;
+  state.FileName = ArticleName;
+  viewer::LoadArticle(state);
+  if (!state.Article.ReadsFromFile()) st.SkipWithError("the article is not read from its file");
+  std::size_t bytes = 0;
+  for (auto _ : st) {
+    for (std::uint16_t n = 1; n <= state.LineCount; ++n) bytes += state.Article.LineText(n).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  st.SetItemsProcessed(st.iterations() * state.LineCount);
+  // The window's fills a walk takes.
+  st.counters["reads"] =
+      static_cast<double>(state.Article.WindowReads()) / static_cast<double>(st.iterations());
+  state.Article.ReleaseLines(state.LineCount);
+  st.SetLabel("10000 lines read from the file");
+}
+BENCHMARK(BM_ReadEveryLine)->Unit(benchmark::kMillisecond);
 
 // The whole loading line, as the load paints it after its first line.
 void BM_PaintLoadingLine(benchmark::State& st) {

@@ -1,5 +1,7 @@
 // Arbitrary bytes as the chosen article's file in a private issue directory, loaded into
-// the line store, painted at the page's edges and given back to the heap.
+// the line store, painted at the page's edges and given back to the heap. An input of odd
+// length comes through a pipe instead, whose lines the store holds in memory; the others
+// are read again from the file, which is also cut short under a second load.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/heap.h"
@@ -178,10 +181,68 @@ KOVA_FUZZ_CHECKER void CheckPage(const vw::ViewerState& state, const Lines& line
   }
 }
 
+// The article's bytes waiting in a pipe, made before the load when `wanted`: a source
+// that cannot be read twice. Ready() is false when there is none or it cannot take them.
+class PipeSource final : public pf::IssueSource {
+ public:
+  PipeSource(std::string_view bytes, bool wanted) : size_(static_cast<long long>(bytes.size())) {
+    int ends[2];
+    if (!wanted || ::pipe2(ends, O_CLOEXEC) != 0) return;
+    const auto room = static_cast<int>(std::max<std::size_t>(bytes.size(), 4096));
+    if (::fcntl(ends[1], F_SETPIPE_SZ, room) >= room &&
+        ::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
+      fd_ = ends[0];
+    } else {
+      ::close(ends[0]);
+    }
+    ::close(ends[1]);
+  }
+  ~PipeSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Ready() const { return fd_ >= 0; }
+  pf::LookUp Look(std::string_view name) const override {
+    return {pf::Found::Exact, std::string(name)};
+  }
+  // The pipe, once: the loader closes it.
+  int Open(std::string_view) const override { return std::exchange(fd_, -1); }
+  long long Size(std::string_view) const override { return size_; }
+
+ private:
+  mutable int fd_ = -1;
+  long long size_;
+};
+
 // Two bytes of the input from `at`, or 0 where it is shorter.
 KOVA_FUZZ_CHECKER std::uint16_t InputWord(std::string_view input, std::size_t at) {
   if (at > input.size() || input.size() - at < 2) return 0;
   return static_cast<std::uint16_t>(pf::Byte(input[at]) << 8 | pf::Byte(input[at + 1]));
+}
+
+// The lines read again from a file cut to `cut` bytes after the load: each is what the
+// file still holds of it, nothing past its end. Read from the last line back, so the
+// window moves backwards.
+KOVA_FUZZ_CHECKER void CheckCutFile(const std::string& bytes, std::size_t cut) {
+  const Lines& lines = ReferenceLines(bytes);
+  kova::session::Session run;
+  run.Message.Row = pf::TextRows;
+  run.ChosenArticle = 1;
+  const pf::DirectorySource issue;
+  vw::ViewerState state;
+  state.Run = &run;
+  state.Files = &issue;
+  state.FileName = ArticleName;
+  vw::LoadArticle(state);
+  Require(state.Article.ReadsFromFile(), "a regular file's lines are not read from it");
+  Require(::truncate(ArticleName, static_cast<off_t>(cut)) == 0, "the file cannot be cut");
+  for (std::uint16_t n = state.LineCount; n >= 1; --n) {
+    const std::string_view line = lines.line[n - 1];
+    const auto start = static_cast<std::size_t>(line.data() - bytes.data());
+    const std::string_view kept = start >= cut ? std::string_view() : line.substr(0, cut - start);
+    Require(Same(state.Article.LineText(n), kept),
+            "a line of the cut file is not what the file still holds of it");
+  }
+  state.Article.ReleaseLines(state.LineCount);
 }
 
 KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& bytes) {
@@ -194,17 +255,25 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   run.Message.Row = pf::TextRows;
   run.ChosenArticle = 1;
   const pf::DirectorySource issue;
+  const PipeSource pipe(bytes, input.size() % 2 == 1);
+  const bool held = pipe.Ready();
   vw::ViewerState state;
   state.Run = &run;
-  state.Files = &issue;
+  state.Files = held ? static_cast<const pf::IssueSource*>(&pipe) : &issue;
   state.FileName = ArticleName;
   vw::LoadArticle(state);
 
+  Require(state.Article.ReadsFromFile() == !held,
+          held ? "a pipe's lines are read from it" : "a regular file's lines are not read from it");
   Require(state.LineCount >= 1 && state.LineCount <= vw::MaxLines, "LineCount outside 1..10000");
   Require(state.LineCount == lines.count, "LineCount is not the number of lines of the file");
   for (std::uint16_t n = 1; n <= state.LineCount; ++n)
     Require(Same(state.Article.LineText(n), lines.line[n - 1]),
             "a stored line differs from the file's line");
+  // Backwards, the window moving the other way.
+  for (std::uint16_t n = state.LineCount; n >= 1; --n)
+    Require(Same(state.Article.LineText(n), lines.line[n - 1]),
+            "a stored line read backwards differs from the file's line");
   Require(pf::HeapFreeTotal() == freeBefore - std::size_t{state.LineCount} * pf::LineBlockBytes,
           "the load did not take one 256-byte block per line");
   Require(state.Article.LinesHeld() == state.LineCount, "the store holds another number of lines");
@@ -214,9 +283,6 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   run.Message.Paint();
   Require(std::memcmp(loaded, Video(), sizeof loaded) == 0,
           "the figure repainted alone left another screen than a whole message line");
-  const int nextFd = ::dup(0);
-  ::close(nextFd);
-  Require(nextFd == spareFd, "the article file was left open");
 
   const std::int32_t count = state.LineCount;
   // From the input's last two bytes, a top line anywhere from a page before the article
@@ -247,6 +313,16 @@ KOVA_FUZZ_CHECKER void CheckLoad(std::string_view input, const std::string& byte
   Require(pf::HeapFreeTotal() == freeBefore, "ReleaseLines did not give the heap back exactly");
   Require(state.Article.LinesHeld() == 0 && state.Article.ChunksHeld() == 0,
           "ReleaseLines kept lines or chunks");
+  // The store reads from a descriptor of its own until its lines are given back.
+  const int nextFd = ::dup(0);
+  ::close(nextFd);
+  Require(nextFd == spareFd, "the article file was left open");
+
+  if (!held) {
+    // Where the file is cut, from the input's fourth and fifth bytes.
+    CheckCutFile(bytes, bytes.size() * InputWord(input, 3) / 0xFFFF);
+    Require(pf::HeapFreeTotal() == freeBefore, "the cut file's load was not given back");
+  }
 }
 
 }  // namespace

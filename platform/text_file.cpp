@@ -30,6 +30,7 @@ void TextFile::Adopt(int fd) {
   memory_ = false;
   data_ = buffer_;
   pos_ = len_ = 0;
+  bufferStart_ = lineStart_ = 0;
   readError_ = 0;
 }
 
@@ -39,6 +40,7 @@ void TextFile::OpenBytes(std::string_view bytes) {
   data_ = reinterpret_cast<const unsigned char*>(bytes.data());
   pos_ = 0;
   len_ = bytes.size();
+  bufferStart_ = lineStart_ = 0;
 }
 
 void TextFile::Close() {
@@ -59,6 +61,7 @@ bool TextFile::Fill() {
   for (;;) {
     ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
     if (got > 0) {
+      bufferStart_ += len_;
       pos_ = 0;
       len_ = static_cast<std::size_t>(got);
       return true;
@@ -89,6 +92,7 @@ Text TextFile::ReadLine() {
 std::size_t TextFile::ReadLineInto(std::span<char, MaxTextLength> chars) {
   std::size_t length = 0;
   lastLineCut_ = false;
+  lineStart_ = bufferStart_ + pos_;
   for (;;) {
     if (pos_ >= len_ && !Fill()) return length;
     // The ordinary characters left in the buffer go in one copy; those past 255 are skipped.

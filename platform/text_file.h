@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -47,6 +48,10 @@ class TextFile {
   bool AtEnd();
   // True when the line read last had characters past the 255 kept.
   bool LastLineCut() const { return lastLineCut_; }
+  // Where the line read last starts: its offset from the first byte read, which for a
+  // descriptor is where it stood when adopted (an issue's file opens at its start). What it
+  // kept are the bytes from there on, so a reader may take them from the file again.
+  std::uint64_t LineStart() const { return lineStart_; }
 
  private:
   // The next byte without taking it, or -1 at the physical end of the file.
@@ -58,6 +63,8 @@ class TextFile {
   bool memory_ = false;
   const unsigned char* data_ = nullptr;
   std::size_t pos_ = 0;
+  std::uint64_t bufferStart_ = 0;  // the offset of the buffer's first byte
+  std::uint64_t lineStart_ = 0;
   bool lastLineCut_ = false;
   bool keepReadErrors_ = false;
   int readError_ = 0;

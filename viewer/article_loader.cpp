@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "index/index_file.h"
@@ -23,10 +24,17 @@ namespace {
   platform::EndProcess(5);
 }
 
-// Opens the article's file. An empty name counts as a file that cannot be opened: the
-// standard input is the terminal, and reading an article from it would hang the viewer.
+// Opens the article's file, for the load and for the store, which reads the lines again
+// from a regular file and so keeps a descriptor of its own. An empty name counts as a file
+// that cannot be opened: the standard input is the terminal, and reading an article from
+// it would hang the viewer.
 bool OpenArticle(ViewerState& state) {
-  return !state.FileName.empty() && state.ArticleFile.Open(*state.Files, state.FileName);
+  if (state.FileName.empty()) return false;
+  const int fd = state.Files->Open(state.FileName);
+  if (fd < 0) return false;
+  state.Article.ReadFromFile(fd);
+  state.ArticleFile.Adopt(fd);
+  return true;
 }
 
 // Reads the opened file into the line store.
@@ -38,8 +46,9 @@ void ReadArticle(ViewerState& state) {
   do {
     ++state.LineCount;
     // Charged before it is read, so a full heap ends the load before this line.
-    state.Article.CloseLine(
-        state.ArticleFile.ReadLineInto(state.Article.OpenLine(state.LineCount)));
+    const std::span<char, MaxLineLength> room = state.Article.OpenLine(state.LineCount);
+    const std::size_t length = state.ArticleFile.ReadLineInto(room);
+    state.Article.CloseLine(length, state.ArticleFile.LineStart());
     longLineCut = longLineCut || state.ArticleFile.LastLineCut();
     // Only the figure changes from one line to the next.
     if (state.LineCount == 1) {

@@ -31,8 +31,9 @@ struct ViewerState {
   const platform::IssueSource* Files = nullptr;
   platform::Text FileName;
   platform::TextFile ArticleFile;  // open only while the article loads
-  // The open article's lines, its only copy while the viewer runs: lines 1 .. LineCount
-  // after the load. Whatever it still holds is given back with the state.
+  // The open article's lines, 1 .. LineCount after the load, read again from the file
+  // (through the store's own descriptor) or kept in memory. Whatever it still holds is
+  // given back with the state.
   LineStore Article;
   bool SearchAgain = false;     // true while Again runs the search
   bool MouseHit = false;        // a left press was taken during this wait

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -65,6 +66,26 @@ TEST_P(TextLines, IntoABuffer) {
   EXPECT_EQ(file.ReadLineInto(chars), 0u) << "reading at the end gives an empty line";
 }
 
+// Each line kept is the bytes at the place LineStart gives, and the places only grow: a
+// reader can take a line from the file again from there.
+TEST_P(TextLines, EachLineIsTheBytesWhereItStarts) {
+  const std::string& bytes = GetParam().bytes;
+  platform::TextFile file;
+  file.OpenBytes(bytes);
+  std::uint64_t last = 0;
+  for (const std::string& line : GetParam().lines) {
+    ASSERT_FALSE(file.AtEnd());
+    EXPECT_EQ(file.ReadLine(), line);
+    const std::uint64_t start = file.LineStart();
+    ASSERT_LE(start + line.size(), bytes.size()) << line;
+    EXPECT_EQ(bytes.substr(start, line.size()), line);
+    if (&line != &GetParam().lines.front()) {
+      EXPECT_GT(start, last) << line;
+    }
+    last = start;
+  }
+}
+
 const std::string Long300 = std::string(255, 'a') + std::string(45, 'b');
 
 // clang-format off
@@ -99,6 +120,14 @@ TEST_F(IssueDirTest, LineEndsAcrossTheReadBuffer) {
   ASSERT_TRUE(file.Open(platform::DirectorySource(), "LINES.TXT"));
   const std::vector<std::string> lines{std::string(255, 'x'), std::string(255, 'y'), "end"};
   EXPECT_EQ(ReadAll(file), lines);
+  EXPECT_EQ(file.LineStart(), 8193u + 20002u) << "the last line, two buffers on";
+  file.Close();
+  // Each line's start, read after the line, as the buffer is refilled under it.
+  ASSERT_TRUE(file.Open(platform::DirectorySource(), "LINES.TXT"));
+  for (const std::uint64_t start : {0u, 8193u, 8193u + 20002u}) {
+    file.ReadLine();
+    EXPECT_EQ(file.LineStart(), start);
+  }
   file.Close();
   ASSERT_TRUE(file.Open(platform::DirectorySource(), "LINES.TXT"));
   EXPECT_EQ(ReadAllInto(file), lines);
@@ -114,9 +143,10 @@ TEST_F(IssueDirTest, ReadIntoAcrossTheReadBuffer) {
     std::size_t firstPadding, lastPadding;
     std::string rest;
     std::vector<std::string> restLines;
+    std::size_t lastStart;  // where the rest's last line starts in it
   } sweeps[] = {
-      {8165, 8192, shortLine + "\r\nk\x1A!", {shortLine, "k"}},
-      {7930, 7940, std::string(300, 'b') + "\r\nk", {std::string(255, 'b'), "k"}},
+      {8165, 8192, shortLine + "\r\nk\x1A!", {shortLine, "k"}, 22},
+      {7930, 7940, std::string(300, 'b') + "\r\nk", {std::string(255, 'b'), "k"}, 302},
   };
   for (const Sweep& sweep : sweeps) {
     for (std::size_t padding = sweep.firstPadding; padding <= sweep.lastPadding; ++padding) {
@@ -126,6 +156,7 @@ TEST_F(IssueDirTest, ReadIntoAcrossTheReadBuffer) {
       platform::TextFile file;
       ASSERT_TRUE(file.Open(platform::DirectorySource(), "EDGE.TXT"));
       EXPECT_EQ(ReadAllInto(file), lines) << padding;
+      EXPECT_EQ(file.LineStart(), padding + 2 + sweep.lastStart) << padding;
       file.Close();
     }
   }
