@@ -271,6 +271,10 @@ class Session:
         if not pid:
             return False
         self.exit = os.waitstatus_to_exitcode(status)
+        # What the program wrote last (its restore, the keyboard flag's pop) may still be
+        # waiting in the pty: read it before the pty goes.
+        while self._read(0):
+            pass
         os.close(self.fd)
         RUNNING.discard(self)
         return True
