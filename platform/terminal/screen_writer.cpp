@@ -114,6 +114,7 @@ void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   lineDrawingOn_ = false;
   atRow_ = atCol_ = 0;
   shape_ = -1;
+  composedKnown_ = false;
   // What the terminal had before is unknown: a region is set again, or the whole screen.
   regionBottom_ = -1;
   FollowRegion(out);
@@ -202,18 +203,20 @@ void ScreenWriter::End(std::string& out) {
   atRow_ = atCol_ = 0;
 }
 
-void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
+void ScreenWriter::ComposeRow(int r, const std::uint8_t* video) {
   const int textCols = std::min(cols_, ScreenColumns);
   const Cell blank = MakeCell(' ', BlankAttribute);
-  for (int r = 1; r <= rows_; ++r) {
-    Cell* row = &wanted_[Index(r, 1)];
-    int c = 0;
-    if (const int screenRow = ScreenRowAt(r); screenRow != 0) {
-      const std::uint8_t* cell = video + static_cast<std::size_t>(screenRow - 1) * RowBytes;
-      for (; c < textCols; ++c, cell += 2) row[c] = MakeCell(canonical_[cell[0]], cell[1]);
-    }
-    for (; c < cols_; ++c) row[c] = blank;
+  Cell* row = &wanted_[Index(r, 1)];
+  int c = 0;
+  if (const int screenRow = ScreenRowAt(r); screenRow != 0) {
+    const std::uint8_t* cell = video + static_cast<std::size_t>(screenRow - 1) * RowBytes;
+    for (; c < textCols; ++c, cell += 2) row[c] = MakeCell(canonical_[cell[0]], cell[1]);
   }
+  for (; c < cols_; ++c) row[c] = blank;
+}
+
+void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
+  for (int r = 1; r <= rows_; ++r) ComposeRow(r, video);
   // The notice covers the top row, the one that matters least: the message line, at the
   // bottom, stays in view.
   if (small_) {
@@ -226,6 +229,40 @@ void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
   }
 }
 
+bool ScreenWriter::ComposeChanges(const Frame& frame) {
+  // Only where terminal row r shows screen row r, with the height composed last, and every
+  // shift since that frame still kept.
+  const std::uint64_t since = composedGeneration_;
+  if (!composedKnown_ || small_ || rows_ < screenRows_ || composedRows_ != screenRows_ ||
+      frame.rowStamps.size() != static_cast<std::size_t>(screenRows_) || frame.generation < since ||
+      frame.shiftsKeptAfter > since)
+    return false;
+  const auto rowBegin = [&](int r) {
+    return wanted_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
+  };
+  int regionShift = 0;
+  bool regionOnly = true;
+  for (const RowShift& shift : frame.shifts) {
+    if (shift.generation <= since) continue;
+    // The rows a shift leaves are stamped with it, so they are composed below.
+    const int count = shift.last - shift.first + 1;
+    const int by = std::clamp(shift.by, -count, count);
+    if (by > 0)
+      std::copy(rowBegin(shift.first + by), rowBegin(shift.last + 1), rowBegin(shift.first));
+    else
+      std::copy_backward(rowBegin(shift.first), rowBegin(shift.last + 1 + by),
+                         rowBegin(shift.last + 1));
+    if (shift.first == 1 && shift.last == regionBottom_)
+      regionShift += by;
+    else
+      regionOnly = false;
+  }
+  likelyShift_ = regionOnly ? regionShift : 0;
+  for (int r = 1; r <= screenRows_; ++r)
+    if (frame.rowStamps[static_cast<std::size_t>(r - 1)] > since) ComposeRow(r, frame.cells.data());
+  return true;
+}
+
 bool ScreenWriter::Erasable(std::uint8_t attr) const {
   // An erasure fills with the colours in force only where the terminal erases in them.
   return backColourErase_ && looks_[attr].Flagless();
@@ -235,8 +272,9 @@ void ScreenWriter::Scroll(std::string& out) {
   // The blank the text rows end in, where the terminal erases in its look.
   const Cell corner = Wanted(regionBottom_, cols_);
   const bool blankKnown = CharOf(corner) == ' ' && Erasable(AttrOf(corner));
-  const ScrollGrids grids{shown_,   wanted_,  cols_, regionBottom_, blankKnown ? corner : Unknown,
-                          partTop_, partLast_};
+  const ScrollGrids grids{
+      shown_,   wanted_,   cols_,       regionBottom_, blankKnown ? corner : Unknown,
+      partTop_, partLast_, likelyShift_};
   ScrollCosts costs;
   costs.erase = static_cast<int>(el_.size());
   costs.eraseAtLeast = EraseAtLeast;
@@ -367,6 +405,26 @@ void ScreenWriter::Update(const std::uint8_t* video, int screenRows, const Curso
   screenRows_ = std::clamp(screenRows, 1, MaxScreenRows);
   FollowRegion(out);
   ComposeFrame(video);
+  composedKnown_ = false;
+  likelyShift_ = 0;
+  Draw(cursor, out);
+}
+
+void ScreenWriter::Update(const Frame& frame, const CursorState& cursor, std::string& out) {
+  if (rows_ == 0) return;
+  screenRows_ = std::clamp(frame.rows, 1, MaxScreenRows);
+  FollowRegion(out);
+  if (!ComposeChanges(frame)) {
+    ComposeFrame(frame.cells.data());
+    likelyShift_ = 0;
+  }
+  composedKnown_ = !frame.rowStamps.empty();
+  composedGeneration_ = frame.generation;
+  composedRows_ = screenRows_;
+  Draw(cursor, out);
+}
+
+void ScreenWriter::Draw(const CursorState& cursor, std::string& out) {
   if (regionBottom_ != 0) {
     // The rows below the region do not move with it; those that start in the colours in
     // force go first, so the scroll and what follows it need fewer colour changes.

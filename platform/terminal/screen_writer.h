@@ -44,6 +44,10 @@ class ScreenWriter {
   // bottom row, the message line, on its own bottom row.
   void Update(const std::uint8_t* video, int screenRows, const CursorState& cursor,
               std::string& out);
+  // The same for a frame of the console: where the frame says which rows were written and
+  // how rows moved since the frame last drawn, only those rows are composed again, and the
+  // shift is the scroll tried first.
+  void Update(const Frame& frame, const CursorState& cursor, std::string& out);
   // The same for a 25-row screen image.
   void Update(const std::uint8_t* video, const CursorState& cursor, std::string& out) {
     Update(video, TextRows, cursor, out);
@@ -87,6 +91,13 @@ class ScreenWriter {
   // Sets the scroll region to rows `top` to `last` of the layout's, when another is set.
   void SetRegion(int top, int last, std::string& out);
   void ComposeFrame(const std::uint8_t* video);
+  // Terminal row `r` of what is wanted, from the video.
+  void ComposeRow(int r, const std::uint8_t* video);
+  // Composes only what changed since the frame last composed, moving what is wanted as the
+  // frame's shifts moved the video; false where that is not known, and nothing is done.
+  bool ComposeChanges(const Frame& frame);
+  // Brings the terminal in line with what is wanted, then places the cursor.
+  void Draw(const CursorState& cursor, std::string& out);
   // Scrolls the text rows where that leaves less to write (PlanScroll).
   void Scroll(std::string& out);
   // Sends the scroll and moves the copy of what the terminal shows with it.
@@ -154,6 +165,14 @@ class ScreenWriter {
   // Kept from update to update, so that an update allocates nothing.
   std::vector<std::uint64_t> scrollHashes_;
   std::vector<Span> spans_;
+  // The frame what is wanted was last composed from, when it can be followed from there:
+  // its generation and height.
+  bool composedKnown_ = false;
+  std::uint64_t composedGeneration_ = 0;
+  int composedRows_ = 0;
+  // The scroll region's rows moved by this since the last update, as far as the frames
+  // tell; 0: not known.
+  int likelyShift_ = 0;
   int attr_ = -1;  // the attribute in force; -1 unknown
   bool lineDrawingOn_ = false;
   int atRow_ = 0, atCol_ = 0;  // the terminal's cursor; 0 unknown
