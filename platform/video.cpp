@@ -84,7 +84,8 @@ void Console::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
   if (off < 0) return;
   memory_[static_cast<std::size_t>(off)] = ch;
   memory_[static_cast<std::size_t>(off) + 1] = attr;
-  Changed(row, row);
+  // A bar is put cell by cell: its row is known to be on the screen.
+  rowStamps_[static_cast<std::size_t>(row - 1)] = ++generation_;
 }
 
 void Console::FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr) {
