@@ -92,6 +92,7 @@ void ScreenWriter::Reset(const TermCaps& caps, ColourDepth depth, bool utf8, boo
   // Kept by attribute byte: a direct colour (0xRRGGBB) is too large to index by.
   foregrounds_.assign(256, std::string());
   backgrounds_.assign(256, std::string());
+  bothColours_.assign(256, std::string());
   cup_.Reset(caps.cup, 2);
   ech_.Reset(caps.ech, 1);
   csr_ = caps.csr;
@@ -173,24 +174,27 @@ const std::string& ScreenWriter::Colour(std::vector<std::string>& cache, std::si
 }
 
 void ScreenWriter::BothColours(std::uint8_t attr, std::string& out) {
-  const Look& look = looks_[attr];
-  const std::string& fg = Colour(foregrounds_, attr, setaf_, look.foreground);
-  const std::string& bg = Colour(backgrounds_, attr, setab_, look.background);
-  // An SGR of parameters alone: "ESC [", digits and ';', "m".
-  auto sgr = [](const std::string& s) {
-    return s.size() > 3 && s.starts_with("\x1b[") && s.back() == 'm' &&
-           s.find_first_not_of("0123456789;", 2) == s.size() - 1;
-  };
-  if (!sgr(fg) || !sgr(bg)) {
-    out += fg;
-    out += bg;
-    return;
+  std::string& both = bothColours_[attr];
+  if (both.empty()) {
+    const Look& look = looks_[attr];
+    const std::string& fg = Colour(foregrounds_, attr, setaf_, look.foreground);
+    const std::string& bg = Colour(backgrounds_, attr, setab_, look.background);
+    // An SGR of parameters alone: "ESC [", digits and ';', "m".
+    auto sgr = [](const std::string& s) {
+      return s.size() > 3 && s.starts_with("\x1b[") && s.back() == 'm' &&
+             s.find_first_not_of("0123456789;", 2) == s.size() - 1;
+    };
+    if (!sgr(fg) || !sgr(bg)) {
+      both = fg + bg;
+    } else {
+      both = "\x1b[";
+      both.append(fg, 2, fg.size() - 3);
+      both += ';';
+      both.append(bg, 2, bg.size() - 3);
+      both += 'm';
+    }
   }
-  out += "\x1b[";
-  out.append(fg, 2, fg.size() - 3);
-  out += ';';
-  out.append(bg, 2, bg.size() - 3);
-  out += 'm';
+  out += both;
 }
 
 void ScreenWriter::End(std::string& out) {

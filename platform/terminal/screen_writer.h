@@ -115,7 +115,7 @@ class ScreenWriter {
   const std::string& Colour(std::vector<std::string>& cache, std::size_t at, const char* cap,
                             int colour);
   // Both colours of `attr`, in one SGR where each is an SGR of its own (the standard
-  // setaf and setab are).
+  // setaf and setab are); made once per attribute.
   void BothColours(std::uint8_t attr, std::string& out);
   Cell& Shown(int row, int col) { return shown_[Index(row, col)]; }
   Cell Wanted(int row, int col) const { return wanted_[Index(row, col)]; }
@@ -162,6 +162,7 @@ class ScreenWriter {
   // Bytes that draw alike are one byte to the comparison: 0x00 is a blank like 0x20.
   std::array<std::uint8_t, 256> canonical_{};
   std::vector<std::string> foregrounds_, backgrounds_;
+  std::vector<std::string> bothColours_;  // BothColours' SGR by attribute, once made
   // Kept from update to update, so that an update allocates nothing.
   std::vector<std::uint64_t> scrollHashes_;
   std::vector<Span> spans_;
