@@ -111,6 +111,7 @@ void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   small_ = rows_ < MinScreenRows || cols_ < ScreenColumns;
   shown_.assign(static_cast<std::size_t>(rows_ * cols_), Unknown);
   wanted_.assign(shown_.size(), Unknown);
+  same_.assign(static_cast<std::size_t>(rows_), 0);
   attr_ = -1;
   lineDrawingOn_ = false;
   atRow_ = atCol_ = 0;
@@ -211,6 +212,7 @@ void ScreenWriter::ComposeRow(int r, const std::uint8_t* video) {
   const int textCols = std::min(cols_, ScreenColumns);
   const Cell blank = MakeCell(' ', BlankAttribute);
   Cell* row = &wanted_[Index(r, 1)];
+  same_[static_cast<std::size_t>(r - 1)] = 0;
   int c = 0;
   if (const int screenRow = ScreenRowAt(r); screenRow != 0) {
     const std::uint8_t* cell = video + static_cast<std::size_t>(screenRow - 1) * RowBytes;
@@ -261,6 +263,11 @@ bool ScreenWriter::ComposeChanges(const Frame& frame) {
     else
       regionOnly = false;
   }
+  // The marks move with the rows wanted until the rows shown move too (Scroll).
+  if (regionOnly)
+    ShiftSame(1, regionBottom_, regionShift);
+  else
+    std::fill(same_.begin(), same_.end(), 0);
   likelyShift_ = regionOnly ? regionShift : 0;
   for (int r = 1; r <= screenRows_; ++r)
     if (frame.rowStamps[static_cast<std::size_t>(r - 1)] > since) ComposeRow(r, frame.cells.data());
@@ -284,6 +291,28 @@ void ScreenWriter::Scroll(std::string& out) {
   costs.eraseAtLeast = EraseAtLeast;
   const ScrollPlan plan = PlanScroll(grids, costs, scrollHashes_);
   if (plan.shift != 0) ApplyScroll(plan, out);
+  // The marks moved with the rows wanted hold once the rows shown made the same move; the
+  // rows of any other scroll, or left where they were, are compared again.
+  const ScrollPlan followed{1, regionBottom_, likelyShift_};
+  if (likelyShift_ != 0 && plan != followed) {
+    std::fill(same_.begin(), same_.begin() + regionBottom_, 0);
+  } else if (likelyShift_ == 0 && plan.shift != 0) {
+    std::fill(same_.begin() + (plan.top - 1), same_.begin() + plan.last, 0);
+  }
+}
+
+void ScreenWriter::ShiftSame(int first, int last, int by) {
+  if (by == 0 || first > last) return;
+  const auto at = [&](int r) { return same_.begin() + (r - 1); };
+  const int count = last - first + 1;
+  const int moved = count - std::min(by > 0 ? by : -by, count);
+  if (by > 0) {
+    std::copy(at(first + by), at(first + by + moved), at(first));
+    std::fill(at(first + moved), at(last + 1), 0);
+  } else {
+    std::copy_backward(at(first), at(first + moved), at(last + 1));
+    std::fill(at(first), at(last + 1 - moved), 0);
+  }
 }
 
 void ScreenWriter::ApplyScroll(const ScrollPlan& plan, std::string& out) {
@@ -327,15 +356,20 @@ void ScreenWriter::ApplyScroll(const ScrollPlan& plan, std::string& out) {
   }
   const Cell fill = erased ? MakeCell(' ', exposedAttr) : Unknown;
   std::fill(rowBegin(firstExposed), rowBegin(firstExposed + count), fill);
+  std::fill(same_.begin() + (firstExposed - 1), same_.begin() + (firstExposed - 1 + count), 0);
 }
 
-void ScreenWriter::FindSpans(int fromRow, int toRow, std::vector<Span>& spans) const {
+void ScreenWriter::FindSpans(int fromRow, int toRow, std::vector<Span>& spans) {
   spans.clear();
   for (int r = fromRow; r <= toRow; ++r) {
+    std::uint8_t& same = same_[static_cast<std::size_t>(r - 1)];
+    if (same != 0) continue;
     const auto wantedRow = wanted_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
     if (std::equal(wantedRow, wantedRow + cols_,
-                   shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1))))
+                   shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1)))) {
+      same = 1;
       continue;
+    }
     // Where the row's blank tail starts: one attribute from there to the last column.
     int tail = cols_ + 1;
     const Cell last = Wanted(r, cols_);

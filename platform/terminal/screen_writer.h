@@ -104,7 +104,10 @@ class ScreenWriter {
   void ApplyScroll(const ScrollPlan& plan, std::string& out);
   bool Erasable(std::uint8_t attr) const;
   // Into `spans`: the spans of rows `fromRow` to `toRow` that differ from what is shown.
-  void FindSpans(int fromRow, int toRow, std::vector<Span>& spans) const;
+  void FindSpans(int fromRow, int toRow, std::vector<Span>& spans);
+  // Moves the marks of rows `first` to `last` by `by` rows, as ApplyScroll moves the rows;
+  // the rows left are not known to match.
+  void ShiftSame(int first, int last, int by);
   void WriteSpan(const Span& span, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetAttribute(std::uint8_t attr, std::string& out);
@@ -159,6 +162,11 @@ class ScreenWriter {
   int partTop_ = 0, partLast_ = 0;  // a region of part of those rows set instead; 0: none
   std::vector<Cell> shown_;
   std::vector<Cell> wanted_;
+  // Per row, 1 where the row wanted is known to be the one shown, so that it is not
+  // compared again: set where a comparison found them equal, cleared where either changes.
+  // While the rows wanted have moved by likelyShift_ and those shown not yet, a mark
+  // stands for the row wanted and the shown row it moves from.
+  std::vector<std::uint8_t> same_;
   // Bytes that draw alike are one byte to the comparison: 0x00 is a blank like 0x20.
   std::array<std::uint8_t, 256> canonical_{};
   std::vector<std::string> foregrounds_, backgrounds_;

@@ -273,7 +273,9 @@ TEST_F(ScreenWriterTest, RandomChangesAlwaysEndInTheVideoMemory) {
 // from the same video, and the terminal must show the video after every update. Each
 // update is made after a few steps: P a page, D or U a line down or up (the rows shifted,
 // the new one written), W a shift of a window of rows, X a row written then shifted, M the
-// message line, R the console reset.
+// message line, R the console reset, A a page of rows alike but every twelfth (moved a
+// line, such a page is cheaper written in place than scrolled), K a line down written over
+// every row but the twelfth, without a shift.
 TEST(ScreenWriterFrames, OnlyTheRowsWrittenAreComposedAndTheBytesAreTheSame) {
   ::setenv("TERM", "xterm-256color", 1);
   ASSERT_TRUE(terminal::SetUp(STDERR_FILENO)) << "no xterm-256color in the terminal database";
@@ -286,6 +288,8 @@ TEST(ScreenWriterFrames, OnlyTheRowsWrittenAreComposedAndTheBytesAreTheSame) {
       {"a window and a row written before its shift", {"P", "W", "D", "X", "XD", "WW"}},
       {"the message line alone, then a new page", {"P", "M", "DM", "P", "D"}},
       {"a reset console", {"P", "D", "R", "D", "PD"}},
+      {"rows alike, not scrolled", {"A", "D", "D", "U", "DD"}},
+      {"a scroll the console did not make", {"P", "K", "D", "K"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,10 +305,12 @@ TEST(ScreenWriterFrames, OnlyTheRowsWrittenAreComposedAndTheBytesAreTheSame) {
       term->Play(out);
     }
     int top = 0;
-    const auto line = [&console](int row, int n) {
+    bool alike = false;
+    const auto line = [&console, &alike](int row, int n) {
       const std::string text =
-          "Line " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 37), 'x');
-      console.WriteAt(text, row, 1, static_cast<std::uint8_t>(n % 5 == 0 ? 0x1E : 0x07));
+          alike ? std::string(79, 'a') + (n % 12 == 0 ? "x" : "a")
+                : "Line " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 37), 'x');
+      console.WriteAt(text, row, 1, static_cast<std::uint8_t>(!alike && n % 5 == 0 ? 0x1E : 0x07));
       console.FillAt(static_cast<std::uint16_t>(80 - text.size()), ' ', row,
                      static_cast<int>(text.size()) + 1, n % 3 == 0 ? 0x40 : 0x07);
     };
@@ -315,7 +321,9 @@ TEST(ScreenWriterFrames, OnlyTheRowsWrittenAreComposedAndTheBytesAreTheSame) {
     for (std::size_t u = 0; u < c.updates.size(); ++u) {
       for (const char step : c.updates[u]) {
         switch (step) {
+          case 'A':
           case 'P':
+            alike = step == 'A';
             top += 30;
             for (int r = 1; r <= 24; ++r) line(r, top + r);
             bar();
@@ -339,6 +347,12 @@ TEST(ScreenWriterFrames, OnlyTheRowsWrittenAreComposedAndTheBytesAreTheSame) {
             line(3, 700 + top);
             console.ShiftRows(1, 24, -1);
             line(1, 800 + top);
+            break;
+          case 'K':
+            ++top;
+            for (int r = 1; r <= 24; ++r)
+              if (r != 12) line(r, top + r);
+            bar();
             break;
           case 'M': console.WriteAt("A message", 25, 40, 0x4F); break;
           case 'R': console.Reset(1, 1, true, 25); break;
