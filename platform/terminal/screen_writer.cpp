@@ -422,9 +422,13 @@ void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
     }
     // Writing there would scroll the whole screen.
     if (scrollsAtLastCell_ && r == rows_ && c == cols_) continue;
-    MoveTo(r, c, out);
-    SetAttribute(AttrOf(want), out);
-    PutGlyph(CharOf(want), out);
+    // Most cells follow the last one in its colours: only the glyph is written.
+    if (r != atRow_ || c != atCol_) MoveTo(r, c, out);
+    if (AttrOf(want) != attr_) SetAttribute(AttrOf(want), out);
+    if (utf8_)
+      out += glyphs_[CharOf(want)];
+    else
+      PutGlyph(CharOf(want), out);
     Shown(r, c) = want;
     // At the last column the terminal's cursor waits to wrap: its place is not known.
     if (++atCol_ > cols_) atRow_ = atCol_ = 0;
