@@ -284,8 +284,8 @@ void ScreenWriter::Scroll(std::string& out) {
   const Cell corner = Wanted(regionBottom_, cols_);
   const bool blankKnown = CharOf(corner) == ' ' && Erasable(AttrOf(corner));
   const ScrollGrids grids{
-      shown_,   wanted_,   cols_,       regionBottom_, blankKnown ? corner : Unknown,
-      partTop_, partLast_, likelyShift_};
+      shown_,   wanted_,   cols_,        regionBottom_,    blankKnown ? corner : Unknown,
+      partTop_, partLast_, likelyShift_, LikelyRowsMatch()};
   ScrollCosts costs;
   costs.erase = static_cast<int>(el_.size());
   costs.eraseAtLeast = EraseAtLeast;
@@ -299,6 +299,13 @@ void ScreenWriter::Scroll(std::string& out) {
   } else if (likelyShift_ == 0 && plan.shift != 0) {
     std::fill(same_.begin() + (plan.top - 1), same_.begin() + plan.last, 0);
   }
+}
+
+bool ScreenWriter::LikelyRowsMatch() const {
+  // Marked rows wanted match the rows shown they move from (see same_).
+  if (likelyShift_ != 1 && likelyShift_ != -1) return false;
+  const auto from = same_.begin() + (likelyShift_ > 0 ? 0 : 1);
+  return std::all_of(from, from + (regionBottom_ - 1), [](std::uint8_t m) { return m != 0; });
 }
 
 void ScreenWriter::ShiftSame(int first, int last, int by) {
@@ -488,6 +495,9 @@ void ScreenWriter::Draw(const CursorState& cursor, std::string& out) {
   const auto first = std::find_if(spans.begin(), spans.end(), starts);
   if (first != spans.end()) std::rotate(spans.begin(), first, spans.end());
   for (const Span& span : spans) WriteSpan(span, out);
+  // Each of those rows is now shown as wanted, but where its last cell could not be written.
+  for (const Span& span : spans)
+    if (!scrollsAtLastCell_ || span.row != rows_) same_[static_cast<std::size_t>(span.row - 1)] = 1;
   PlaceCursor(cursor, out);
 }
 

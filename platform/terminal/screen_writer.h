@@ -108,6 +108,8 @@ class ScreenWriter {
   // Moves the marks of rows `first` to `last` by `by` rows, as ApplyScroll moves the rows;
   // the rows left are not known to match.
   void ShiftSame(int first, int last, int by);
+  // Whether every row the likely shift moves is marked as matching the row it moves from.
+  bool LikelyRowsMatch() const;
   void WriteSpan(const Span& span, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetAttribute(std::uint8_t attr, std::string& out);

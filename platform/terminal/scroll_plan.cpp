@@ -18,6 +18,7 @@ class Rows {
     return g_.partTop != 0 && top == g_.partTop && last == g_.partLast;
   }
   bool AnyPartInForce() const { return g_.partTop != 0; }
+  bool MovedRowsMatch() const { return g_.likelyRowsMatch; }
   const std::uint32_t* Shown(int r) const { return g_.shown.data() + Offset(r); }
   const std::uint32_t* Wanted(int r) const { return g_.wanted.data() + Offset(r); }
   bool Equal(int wantedRow, int shownRow) const {
@@ -260,7 +261,7 @@ bool Planner::TakesLikelyShift(int shift) {
     return true;
   };
   // Down must not be as good as up, which the search tries first and keeps.
-  if (!matches(shift) || (shift < 0 && matches(1))) return false;
+  if (!(rows_.MovedRowsMatch() || matches(shift)) || (shift < 0 && matches(1))) return false;
   const int cost = RowCost(rows_, costs_, brought, 0);
   const int bound = cost + costs_.scroll;
   int inPlace = 0;

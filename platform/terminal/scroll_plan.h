@@ -46,6 +46,9 @@ struct ScrollGrids {
   // the shown ones (0: none known). One row either way is tried first, and taken without
   // the other candidates when it leaves only the row it brings in to write.
   int likelyShift = 0;
+  // Every row that shift moves is known to match the row it moves from: they are not
+  // compared again.
+  bool likelyRowsMatch = false;
 };
 
 // The scroll that leaves least to write, when it saves more than it costs; a scroll of part
