@@ -216,6 +216,27 @@ void BM_PaintPage(benchmark::State& st) {
 }
 BENCHMARK(BM_PaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The page moved a line down and up again in turn, rows full of codes: each paint shifts
+// the rows that stay and paints the one that came in.
+void BM_PaintLineStep(benchmark::State& st) {
+  Env();
+  constexpr std::uint16_t Lines = 30;
+  session::Session run;
+  viewer::ViewerState state;
+  state.Run = &run;
+  for (std::uint16_t n = 1; n <= Lines; ++n) state.Article.StoreLine(n, CodedRow(n));
+  state.LineCount = Lines;
+  state.TopLine = 0;
+  viewer::PaintPage(state);
+  for (auto _ : st) {
+    state.TopLine = 1 - state.TopLine;
+    viewer::PaintPage(state);
+    benchmark::ClobberMemory();
+  }
+  st.SetLabel("a line down or up, rows of @X codes");
+}
+BENCHMARK(BM_PaintLineStep)->Unit(benchmark::kMicrosecond);
+
 // One line down in the long article, as the viewer's loop does it: the page and the
 // message line repainted, the frame handed to the device. From the top to the end, then
 // from the top again.

@@ -21,6 +21,21 @@ void Console::BlankRows(int first, int last) {
   }
 }
 
+void Console::Changed(int first, int last) {
+  ++generation_;
+  for (int r = std::max(first, 1); r <= std::min(last, rows_); ++r)
+    rowStamps_[static_cast<std::size_t>(r - 1)] = generation_;
+}
+
+void Console::ChangedCells(long from, long to) {
+  if (from >= to) {
+    ++generation_;
+    return;
+  }
+  Changed(static_cast<int>(from / ScreenColumns) + 1,
+          static_cast<int>((to - 1) / ScreenColumns) + 1);
+}
+
 void Console::PutLinearCell(long cell, std::uint8_t ch, std::uint8_t attr) {
   if (cell < 0 || cell >= CellCount()) return;
   memory_[static_cast<std::size_t>(cell) * 2] = ch;
@@ -38,7 +53,7 @@ void Console::Reset(int row, int col, bool colour, int screenRows) {
   cursorShape_ = CursorShape::Normal;
   colourDisplay_ = colour;
   consoleAttr_ = 0x07;
-  ++generation_;
+  Changed(1, rows_);
 }
 
 std::uint8_t Console::CellChar(int row, int col) const {
@@ -61,7 +76,7 @@ void Console::WriteAt(std::string_view text, int row, int col, std::uint8_t attr
     at[0] = static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell - first)]);
     at[1] = attr;
   }
-  ++generation_;
+  ChangedCells(from, to);
 }
 
 void Console::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -69,7 +84,8 @@ void Console::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
   if (off < 0) return;
   memory_[static_cast<std::size_t>(off)] = ch;
   memory_[static_cast<std::size_t>(off) + 1] = attr;
-  ++generation_;
+  // A bar is put cell by cell: its row is known to be on the screen.
+  rowStamps_[static_cast<std::size_t>(row - 1)] = ++generation_;
 }
 
 void Console::FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr) {
@@ -81,7 +97,7 @@ void Console::FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std
     at[0] = ch;
     at[1] = attr;
   }
-  ++generation_;
+  ChangedCells(from, to);
 }
 
 void Console::CopyScreenTo(std::uint8_t* image) const {
@@ -90,14 +106,46 @@ void Console::CopyScreenTo(std::uint8_t* image) const {
 
 void Console::CopyToScreen(const std::uint8_t* image) {
   std::memcpy(memory_.data(), image, ScreenBytes());
-  ++generation_;
+  Changed(1, rows_);
 }
 
 void Console::CopyRowsToScreen(const std::uint8_t* image, int rows) {
   const int copied = std::clamp(rows, 0, rows_);
   std::memcpy(memory_.data(), image, static_cast<std::size_t>(copied) * RowBytes);
   BlankRows(copied + 1, rows_);
+  Changed(1, rows_);
+}
+
+void Console::ShiftRows(int first, int last, int by) {
+  first = std::max(first, 1);
+  last = std::min(last, rows_);
+  const int count = last - first + 1;
+  if (by == 0 || count <= 0) return;
+  const int moved = count - std::min(by > 0 ? by : -by, count);
+  const auto rowAt = [&](int r) {
+    return memory_.data() + static_cast<std::size_t>(r - 1) * RowBytes;
+  };
+  const auto stampAt = [&](int r) { return rowStamps_.begin() + (r - 1); };
   ++generation_;
+  if (by > 0) {
+    std::memmove(rowAt(first), rowAt(first + by), static_cast<std::size_t>(moved) * RowBytes);
+    std::copy(stampAt(first + by), stampAt(first + by + moved), stampAt(first));
+    BlankRows(first + moved, last);
+    std::fill(stampAt(first + moved), stampAt(last + 1), generation_);
+  } else {
+    std::memmove(rowAt(last + 1 - moved), rowAt(first), static_cast<std::size_t>(moved) * RowBytes);
+    std::copy_backward(stampAt(first), stampAt(first + moved), stampAt(last + 1));
+    BlankRows(first, last - moved);
+    std::fill(stampAt(first), stampAt(last - moved + 1), generation_);
+  }
+  // The last few are kept, oldest first; the one dropped marks how far back they reach.
+  if (shiftCount_ == ShiftsKept) {
+    shiftsKeptAfter_ = shifts_[0].generation;
+    std::rotate(shifts_.begin(), shifts_.begin() + 1, shifts_.end());
+  } else {
+    ++shiftCount_;
+  }
+  shifts_[shiftCount_ - 1] = {generation_, first, last, by};
 }
 
 void Console::SetScreenRows(int rows) {
@@ -106,7 +154,7 @@ void Console::SetScreenRows(int rows) {
   if (rows > rows_) BlankRows(rows_ + 1, rows);
   rows_ = rows;
   ++rowChanges_;
-  ++generation_;
+  Changed(1, rows_);
 }
 
 void Console::SetConsoleColours(int foreground, int background) {
@@ -117,7 +165,7 @@ void Console::ClearScreen() {
   for (long cell = 0, cells = CellCount(); cell < cells; ++cell)
     PutLinearCell(cell, ' ', consoleAttr_);
   MoveCursor(1, 1);
-  ++generation_;
+  Changed(1, rows_);
 }
 
 Frame Console::View() const {
@@ -128,6 +176,11 @@ Frame Console::View() const {
   frame.cursorCol = cursorCol_;
   frame.cursorShape = cursorShape_;
   frame.generation = generation_;
+  frame.rowStamps =
+      std::span<const std::uint64_t>(rowStamps_.data(), static_cast<std::size_t>(rows_));
+  // The kept shifts in the order they were made.
+  frame.shifts = std::span<const RowShift>(shifts_.data(), shiftCount_);
+  frame.shiftsKeptAfter = shiftsKeptAfter_;
   return frame;
 }
 
@@ -156,6 +209,8 @@ void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
 void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr) {
   console.FillAt(count, ch, row, col, attr);
 }
+
+void ShiftRows(int first, int last, int by) { console.ShiftRows(first, last, by); }
 
 void CopyScreenTo(std::uint8_t* image) { console.CopyScreenTo(image); }
 void CopyToScreen(const std::uint8_t* image) { console.CopyToScreen(image); }

@@ -23,6 +23,14 @@ constexpr std::size_t RowBytes = ScreenColumns * 2;
 // The virtual cursor's shape.
 enum class CursorShape : std::uint8_t { Hidden, Normal, Block };
 
+// Rows `first` to `last` (from 1) of the screen moved by `by` rows at generation
+// `generation`: up (row r then showed what row r + by had) when above 0, down when below.
+struct RowShift {
+  std::uint64_t generation = 0;
+  int first = 0, last = 0;
+  int by = 0;
+};
+
 // What a presenter draws at a flush point: the console as it stood when the frame was
 // taken. A view, valid until the console next changes; a presenter that draws it again
 // later keeps a copy.
@@ -35,6 +43,15 @@ struct Frame {
   // Changes with every write to the cells, so two frames of one console with the same
   // generation show the same cells.
   std::uint64_t generation = 0;
+  // Per row, the generation of the last write that changed it (a row a shift moved keeps
+  // the one it had): a presenter that has drawn the frame of generation G draws again only
+  // the rows past G. Empty: not known, every row may have changed.
+  std::span<const std::uint64_t> rowStamps;
+  // The last shifts, oldest first, and the generation up to which older ones are no
+  // longer kept: a presenter that drew generation G at or past it can move what it drew
+  // as the video moved, then draw the rows stamped past G.
+  std::span<const RowShift> shifts;
+  std::uint64_t shiftsKeptAfter = 0;
 };
 
 // The text screen: its video memory, its height, the virtual cursor and the console
@@ -69,6 +86,11 @@ class Console {
   void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr);
   // `count` cells from (row, col) get `ch` in `attr`, with the same run-on rule.
   void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr);
+
+  // Rows `first` to `last` move by `by` rows (see RowShift), cells and all, clipped to the
+  // screen as writes are; the rows the move leaves are blanks in light grey on black. The
+  // cheap way to scroll a page by a line: only the row that comes in is written after it.
+  void ShiftRows(int first, int last, int by);
 
   // Whole-screen copies, ScreenBytes() long.
   void CopyScreenTo(std::uint8_t* image) const;
@@ -115,6 +137,10 @@ class Console {
  private:
   long CellCount() const { return long(rows_) * ScreenColumns; }
   void BlankRows(int first, int last);
+  // A write changed rows `first` to `last`: a new generation, and their stamps take it.
+  void Changed(int first, int last);
+  // The same for the cells `from` to `to` (exclusive), counted as LinearCell counts.
+  void ChangedCells(long from, long to);
   void PutLinearCell(long cell, std::uint8_t ch, std::uint8_t attr);
 
   // Left unset but for the rows the screen has had: the screen blanks each row as it gains
@@ -127,6 +153,11 @@ class Console {
   bool colourDisplay_ = true;
   std::uint8_t consoleAttr_ = 0x07;
   std::uint64_t generation_ = 0;
+  std::array<std::uint64_t, MaxScreenRows> rowStamps_{};
+  static constexpr std::size_t ShiftsKept = 4;
+  std::array<RowShift, ShiftsKept> shifts_{};
+  std::size_t shiftCount_ = 0;  // kept in shifts_, at most ShiftsKept
+  std::uint64_t shiftsKeptAfter_ = 0;
 };
 
 // The console the platform started; StartPlatform resets it from what the presenter found.
@@ -143,6 +174,8 @@ std::uint8_t CellAttr(int row, int col);
 void WriteAt(std::string_view text, int row, int col, std::uint8_t attr);
 void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr);
 void FillAt(std::uint16_t count, std::uint8_t ch, int row, int col, std::uint8_t attr);
+
+void ShiftRows(int first, int last, int by);
 
 void CopyScreenTo(std::uint8_t* image);
 void CopyToScreen(const std::uint8_t* image);

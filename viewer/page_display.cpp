@@ -78,24 +78,52 @@ void PaintCodedRow(int row, std::string_view line) {
   }
 }
 
+// Row `row` of the page: line TopLine + row, the hit line in its colours, or a blank.
+void PaintRow(const ViewerState& state, int row) {
+  const std::int64_t n = std::int64_t{state.TopLine} + row;
+  if (n < 1 || n > state.LineCount) {
+    PaintBlankRow(row);
+  } else if (n == state.HitLine) {
+    PaintHitRow(row, state.Article.LineText(static_cast<std::uint16_t>(n)));
+  } else {
+    PaintCodedRow(row, state.Article.LineText(static_cast<std::uint16_t>(n)));
+  }
+}
+
+// 1 or -1 when the page only moved that line since the last paint, which is still on the
+// screen untouched: same article, hit and height, no row of the page written since. 0:
+// the page is painted whole.
+int LineStep(const ViewerState& state, int rows) {
+  const PaintedPage& last = state.Painted;
+  if (last.generation == 0 || last.rows != rows || last.hitLine != state.HitLine ||
+      last.lineCount != state.LineCount)
+    return 0;
+  const std::int32_t step = state.TopLine - last.topLine;
+  if (step != 1 && step != -1) return 0;
+  const platform::Frame frame = platform::CurrentConsole().View();
+  if (frame.rows != rows + 1 || frame.rowStamps.size() < static_cast<std::size_t>(rows)) return 0;
+  for (int row = 1; row <= rows; ++row)
+    if (frame.rowStamps[static_cast<std::size_t>(row - 1)] > last.generation) return 0;
+  return static_cast<int>(step);
+}
+
 }  // namespace
 
 int PageRows() { return platform::ScreenRows() - 1; }
 
-void PaintPage(const ViewerState& state) {
+void PaintPage(ViewerState& state) {
   platform::HideMouse();
   const int rows = PageRows();
-  for (int row = 1; row <= rows; ++row) {
-    const std::int64_t n = std::int64_t{state.TopLine} + row;
-    if (n < 1 || n > state.LineCount) {
-      PaintBlankRow(row);
-    } else if (n == state.HitLine) {
-      PaintHitRow(row, state.Article.LineText(static_cast<std::uint16_t>(n)));
-    } else {
-      PaintCodedRow(row, state.Article.LineText(static_cast<std::uint16_t>(n)));
-    }
+  const int step = LineStep(state, rows);
+  if (step == 0) {
+    for (int row = 1; row <= rows; ++row) PaintRow(state, row);
+  } else {
+    platform::ShiftRows(1, rows, step);
+    PaintRow(state, step > 0 ? rows : 1);
   }
   platform::ShowMouse();
+  state.Painted = {state.TopLine, state.HitLine, state.LineCount, rows,
+                   platform::CurrentConsole().VideoGeneration()};
 }
 
 void ShowPosition(ViewerState& state) {

@@ -22,8 +22,10 @@ inline void HoldToPage(ViewerState& state) {
 }
 
 // Paints all R text rows: row r shows line TopLine + r with its colour codes obeyed, the
-// hit line without them in black on green, rows outside the article blank.
-void PaintPage(const ViewerState& state);
+// hit line without them in black on green, rows outside the article blank. When the page
+// only moved a line since the last paint, and nothing else has written on its rows, the
+// rows that stay are shifted and only the one that came in is painted.
+void PaintPage(ViewerState& state);
 
 // Builds PositionText and the viewer's message line (command bar, position, top or end
 // marker) and paints it on the bottom row.

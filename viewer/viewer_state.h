@@ -26,6 +26,17 @@ struct Zone {
 inline constexpr Zone PageUpZone{6, 9}, PageDownZone{11, 14}, SearchZone{17, 22}, AgainZone{25, 29},
     PrintZone{32, 36};
 
+// The page as PaintPage last left it on the screen: from it a page moved by a line is
+// shifted there and only its new row painted.
+struct PaintedPage {
+  std::int32_t topLine = 0;
+  std::uint16_t hitLine = 0;
+  std::uint16_t lineCount = 0;
+  int rows = 0;
+  // The console's generation once painted; 0: nothing painted yet.
+  std::uint64_t generation = 0;
+};
+
 struct ViewerState {
   // Where the article's file is, and its name there, which the load opens.
   const platform::IssueSource* Files = nullptr;
@@ -45,6 +56,7 @@ struct ViewerState {
   // The line just above the first text row: row r shows line TopLine + r; 0 shows line 1
   // on row 1.
   std::int32_t TopLine = 0;
+  PaintedPage Painted;
   std::uint8_t LastKey = 255;  // last key, upper-cased; after an extended key its scan code
   platform::Text CommandBar;
   platform::Text PositionText;

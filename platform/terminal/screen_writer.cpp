@@ -92,6 +92,7 @@ void ScreenWriter::Reset(const TermCaps& caps, ColourDepth depth, bool utf8, boo
   // Kept by attribute byte: a direct colour (0xRRGGBB) is too large to index by.
   foregrounds_.assign(256, std::string());
   backgrounds_.assign(256, std::string());
+  bothColours_.assign(256, std::string());
   cup_.Reset(caps.cup, 2);
   ech_.Reset(caps.ech, 1);
   csr_ = caps.csr;
@@ -110,10 +111,12 @@ void ScreenWriter::Begin(int rows, int cols, std::string& out) {
   small_ = rows_ < MinScreenRows || cols_ < ScreenColumns;
   shown_.assign(static_cast<std::size_t>(rows_ * cols_), Unknown);
   wanted_.assign(shown_.size(), Unknown);
+  same_.assign(static_cast<std::size_t>(rows_), 0);
   attr_ = -1;
   lineDrawingOn_ = false;
   atRow_ = atCol_ = 0;
   shape_ = -1;
+  composedKnown_ = false;
   // What the terminal had before is unknown: a region is set again, or the whole screen.
   regionBottom_ = -1;
   FollowRegion(out);
@@ -172,24 +175,27 @@ const std::string& ScreenWriter::Colour(std::vector<std::string>& cache, std::si
 }
 
 void ScreenWriter::BothColours(std::uint8_t attr, std::string& out) {
-  const Look& look = looks_[attr];
-  const std::string& fg = Colour(foregrounds_, attr, setaf_, look.foreground);
-  const std::string& bg = Colour(backgrounds_, attr, setab_, look.background);
-  // An SGR of parameters alone: "ESC [", digits and ';', "m".
-  auto sgr = [](const std::string& s) {
-    return s.size() > 3 && s.starts_with("\x1b[") && s.back() == 'm' &&
-           s.find_first_not_of("0123456789;", 2) == s.size() - 1;
-  };
-  if (!sgr(fg) || !sgr(bg)) {
-    out += fg;
-    out += bg;
-    return;
+  std::string& both = bothColours_[attr];
+  if (both.empty()) {
+    const Look& look = looks_[attr];
+    const std::string& fg = Colour(foregrounds_, attr, setaf_, look.foreground);
+    const std::string& bg = Colour(backgrounds_, attr, setab_, look.background);
+    // An SGR of parameters alone: "ESC [", digits and ';', "m".
+    auto sgr = [](const std::string& s) {
+      return s.size() > 3 && s.starts_with("\x1b[") && s.back() == 'm' &&
+             s.find_first_not_of("0123456789;", 2) == s.size() - 1;
+    };
+    if (!sgr(fg) || !sgr(bg)) {
+      both = fg + bg;
+    } else {
+      both = "\x1b[";
+      both.append(fg, 2, fg.size() - 3);
+      both += ';';
+      both.append(bg, 2, bg.size() - 3);
+      both += 'm';
+    }
   }
-  out += "\x1b[";
-  out.append(fg, 2, fg.size() - 3);
-  out += ';';
-  out.append(bg, 2, bg.size() - 3);
-  out += 'm';
+  out += both;
 }
 
 void ScreenWriter::End(std::string& out) {
@@ -202,18 +208,21 @@ void ScreenWriter::End(std::string& out) {
   atRow_ = atCol_ = 0;
 }
 
-void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
+void ScreenWriter::ComposeRow(int r, const std::uint8_t* video) {
   const int textCols = std::min(cols_, ScreenColumns);
   const Cell blank = MakeCell(' ', BlankAttribute);
-  for (int r = 1; r <= rows_; ++r) {
-    Cell* row = &wanted_[Index(r, 1)];
-    int c = 0;
-    if (const int screenRow = ScreenRowAt(r); screenRow != 0) {
-      const std::uint8_t* cell = video + static_cast<std::size_t>(screenRow - 1) * RowBytes;
-      for (; c < textCols; ++c, cell += 2) row[c] = MakeCell(canonical_[cell[0]], cell[1]);
-    }
-    for (; c < cols_; ++c) row[c] = blank;
+  Cell* row = &wanted_[Index(r, 1)];
+  same_[static_cast<std::size_t>(r - 1)] = 0;
+  int c = 0;
+  if (const int screenRow = ScreenRowAt(r); screenRow != 0) {
+    const std::uint8_t* cell = video + static_cast<std::size_t>(screenRow - 1) * RowBytes;
+    for (; c < textCols; ++c, cell += 2) row[c] = MakeCell(canonical_[cell[0]], cell[1]);
   }
+  for (; c < cols_; ++c) row[c] = blank;
+}
+
+void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
+  for (int r = 1; r <= rows_; ++r) ComposeRow(r, video);
   // The notice covers the top row, the one that matters least: the message line, at the
   // bottom, stays in view.
   if (small_) {
@@ -226,6 +235,45 @@ void ScreenWriter::ComposeFrame(const std::uint8_t* video) {
   }
 }
 
+bool ScreenWriter::ComposeChanges(const Frame& frame) {
+  // Only where terminal row r shows screen row r, with the height composed last, and every
+  // shift since that frame still kept.
+  const std::uint64_t since = composedGeneration_;
+  if (!composedKnown_ || small_ || rows_ < screenRows_ || composedRows_ != screenRows_ ||
+      frame.rowStamps.size() != static_cast<std::size_t>(screenRows_) || frame.generation < since ||
+      frame.shiftsKeptAfter > since)
+    return false;
+  const auto rowBegin = [&](int r) {
+    return wanted_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
+  };
+  int regionShift = 0;
+  bool regionOnly = true;
+  for (const RowShift& shift : frame.shifts) {
+    if (shift.generation <= since) continue;
+    // The rows a shift leaves are stamped with it, so they are composed below.
+    const int count = shift.last - shift.first + 1;
+    const int by = std::clamp(shift.by, -count, count);
+    if (by > 0)
+      std::copy(rowBegin(shift.first + by), rowBegin(shift.last + 1), rowBegin(shift.first));
+    else
+      std::copy_backward(rowBegin(shift.first), rowBegin(shift.last + 1 + by),
+                         rowBegin(shift.last + 1));
+    if (shift.first == 1 && shift.last == regionBottom_)
+      regionShift += by;
+    else
+      regionOnly = false;
+  }
+  // The marks move with the rows wanted until the rows shown move too (Scroll).
+  if (regionOnly)
+    ShiftSame(1, regionBottom_, regionShift);
+  else
+    std::fill(same_.begin(), same_.end(), 0);
+  likelyShift_ = regionOnly ? regionShift : 0;
+  for (int r = 1; r <= screenRows_; ++r)
+    if (frame.rowStamps[static_cast<std::size_t>(r - 1)] > since) ComposeRow(r, frame.cells.data());
+  return true;
+}
+
 bool ScreenWriter::Erasable(std::uint8_t attr) const {
   // An erasure fills with the colours in force only where the terminal erases in them.
   return backColourErase_ && looks_[attr].Flagless();
@@ -235,13 +283,43 @@ void ScreenWriter::Scroll(std::string& out) {
   // The blank the text rows end in, where the terminal erases in its look.
   const Cell corner = Wanted(regionBottom_, cols_);
   const bool blankKnown = CharOf(corner) == ' ' && Erasable(AttrOf(corner));
-  const ScrollGrids grids{shown_,   wanted_,  cols_, regionBottom_, blankKnown ? corner : Unknown,
-                          partTop_, partLast_};
+  const ScrollGrids grids{
+      shown_,   wanted_,   cols_,        regionBottom_,    blankKnown ? corner : Unknown,
+      partTop_, partLast_, likelyShift_, LikelyRowsMatch()};
   ScrollCosts costs;
   costs.erase = static_cast<int>(el_.size());
   costs.eraseAtLeast = EraseAtLeast;
   const ScrollPlan plan = PlanScroll(grids, costs, scrollHashes_);
   if (plan.shift != 0) ApplyScroll(plan, out);
+  // The marks moved with the rows wanted hold once the rows shown made the same move; the
+  // rows of any other scroll, or left where they were, are compared again.
+  const ScrollPlan followed{1, regionBottom_, likelyShift_};
+  if (likelyShift_ != 0 && plan != followed) {
+    std::fill(same_.begin(), same_.begin() + regionBottom_, 0);
+  } else if (likelyShift_ == 0 && plan.shift != 0) {
+    std::fill(same_.begin() + (plan.top - 1), same_.begin() + plan.last, 0);
+  }
+}
+
+bool ScreenWriter::LikelyRowsMatch() const {
+  // Marked rows wanted match the rows shown they move from (see same_).
+  if (likelyShift_ != 1 && likelyShift_ != -1) return false;
+  const auto from = same_.begin() + (likelyShift_ > 0 ? 0 : 1);
+  return std::all_of(from, from + (regionBottom_ - 1), [](std::uint8_t m) { return m != 0; });
+}
+
+void ScreenWriter::ShiftSame(int first, int last, int by) {
+  if (by == 0 || first > last) return;
+  const auto at = [&](int r) { return same_.begin() + (r - 1); };
+  const int count = last - first + 1;
+  const int moved = count - std::min(by > 0 ? by : -by, count);
+  if (by > 0) {
+    std::copy(at(first + by), at(first + by + moved), at(first));
+    std::fill(at(first + moved), at(last + 1), 0);
+  } else {
+    std::copy_backward(at(first), at(first + moved), at(last + 1));
+    std::fill(at(first), at(last + 1 - moved), 0);
+  }
 }
 
 void ScreenWriter::ApplyScroll(const ScrollPlan& plan, std::string& out) {
@@ -285,15 +363,20 @@ void ScreenWriter::ApplyScroll(const ScrollPlan& plan, std::string& out) {
   }
   const Cell fill = erased ? MakeCell(' ', exposedAttr) : Unknown;
   std::fill(rowBegin(firstExposed), rowBegin(firstExposed + count), fill);
+  std::fill(same_.begin() + (firstExposed - 1), same_.begin() + (firstExposed - 1 + count), 0);
 }
 
-void ScreenWriter::FindSpans(int fromRow, int toRow, std::vector<Span>& spans) const {
+void ScreenWriter::FindSpans(int fromRow, int toRow, std::vector<Span>& spans) {
   spans.clear();
   for (int r = fromRow; r <= toRow; ++r) {
+    std::uint8_t& same = same_[static_cast<std::size_t>(r - 1)];
+    if (same != 0) continue;
     const auto wantedRow = wanted_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1));
     if (std::equal(wantedRow, wantedRow + cols_,
-                   shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1))))
+                   shown_.begin() + static_cast<std::ptrdiff_t>(Index(r, 1)))) {
+      same = 1;
       continue;
+    }
     // Where the row's blank tail starts: one attribute from there to the last column.
     int tail = cols_ + 1;
     const Cell last = Wanted(r, cols_);
@@ -346,9 +429,13 @@ void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
     }
     // Writing there would scroll the whole screen.
     if (scrollsAtLastCell_ && r == rows_ && c == cols_) continue;
-    MoveTo(r, c, out);
-    SetAttribute(AttrOf(want), out);
-    PutGlyph(CharOf(want), out);
+    // Most cells follow the last one in its colours: only the glyph is written.
+    if (r != atRow_ || c != atCol_) MoveTo(r, c, out);
+    if (AttrOf(want) != attr_) SetAttribute(AttrOf(want), out);
+    if (utf8_)
+      out += glyphs_[CharOf(want)];
+    else
+      PutGlyph(CharOf(want), out);
     Shown(r, c) = want;
     // At the last column the terminal's cursor waits to wrap: its place is not known.
     if (++atCol_ > cols_) atRow_ = atCol_ = 0;
@@ -367,6 +454,26 @@ void ScreenWriter::Update(const std::uint8_t* video, int screenRows, const Curso
   screenRows_ = std::clamp(screenRows, 1, MaxScreenRows);
   FollowRegion(out);
   ComposeFrame(video);
+  composedKnown_ = false;
+  likelyShift_ = 0;
+  Draw(cursor, out);
+}
+
+void ScreenWriter::Update(const Frame& frame, const CursorState& cursor, std::string& out) {
+  if (rows_ == 0) return;
+  screenRows_ = std::clamp(frame.rows, 1, MaxScreenRows);
+  FollowRegion(out);
+  if (!ComposeChanges(frame)) {
+    ComposeFrame(frame.cells.data());
+    likelyShift_ = 0;
+  }
+  composedKnown_ = !frame.rowStamps.empty();
+  composedGeneration_ = frame.generation;
+  composedRows_ = screenRows_;
+  Draw(cursor, out);
+}
+
+void ScreenWriter::Draw(const CursorState& cursor, std::string& out) {
   if (regionBottom_ != 0) {
     // The rows below the region do not move with it; those that start in the colours in
     // force go first, so the scroll and what follows it need fewer colour changes.
@@ -388,6 +495,9 @@ void ScreenWriter::Update(const std::uint8_t* video, int screenRows, const Curso
   const auto first = std::find_if(spans.begin(), spans.end(), starts);
   if (first != spans.end()) std::rotate(spans.begin(), first, spans.end());
   for (const Span& span : spans) WriteSpan(span, out);
+  // Each of those rows is now shown as wanted, but where its last cell could not be written.
+  for (const Span& span : spans)
+    if (!scrollsAtLastCell_ || span.row != rows_) same_[static_cast<std::size_t>(span.row - 1)] = 1;
   PlaceCursor(cursor, out);
 }
 

@@ -44,6 +44,10 @@ class ScreenWriter {
   // bottom row, the message line, on its own bottom row.
   void Update(const std::uint8_t* video, int screenRows, const CursorState& cursor,
               std::string& out);
+  // The same for a frame of the console: where the frame says which rows were written and
+  // how rows moved since the frame last drawn, only those rows are composed again, and the
+  // shift is the scroll tried first.
+  void Update(const Frame& frame, const CursorState& cursor, std::string& out);
   // The same for a 25-row screen image.
   void Update(const std::uint8_t* video, const CursorState& cursor, std::string& out) {
     Update(video, TextRows, cursor, out);
@@ -87,13 +91,25 @@ class ScreenWriter {
   // Sets the scroll region to rows `top` to `last` of the layout's, when another is set.
   void SetRegion(int top, int last, std::string& out);
   void ComposeFrame(const std::uint8_t* video);
+  // Terminal row `r` of what is wanted, from the video.
+  void ComposeRow(int r, const std::uint8_t* video);
+  // Composes only what changed since the frame last composed, moving what is wanted as the
+  // frame's shifts moved the video; false where that is not known, and nothing is done.
+  bool ComposeChanges(const Frame& frame);
+  // Brings the terminal in line with what is wanted, then places the cursor.
+  void Draw(const CursorState& cursor, std::string& out);
   // Scrolls the text rows where that leaves less to write (PlanScroll).
   void Scroll(std::string& out);
   // Sends the scroll and moves the copy of what the terminal shows with it.
   void ApplyScroll(const ScrollPlan& plan, std::string& out);
   bool Erasable(std::uint8_t attr) const;
   // Into `spans`: the spans of rows `fromRow` to `toRow` that differ from what is shown.
-  void FindSpans(int fromRow, int toRow, std::vector<Span>& spans) const;
+  void FindSpans(int fromRow, int toRow, std::vector<Span>& spans);
+  // Moves the marks of rows `first` to `last` by `by` rows, as ApplyScroll moves the rows;
+  // the rows left are not known to match.
+  void ShiftSame(int first, int last, int by);
+  // Whether every row the likely shift moves is marked as matching the row it moves from.
+  bool LikelyRowsMatch() const;
   void WriteSpan(const Span& span, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetAttribute(std::uint8_t attr, std::string& out);
@@ -104,7 +120,7 @@ class ScreenWriter {
   const std::string& Colour(std::vector<std::string>& cache, std::size_t at, const char* cap,
                             int colour);
   // Both colours of `attr`, in one SGR where each is an SGR of its own (the standard
-  // setaf and setab are).
+  // setaf and setab are); made once per attribute.
   void BothColours(std::uint8_t attr, std::string& out);
   Cell& Shown(int row, int col) { return shown_[Index(row, col)]; }
   Cell Wanted(int row, int col) const { return wanted_[Index(row, col)]; }
@@ -148,12 +164,26 @@ class ScreenWriter {
   int partTop_ = 0, partLast_ = 0;  // a region of part of those rows set instead; 0: none
   std::vector<Cell> shown_;
   std::vector<Cell> wanted_;
+  // Per row, 1 where the row wanted is known to be the one shown, so that it is not
+  // compared again: set where a comparison found them equal, cleared where either changes.
+  // While the rows wanted have moved by likelyShift_ and those shown not yet, a mark
+  // stands for the row wanted and the shown row it moves from.
+  std::vector<std::uint8_t> same_;
   // Bytes that draw alike are one byte to the comparison: 0x00 is a blank like 0x20.
   std::array<std::uint8_t, 256> canonical_{};
   std::vector<std::string> foregrounds_, backgrounds_;
+  std::vector<std::string> bothColours_;  // BothColours' SGR by attribute, once made
   // Kept from update to update, so that an update allocates nothing.
   std::vector<std::uint64_t> scrollHashes_;
   std::vector<Span> spans_;
+  // The frame what is wanted was last composed from, when it can be followed from there:
+  // its generation and height.
+  bool composedKnown_ = false;
+  std::uint64_t composedGeneration_ = 0;
+  int composedRows_ = 0;
+  // The scroll region's rows moved by this since the last update, as far as the frames
+  // tell; 0: not known.
+  int likelyShift_ = 0;
   int attr_ = -1;  // the attribute in force; -1 unknown
   bool lineDrawingOn_ = false;
   int atRow_ = 0, atCol_ = 0;  // the terminal's cursor; 0 unknown

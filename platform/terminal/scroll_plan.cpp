@@ -18,6 +18,7 @@ class Rows {
     return g_.partTop != 0 && top == g_.partTop && last == g_.partLast;
   }
   bool AnyPartInForce() const { return g_.partTop != 0; }
+  bool MovedRowsMatch() const { return g_.likelyRowsMatch; }
   const std::uint32_t* Shown(int r) const { return g_.shown.data() + Offset(r); }
   const std::uint32_t* Wanted(int r) const { return g_.wanted.data() + Offset(r); }
   bool Equal(int wantedRow, int shownRow) const {
@@ -146,6 +147,7 @@ class Planner {
 
   void ConsiderRuns(int shift);
   void ConsiderLongerShifts();
+  bool TakesLikelyShift(int shift);
 
  private:
   struct Best {
@@ -243,6 +245,32 @@ void Planner::ConsiderLongerShifts() {
   }
 }
 
+// One row either way over the whole region, the shift the caller says the rows made: taken
+// at once when every row it moves then matches, so that only the row it brings in is left
+// to write, and writing in place, counted only as far as it must be, costs more than that
+// and the scroll. The search would keep it too: it is the first candidate it tries (or,
+// down, the first after up, which does not match), and one that sets a part region pays
+// more than the row brought in saves.
+bool Planner::TakesLikelyShift(int shift) {
+  if (rows_.AnyPartInForce()) return false;
+  const int bottom = rows_.Bottom();
+  const int brought = shift > 0 ? bottom : 1;
+  const auto matches = [&](int by) {
+    for (int r = by > 0 ? 1 : 2; r <= (by > 0 ? bottom - 1 : bottom); ++r)
+      if (!rows_.Equal(r, r + by)) return false;
+    return true;
+  };
+  // Down must not be as good as up, which the search tries first and keeps.
+  if (!(rows_.MovedRowsMatch() || matches(shift)) || (shift < 0 && matches(1))) return false;
+  const int cost = RowCost(rows_, costs_, brought, 0);
+  const int bound = cost + costs_.scroll;
+  int inPlace = 0;
+  for (int r = 1; r <= bottom && inPlace <= bound; ++r) inPlace += RowCost(rows_, costs_, r, r);
+  if (inPlace <= bound) return false;
+  best_ = {{1, bottom, shift}, cost};
+  return true;
+}
+
 }  // namespace
 
 ScrollPlan PlanScroll(const ScrollGrids& grids, const ScrollCosts& costs,
@@ -250,6 +278,9 @@ ScrollPlan PlanScroll(const ScrollGrids& grids, const ScrollCosts& costs,
   const int bottom = grids.bottom;
   if (bottom < 2) return {};
   Planner planner(grids, costs, hashes);
+  if ((grids.likelyShift == 1 || grids.likelyShift == -1) &&
+      planner.TakesLikelyShift(grids.likelyShift))
+    return planner.BestPlan();
   const int inPlace = planner.InPlace();
   if (inPlace == 0) return {};
   // A scroll must save more than it costs.

@@ -42,6 +42,13 @@ struct ScrollGrids {
   int bottom = 0;
   std::uint32_t blank = 0xFFFFFFFFu;
   int partTop = 0, partLast = 0;
+  // The shift of the whole region that, as far as the caller knows, made the wanted rows of
+  // the shown ones (0: none known). One row either way is tried first, and taken without
+  // the other candidates when it leaves only the row it brings in to write.
+  int likelyShift = 0;
+  // Every row that shift moves is known to match the row it moves from: they are not
+  // compared again.
+  bool likelyRowsMatch = false;
 };
 
 // The scroll that leaves least to write, when it saves more than it costs; a scroll of part

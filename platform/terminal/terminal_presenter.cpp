@@ -286,8 +286,12 @@ class TerminalPresenter final : public Presenter {
   // it was last given, not what the console holds before its next flush point.
   void Keep(const Frame& frame) {
     frameCells_.assign(frame.cells.begin(), frame.cells.end());
+    frameStamps_.assign(frame.rowStamps.begin(), frame.rowStamps.end());
+    frameShifts_.assign(frame.shifts.begin(), frame.shifts.end());
     frame_ = frame;
     frame_.cells = frameCells_;
+    frame_.rowStamps = frameStamps_;
+    frame_.shifts = frameShifts_;
   }
   bool QueryCursor(int& row, int& col);
   void PrepareRestoreBytes(int rows);
@@ -337,6 +341,8 @@ class TerminalPresenter final : public Presenter {
   bool alternateScreen_ = true;
   std::string bannerAtTop_;
   std::vector<std::uint8_t> frameCells_;
+  std::vector<std::uint64_t> frameStamps_;
+  std::vector<RowShift> frameShifts_;
   Frame frame_;
   UserScreenPainter userScreen_;
   terminal::ScreenWriter writer_;
@@ -672,7 +678,7 @@ void TerminalPresenter::PaintTextScreen() {
   cursor.row = frame_.cursorRow;
   cursor.col = frame_.cursorCol;
   cursor.shape = frame_.cursorShape;
-  writer_.Update(frame_.cells.data(), frame_.rows, cursor, out_);
+  writer_.Update(frame_, cursor, out_);
   frameHeld_ = false;
   // Most waits find nothing changed: no write.
   if (out_.empty()) return;

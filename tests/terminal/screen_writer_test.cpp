@@ -268,6 +268,107 @@ TEST_F(ScreenWriterTest, RandomChangesAlwaysEndInTheVideoMemory) {
   }
 }
 
+// A writer handed the console's frames composes only the rows written since the last, and
+// follows the console's shifts; it must write exactly what one composing every row writes
+// from the same video, and the terminal must show the video after every update. Each
+// update is made after a few steps: P a page, D or U a line down or up (the rows shifted,
+// the new one written), W a shift of a window of rows, X a row written then shifted, M the
+// message line, R the console reset, A a page of rows alike but every twelfth (moved a
+// line, such a page is cheaper written in place than scrolled), K a line down written over
+// every row but the twelfth, without a shift.
+TEST(ScreenWriterFrames, OnlyTheRowsWrittenAreComposedAndTheBytesAreTheSame) {
+  ::setenv("TERM", "xterm-256color", 1);
+  ASSERT_TRUE(terminal::SetUp(STDERR_FILENO)) << "no xterm-256color in the terminal database";
+  const struct {
+    const char* name;
+    std::vector<std::string> updates;
+  } cases[] = {
+      {"lines down and up", {"P", "D", "D", "U", "D", "", "U", "U"}},
+      {"several lines before one update", {"P", "DD", "UUU", "DDDDDD", "D"}},
+      {"a window and a row written before its shift", {"P", "W", "D", "X", "XD", "WW"}},
+      {"the message line alone, then a new page", {"P", "M", "DM", "P", "D"}},
+      {"a reset console", {"P", "D", "R", "D", "PD"}},
+      {"rows alike, not scrolled", {"A", "D", "D", "U", "DD"}},
+      {"a scroll the console did not make", {"P", "K", "D", "K"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console;
+    console.Reset(1, 1, true, 25);
+    ScreenWriter byFrame, whole;
+    Emulator frameTerm(25, 80), wholeTerm(25, 80);
+    std::string out;
+    for (auto [writer, term] : {std::pair{&byFrame, &frameTerm}, std::pair{&whole, &wholeTerm}}) {
+      writer->Reset(ReadTermCaps(), ColourDepth::TwoFiftySix, true);
+      out.clear();
+      writer->Begin(25, 80, out);
+      term->Play(out);
+    }
+    int top = 0;
+    bool alike = false;
+    const auto line = [&console, &alike](int row, int n) {
+      const std::string text =
+          alike ? std::string(79, 'a') + (n % 12 == 0 ? "x" : "a")
+                : "Line " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 37), 'x');
+      console.WriteAt(text, row, 1, static_cast<std::uint8_t>(!alike && n % 5 == 0 ? 0x1E : 0x07));
+      console.FillAt(static_cast<std::uint16_t>(80 - text.size()), ' ', row,
+                     static_cast<int>(text.size()) + 1, n % 3 == 0 ? 0x40 : 0x07);
+    };
+    const auto bar = [&] {
+      console.WriteAt("Line " + std::to_string(top + 1) + " of 1000   ", 25, 1, 0x1F);
+    };
+    const CursorState cursor{25, 1, CursorShape::Hidden};
+    for (std::size_t u = 0; u < c.updates.size(); ++u) {
+      for (const char step : c.updates[u]) {
+        switch (step) {
+          case 'A':
+          case 'P':
+            alike = step == 'A';
+            top += 30;
+            for (int r = 1; r <= 24; ++r) line(r, top + r);
+            bar();
+            break;
+          case 'D':
+            console.ShiftRows(1, 24, 1);
+            line(24, ++top + 24);
+            bar();
+            break;
+          case 'U':
+            console.ShiftRows(1, 24, -1);
+            line(1, top--);
+            bar();
+            break;
+          case 'W':
+            console.ShiftRows(5, 10, 2);
+            line(9, 900 + top);
+            line(10, 901 + top);
+            break;
+          case 'X':
+            line(3, 700 + top);
+            console.ShiftRows(1, 24, -1);
+            line(1, 800 + top);
+            break;
+          case 'K':
+            ++top;
+            for (int r = 1; r <= 24; ++r)
+              if (r != 12) line(r, top + r);
+            bar();
+            break;
+          case 'M': console.WriteAt("A message", 25, 40, 0x4F); break;
+          case 'R': console.Reset(1, 1, true, 25); break;
+        }
+      }
+      const Frame frame = console.View();
+      std::string fromFrame, fromVideo;
+      byFrame.Update(frame, cursor, fromFrame);
+      whole.Update(frame.cells.data(), frame.rows, cursor, fromVideo);
+      frameTerm.Play(fromFrame);
+      EXPECT_EQ(fromFrame, fromVideo) << "update " << u;
+      EXPECT_TRUE(frameTerm.Shows(frame.cells.data())) << "update " << u;
+    }
+  }
+}
+
 // ---- the screen on terminals of other sizes
 
 struct LayoutCase {

@@ -162,6 +162,43 @@ TEST_P(ScrollPlanning, ThePlanThatLeavesLeastToWrite) {
   // The room kept from a plan on a taller grid changes nothing.
   hashes.assign(100, 12345);
   EXPECT_EQ(PlanScroll(grids, c.costs, hashes), c.plan);
+  // Nor does a shift the caller believes the rows made, right or wrong.
+  for (int likely : {1, -1, 2}) {
+    ScrollGrids told = grids;
+    told.likelyShift = likely;
+    EXPECT_EQ(PlanScroll(told, c.costs, hashes), c.plan) << "told " << likely;
+  }
+}
+
+// A page moved a line either way, its rows drawn from a few lines so that rows repeat,
+// blanks among them: told the shift, the plan is the one found without being told.
+TEST(ScrollPlanTold, TheShiftTheRowsMadeGivesTheSamePlan) {
+  const std::vector<std::string> lines = {Line(0), Line(1), std::string(Cols, ' '), "ab        ",
+                                          "abcdefgh  "};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::vector<std::uint64_t> hashes;
+  for (int round = 0; round < 4000; ++round) {
+    // Seven lines; the shown page is lines 1-5, the wanted one 0-4 or 2-6.
+    Rows text;
+    for (int i = 0; i < 7; ++i)
+      text.push_back(lines[next(static_cast<std::uint32_t>(lines.size()))]);
+    const int shift = round % 2 == 0 ? 1 : -1;
+    Rows shown(text.begin() + 1, text.begin() + 6),
+        wanted(text.begin() + 1 + shift, text.begin() + 6 + shift);
+    shown.push_back(Message);
+    wanted.push_back(Message);
+    const std::vector<std::uint32_t> shownCells = Cells(shown), wantedCells = Cells(wanted);
+    const bool erasing = round % 4 < 2;
+    const ScrollCosts costs = erasing ? Erasing : ScrollCosts{};
+    ScrollGrids grids{shownCells, wantedCells, Cols, 5, erasing ? Blank : Unknown, 0, 0};
+    const ScrollPlan searched = PlanScroll(grids, costs, hashes);
+    grids.likelyShift = shift;
+    ASSERT_EQ(PlanScroll(grids, costs, hashes), searched) << "round " << round;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, ScrollPlanning, ::testing::ValuesIn(PlanCases),

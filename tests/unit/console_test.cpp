@@ -23,6 +23,73 @@ std::vector<std::uint8_t> CellsOf(const Frame& frame) {
   return {frame.cells.begin(), frame.cells.end()};
 }
 
+// Rows shifted move with their cells and their stamps; the rows left are blank and newly
+// stamped; a shift is clipped to the screen. Each row starts as its own letter.
+TEST(ConsoleTest, ShiftedRowsMoveWithTheirStampsAndLeaveBlanks) {
+  const struct {
+    const char* name;
+    int first, last, by;
+    std::string rows;  // the rows' letters after the shift, '-' a blank
+  } cases[] = {
+      {"up by one", 1, 11, 1, "bcdefghijk-l"},
+      {"down by one", 1, 11, -1, "-abcdefghijl"},
+      {"a part of the rows, up by three", 3, 8, 3, "abfgh---ijkl"},
+      {"down by more than the rows", 2, 4, -5, "a---efghijkl"},
+      {"clipped at the top and bottom", -3, 40, 2, "cdefghijkl--"},
+      {"no move", 1, 12, 0, "abcdefghijkl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console;
+    console.Reset(1, 1, true, 12);
+    std::vector<std::uint64_t> stamps;
+    for (int r = 1; r <= 12; ++r) {
+      console.FillAt(80, static_cast<std::uint8_t>('a' + r - 1), r, 1, 0x1E);
+      stamps.push_back(console.View().rowStamps[static_cast<std::size_t>(r - 1)]);
+    }
+    const std::uint64_t before = console.VideoGeneration();
+    console.ShiftRows(c.first, c.last, c.by);
+    const Frame frame = console.View();
+    for (int r = 1; r <= 12; ++r) {
+      const char want = c.rows[static_cast<std::size_t>(r - 1)];
+      const std::uint64_t stamp = frame.rowStamps[static_cast<std::size_t>(r - 1)];
+      for (int col : {1, 80}) {
+        EXPECT_EQ(console.CellChar(r, col), want == '-' ? ' ' : want) << r;
+        EXPECT_EQ(console.CellAttr(r, col), want == '-' ? 0x07 : 0x1E) << r;
+      }
+      if (want == '-') {
+        EXPECT_GT(stamp, before) << r;
+      } else {
+        EXPECT_EQ(stamp, stamps[static_cast<std::size_t>(want - 'a')]) << r;
+      }
+    }
+    EXPECT_EQ(frame.shifts.empty(), c.by == 0);
+    if (!frame.shifts.empty()) {
+      EXPECT_EQ(frame.shifts.back().generation, frame.generation);
+    }
+  }
+}
+
+// The frame keeps the last four shifts in order; an older one dropped says how far back
+// they reach.
+TEST(ConsoleTest, TheFrameKeepsTheLastShiftsInOrder) {
+  Console console;
+  console.Reset(1, 1, true, 25);
+  std::vector<std::uint64_t> made;
+  for (int i = 1; i <= 6; ++i) {
+    console.ShiftRows(1, 24, i);
+    made.push_back(console.VideoGeneration());
+    const Frame frame = console.View();
+    ASSERT_EQ(frame.shifts.size(), std::min<std::size_t>(made.size(), 4));
+    for (std::size_t k = 0; k < frame.shifts.size(); ++k) {
+      const std::size_t at = made.size() - frame.shifts.size() + k;
+      EXPECT_EQ(frame.shifts[k].generation, made[at]);
+      EXPECT_EQ(frame.shifts[k].by, static_cast<int>(at) + 1);
+    }
+    EXPECT_EQ(frame.shiftsKeptAfter, made.size() > 4 ? made[made.size() - 5] : 0);
+  }
+}
+
 // A write or fill that starts before the first cell or runs past the last keeps exactly its
 // cells that fall on the screen, counted on from row 1, column 1, and writes nothing else.
 TEST(ConsoleTest, WritesAndFillsKeepOnlyTheirCellsOnTheScreen) {

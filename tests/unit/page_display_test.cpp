@@ -100,6 +100,95 @@ TEST_F(PageDisplay, TheHitLineIsPlainBlackOnGreenWhereverItFalls) {
   }
 }
 
+// A page moved a line is shifted on the screen and only its new row painted; any other
+// change paints it whole. Either way, after every step the screen is what a whole paint
+// leaves: lines with codes, with a band of background at their end, of 255 bytes, the hit
+// line, a resize, a message written over the page.
+TEST_F(PageDisplay, AfterEveryStepThePageIsWhatAWholePaintLeaves) {
+  enum class Step { Down, Up, PageDown, PageUp, Home, End, Hit, Resize, Overwrite };
+  struct Move {
+    Step step;
+    int value = 0;  // the hit line, the screen's new height
+  };
+  using enum Step;
+  // clang-format off
+  const struct {
+    const char* name;
+    std::vector<Move> moves;
+  } cases[] = {
+      {"lines down and up from the top", {{Down}, {Down}, {Down}, {Up}, {Up}, {Up}, {Up}}},
+      {"pages between lines", {{Down}, {PageDown}, {Down}, {Up}, {PageUp}, {Down}}},
+      {"at the ends", {{End}, {Up}, {Down}, {Down}, {Home}, {Up}, {Down}}},
+      {"a hit, then a new one", {{Hit, 10}, {Down}, {Down}, {Hit, 12}, {Down}, {Up}, {Hit, 0}, {Down}}},
+      {"resizes between lines", {{Down}, {Resize, 30}, {Down}, {Resize, 20}, {Up}, {Down}}},
+      {"a message over the page", {{Down}, {Overwrite, 3}, {Down}, {Overwrite, 20}, {Up}}},
+  };
+  // clang-format on
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 70; ++n) {
+    std::string line = "line " + std::to_string(n);
+    if (n % 5 == 0) line = "@X1E" + line + " @X4E";  // ends in a band of red
+    if (n % 7 == 0) line = "@X2F" + std::string(251, static_cast<char>('a' + n % 26));
+    lines.push_back(line);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::SetScreenRows(25);
+    Lines(lines);
+    Smudge();
+    PaintPage(state);
+    for (const Move& m : c.moves) {
+      const viewer::PageRules rules = viewer::CurrentPageRules();
+      const std::int32_t top = state.TopLine;
+      const std::size_t shiftsBefore = platform::CurrentConsole().View().shifts.size();
+      const std::uint64_t lastShift =
+          shiftsBefore == 0 ? 0 : platform::CurrentConsole().View().shifts.back().generation;
+      switch (m.step) {
+        case Down: state.TopLine = rules.LineDown(top, state.LineCount); break;
+        case Up: state.TopLine = rules.LineUp(top, state.LineCount); break;
+        case PageDown: state.TopLine = rules.PageDown(top, state.LineCount); break;
+        case PageUp: state.TopLine = rules.PageUp(top, state.LineCount); break;
+        case Home: state.TopLine = rules.Top(top, state.LineCount); break;
+        case End: state.TopLine = rules.Bottom(top, state.LineCount); break;
+        case Hit:
+          state.HitLine = static_cast<std::uint16_t>(m.value);
+          if (m.value != 0) state.TopLine = rules.ForHit(state.HitLine, state.LineCount);
+          break;
+        case Resize: platform::SetScreenRows(m.value); break;
+        case Overwrite: platform::WriteAt("a message", m.value, 30, 0x4F); break;
+      }
+      viewer::HoldToPage(state);
+      PaintPage(state);
+      const int rows = viewer::PageRows();
+      const platform::Frame after = platform::CurrentConsole().View();
+      const bool shifted = !after.shifts.empty() && after.shifts.back().generation != lastShift;
+      // Only a line's move with nothing else changed is shifted.
+      const bool lineStep = (m.step == Down || m.step == Up) && state.TopLine != top;
+      EXPECT_EQ(shifted, lineStep) << "step " << static_cast<int>(m.step);
+      std::vector<std::uint8_t> painted(platform::ScreenBytes());
+      platform::CopyScreenTo(painted.data());
+      // The whole paint, over a smudged page, of the same state.
+      viewer::ViewerState& whole = state;
+      const viewer::PaintedPage kept = whole.Painted;
+      whole.Painted = {};
+      Smudge();
+      PaintPage(whole);
+      for (int row = 1; row <= rows; ++row) {
+        const std::size_t at = static_cast<std::size_t>(row - 1) * platform::RowBytes;
+        EXPECT_EQ(0,
+                  std::memcmp(painted.data() + at, platform::CurrentConsole().Memory().data() + at,
+                              platform::RowBytes))
+            << "row " << row << " after step " << static_cast<int>(m.step) << " at top "
+            << state.TopLine;
+      }
+      // Back to what the step left, as if the whole paint had not been made.
+      platform::CopyToScreen(painted.data());
+      state.Painted = kept;
+      state.Painted.generation = platform::CurrentConsole().VideoGeneration();
+    }
+  }
+}
+
 // The position text and the marker on a page of R rows, for articles shorter than the
 // page, as tall, one and two lines taller and long, at each TopLine they can have at its
 // bounds: 0, 1, one before the end and the end.

@@ -67,6 +67,7 @@ class StoredArticleTest : public HeadlessTest {
     state.LineCount = 0;
     state.HitLine = 0;
     state.TopLine = 0;
+    state.Painted = {};
     for (const std::string& line : lines) state.Article.StoreLine(++state.LineCount, line);
   }
   // "line 1" ... "line N".
