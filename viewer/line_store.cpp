@@ -36,7 +36,7 @@ bool LineStore::ReadFromFile(int fd) {
     return false;
   // The window is never larger than the file, but holds a whole line to load into.
   const auto bytes = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
-      static_cast<std::uint64_t>(status.st_size), MaxLineLength, ChunkBytes));
+      static_cast<std::uint64_t>(status.st_size), MaxLineLength, WindowBytes));
   std::unique_ptr<char[]> window(new (std::nothrow) char[bytes]);
   if (window == nullptr) return false;
   if (lengthOf_ == nullptr) {

@@ -25,6 +25,9 @@ constexpr std::size_t MaxLineLength = 255;
 // A new chunk is started when the one being filled has no room for a line of 255; the
 // window of a file is as large, or the file's size when that is smaller.
 constexpr std::size_t ChunkBytes = 64 * 1024;
+// The part of an article's file a store reading from it holds: some 500 lines of the usual
+// length, so a run of line steps reads again every few hundred keys, at 32 kB resident.
+constexpr std::size_t WindowBytes = 32 * 1024;
 
 // Lines are numbered 1 .. MaxLines. A store owns its lines, their charges and the file it
 // reads them from: what it still holds when it goes is given back, however the viewer that

@@ -278,7 +278,7 @@ TEST_F(FileLineStore, TheWindowMovesWithTheLinesAskedFor) {
   }
   // A walk reads a fresh window no more often than every three quarters of one: a window
   // is put ahead of the line that left the last one.
-  const std::size_t walk = bytes.size() / (viewer::ChunkBytes * 3 / 4) + 1;
+  const std::size_t walk = bytes.size() / (viewer::WindowBytes * 3 / 4) + 1;
   const struct {
     const char* name;
     const std::vector<std::uint16_t>& order;
