@@ -146,7 +146,7 @@ KOVA_FUZZ_CHECKER bool RowIs(int row, std::string_view chars, std::uint8_t attr)
 
 // Paints twice over two different screens: a cell of rows 1 to 24 the paint leaves alone
 // shows as a difference, and row 25 must keep what was there.
-KOVA_FUZZ_CHECKER void CheckPage(const vw::ViewerState& state, const Lines& lines) {
+KOVA_FUZZ_CHECKER void CheckPage(vw::ViewerState& state, const Lines& lines) {
   FillScreen(1);
   vw::PaintPage(state);
   std::uint8_t first[pf::ScreenImageBytes];
