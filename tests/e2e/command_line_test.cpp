@@ -225,12 +225,6 @@ TEST(CommandLineOutput, HelpOnAFullDeviceFails) {
   EXPECT_EQ(run.err, "kova: write error: No space left on device\n");
 }
 
-}  // namespace
-}  // namespace kova::e2e
-
-namespace kova::e2e {
-namespace {
-
 // --search over an issue and a zipped one, as grep: the lines found and 0, else 1.
 TEST(CommandLineSearch, WritesWhereLineAndTextAndExitsAsGrep) {
   IssueDir dir;
@@ -307,12 +301,6 @@ TEST(CommandLineState, ForgetClearsTheStateAndKovaStateOffKeepsItAlone) {
   EXPECT_EQ(forget.err, "");
   EXPECT_FALSE(std::filesystem::exists(state + "/kova/reading-state"));
 }
-
-}  // namespace
-}  // namespace kova::e2e
-
-namespace kova::e2e {
-namespace {
 
 // --html: a folder of pages for the issues, written once; a page of one article to
 // standard output.
