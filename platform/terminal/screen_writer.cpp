@@ -450,13 +450,12 @@ void ScreenWriter::WriteSpan(const Span& span, std::string& out) {
 
 void ScreenWriter::Update(const std::uint8_t* video, int screenRows, const CursorState& cursor,
                           std::string& out) {
-  if (rows_ == 0) return;
-  screenRows_ = std::clamp(screenRows, 1, MaxScreenRows);
-  FollowRegion(out);
-  ComposeFrame(video);
-  composedKnown_ = false;
-  likelyShift_ = 0;
-  Draw(cursor, out);
+  // A frame that says nothing of what changed: every row is composed.
+  Frame frame;
+  const auto rows = static_cast<std::size_t>(std::clamp(screenRows, 1, MaxScreenRows));
+  frame.cells = {video, rows * static_cast<std::size_t>(ScreenColumns) * 2};
+  frame.rows = screenRows;
+  Update(frame, cursor, out);
 }
 
 void ScreenWriter::Update(const Frame& frame, const CursorState& cursor, std::string& out) {
