@@ -115,6 +115,15 @@ Environment& Env() {
   return env;
 }
 
+// The bench's article loaded into `state` as the viewer loads it.
+void LoadBenchArticle(viewer::ViewerState& state, session::Session& run,
+                      const platform::DirectorySource& issue) {
+  state.Run = &run;
+  state.Files = &issue;
+  state.FileName = ArticleName;
+  viewer::LoadArticle(state);
+}
+
 void BM_LoadArticle(benchmark::State& st) {
   Env();
   std::uintmax_t bytes = std::filesystem::file_size(ArticleName);
@@ -124,10 +133,7 @@ void BM_LoadArticle(benchmark::State& st) {
   for (auto _ : st) {
     const platform::DirectorySource issue;
     viewer::ViewerState state;
-    state.Run = &run;
-    state.Files = &issue;
-    state.FileName = ArticleName;
-    viewer::LoadArticle(state);
+    LoadBenchArticle(state, run, issue);
     benchmark::DoNotOptimize(state.Article.LineText(state.LineCount).data());
     st.PauseTiming();
     if (state.LineCount != viewer::MaxLines) st.SkipWithError("the article did not load in full");
@@ -150,10 +156,7 @@ void BM_ReadEveryLine(benchmark::State& st) {
   session::Session run;
   const platform::DirectorySource issue;
   viewer::ViewerState state;
-  state.Run = &run;
-  state.Files = &issue;
-  state.FileName = ArticleName;
-  viewer::LoadArticle(state);
+  LoadBenchArticle(state, run, issue);
   if (!state.Article.ReadsFromFile()) st.SkipWithError("the article is not read from its file");
   std::size_t bytes = 0;
   for (auto _ : st) {
@@ -246,10 +249,7 @@ void BM_LineDown(benchmark::State& st) {
   session::Session run;
   run.ChosenArticle = 1;
   viewer::ViewerState state;
-  state.Run = &run;
-  state.Files = &issue;
-  state.FileName = ArticleName;
-  viewer::LoadArticle(state);
+  LoadBenchArticle(state, run, issue);
   state.CommandBar = viewer::CommandBarText;
   const viewer::PageRules rules = viewer::CurrentPageRules();
   viewer::PaintPage(state);
